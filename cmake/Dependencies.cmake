@@ -1,0 +1,20 @@
+# Every third-party package the project uses, found once here.
+find_package(PkgConfig REQUIRED)
+find_package(SDL2 CONFIG REQUIRED)
+# The Debian SDL2_image version file is broken, so go through pkg-config.
+pkg_check_modules(SDL2_IMAGE REQUIRED IMPORTED_TARGET SDL2_image)
+pkg_check_modules(SDL2_TTF IMPORTED_TARGET SDL2_ttf)
+set(OpenGL_GL_PREFERENCE GLVND)
+find_package(OpenGL REQUIRED COMPONENTS OpenGL)
+find_package(jsoncpp CONFIG REQUIRED)
+# The C++ build of Lua, so that a Lua error unwinds C++ destructors.
+pkg_check_modules(LUA REQUIRED IMPORTED_TARGET lua5.2-c++)
+pkg_check_modules(VORBISFILE REQUIRED IMPORTED_TARGET vorbisfile)
+find_package(Threads REQUIRED)
+if(ZN_TESTS)
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+endif()
+if(ZN_BENCH)
+  find_package(benchmark REQUIRED)
+endif()

@@ -1,0 +1,54 @@
+# zn_library(NAME DIR [DEPS ...])
+# A static library from every .cpp directly in DIR. Sources are globbed so that adding a file
+# needs no edit here; includes are rooted at the repository ("engine/core/check.h").
+function(zn_library name dir)
+  file(GLOB srcs CONFIGURE_DEPENDS "${dir}/*.cpp")
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARGN})
+endfunction()
+
+# zn_test(NAME DIR [LIBS ...])
+# One GoogleTest program from every .cpp in DIR, its cases registered with CTest. Tests run
+# headless: offscreen video, silent audio, in a scratch directory of their own.
+function(zn_test name dir)
+  file(GLOB srcs CONFIGURE_DEPENDS "${dir}/*.cpp")
+  add_executable(${name} ${srcs})
+  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
+  set(work "${CMAKE_CURRENT_BINARY_DIR}/${name}.work")
+  file(MAKE_DIRECTORY "${work}")
+  gtest_discover_tests(${name}
+    WORKING_DIRECTORY "${work}"
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT
+      "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;ZN_SOURCE_DIR=${PROJECT_SOURCE_DIR};ZN_BINARY_DIR=${PROJECT_BINARY_DIR}")
+endfunction()
+
+# zn_bench(NAME SOURCES... LIBS ...) is spelled out per program in bench/.
+function(zn_bench name src)
+  add_executable(${name} ${src})
+  target_link_libraries(${name} PRIVATE ${ARGN} benchmark::benchmark benchmark::benchmark_main)
+endfunction()
+
+# zn_fuzz(NAME SOURCE LIBS ...): a libFuzzer target, built only with ZN_FUZZ.
+function(zn_fuzz name src)
+  add_executable(${name} ${src})
+  target_link_libraries(${name} PRIVATE ${ARGN})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+endfunction()
+
+# zn_engine_area(AREA [DEPS ...]): the library zn_AREA from engine/AREA, part of `engine`.
+function(zn_engine_area area)
+  zn_library(zn_${area} "${CMAKE_CURRENT_SOURCE_DIR}" ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY ZN_ENGINE_LIBS zn_${area})
+endfunction()
+
+# Adds every subfolder of the current folder that has a CMakeLists.txt.
+macro(zn_add_subfolders)
+  file(GLOB _zn_children LIST_DIRECTORIES true "${CMAKE_CURRENT_SOURCE_DIR}/*")
+  foreach(_zn_child ${_zn_children})
+    if(IS_DIRECTORY "${_zn_child}" AND EXISTS "${_zn_child}/CMakeLists.txt")
+      add_subdirectory("${_zn_child}")
+    endif()
+  endforeach()
+endmacro()

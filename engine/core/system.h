@@ -1,0 +1,66 @@
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+struct SDL_Window;
+
+namespace Zarnith {
+
+struct VIColor;
+
+// Local calendar time.
+struct SystemTime {
+  uint32_t year;    // years since 1900
+  uint32_t month;   // 0 to 11
+  uint32_t day;     // day of month
+  uint32_t hour;
+  uint32_t minute;
+  uint32_t second;
+};
+
+// Process-wide services: the command line, the data root, clocks, the window and a few
+// host conveniences. Everything is static; there is one program.
+class System {
+ public:
+  using ArgMap = std::map<std::string, std::vector<std::string>>;
+
+  static ArgMap args;
+  static std::string root_dir;
+  static SDL_Window* windowHandle;
+  static uint32_t init_time;
+  static int deploy;
+
+  // Parses every argv word (argv[0] included; it is never under a key).
+  static void ParseArgs(int argc, char** argv);
+  // Replaces `args`. "-key" opens a key (a repeated key starts its list afresh); any other
+  // word, "-" alone included, is a value of the open key or ignored before the first key.
+  static void ParseArgs(const std::vector<std::string>& words);
+  static bool HasArg(const std::string& key);
+  static std::string GetArgValue(const std::string& key);
+  static std::vector<std::string> GetArgValues(const std::string& key);
+
+  // Prefix for "*" paths: the working directory.
+  static std::string GetUserDir() { return std::string(); }
+  // Seconds since Init.
+  static float GetRealTime();
+  static void GetSystemTime(SystemTime* out);
+  static SDL_Window* GetHandle() { return windowHandle; }
+
+  static std::string GetClipboardText();
+  static bool SetClipboardText(const std::string& text);
+  static bool IsFileExists(const std::string& path);
+  static bool YesNoQuery(const std::string& title, const std::string& message, bool yes_is_default);
+
+  // No native dialogs on this platform.
+  static bool GetOpenFName(std::string& out, const std::string& filter, const std::string& title);
+  static bool GetSaveFName(std::string& out, const std::string& filter, const std::string& title);
+  static bool GetColor(VIColor& out);
+  static void SetCursor(int cursor);
+
+  static void Init(SDL_Window* window);
+  static void ShutDown();
+};
+
+}  // namespace Zarnith

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Sets the machine up, builds everything and runs the whole test suite headless.
+# BUILD_DIR and CMAKE_ARGS choose another build (the sanitizer build in .ci/run).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash tools/setup.sh
+BUILD_DIR="${BUILD_DIR:-build}"
+# shellcheck disable=SC2086
+cmake -S . -B "$BUILD_DIR" -G Ninja ${CMAKE_ARGS:-} >/dev/null
+cmake --build "$BUILD_DIR"
+export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)" --timeout 300
