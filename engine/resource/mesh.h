@@ -1,0 +1,101 @@
+#pragma once
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "engine/math/matrix.h"
+#include "engine/math/vector.h"
+#include "engine/resource/resource.h"
+
+namespace Zarnith {
+
+class Renderer;
+struct VIColor;
+
+// A static textured triangle mesh (".znm"): vertices, texture coordinates and per texture a
+// group of triangles. Drawing reuses a work vector, so one caller draws a mesh at a time.
+class ZNMesh : public ZNResource {
+ public:
+  struct Tri {
+    int32_t v[3];
+    int32_t uv[3];
+  };
+
+  // Reads a ".znm" token stream; null when the data is malformed or truncated.
+  static ZNMesh* Create(ReadStream* s);
+  ~ZNMesh() override;
+
+  ZNResourceClass GetResourceType() const override { return ZNRESCLASS_MESH; }
+  void Render(Renderer* r, const znMatrix44& m, VIColor colour);
+
+  const std::vector<znVector3>& GetVertices() const { return vertices_; }
+  const std::vector<uint32_t>& GetTextureIds() const { return textures_; }
+
+ protected:
+  ZNMesh() = default;
+  bool ReadBody(ReadStream* s);
+  // Draws the work vector's positions, group by group.
+  void DrawWork(Renderer* r, VIColor colour);
+
+  std::vector<znVector3> vertices_;
+  std::vector<znVector3> work_;
+  std::vector<znVector2> uvs_;
+  std::vector<uint32_t> textures_;  // one user of each is held
+  std::vector<std::vector<Tri>> groups_;
+};
+
+// A skinned mesh (".zna"): a ".znm" body, a bone hierarchy with vertex weights, a rest pose and
+// actions made of frames of one matrix per bone.
+class ZNAnimMesh : public ZNMesh {
+ public:
+  struct Bone {
+    int32_t parent = -1;
+    float length = 0;
+    std::vector<std::pair<int32_t, float>> weights;
+  };
+  using Pose = std::vector<znMatrix44>;
+
+  static ZNAnimMesh* Create(ReadStream* s);
+
+  ZNResourceClass GetResourceType() const override { return ZNRESCLASS_ANIMMESH; }
+  // Frame floor(time) of the action, wrapped into the action; a bad action plays action 0.
+  void Render(Renderer* r, const znMatrix44& m, int action, float time);
+  static void RenderBone(Renderer* r, const znMatrix44& m, float length);
+  // Appends one matrix per bone; false when the stream runs out.
+  bool ReadPose(ReadStream* s, Pose& out) const;
+
+  size_t GetActionCount() const { return actions_.size(); }
+  const std::vector<Bone>& GetBones() const { return bones_; }
+
+ private:
+  ZNAnimMesh() = default;
+  bool ReadSkeleton(ReadStream* s);
+
+  std::vector<Bone> bones_;
+  std::vector<std::vector<Pose>> actions_;
+  Pose rest_;
+};
+
+// A line drawing (".znw"): vertices and edges between them.
+class ZNWire : public ZNResource {
+ public:
+  struct Edge {
+    uint32_t a, b;
+  };
+
+  static ZNWire* Create(ReadStream* s);
+
+  ZNResourceClass GetResourceType() const override { return ZNRESCLASS_WIRE; }
+  void Render(Renderer* r, const znVector3& offset, VIColor colour);
+
+  const std::vector<znVector3>& GetVertices() const { return vertices_; }
+  const std::vector<Edge>& GetEdges() const { return edges_; }
+
+ private:
+  ZNWire() = default;
+
+  std::vector<znVector3> vertices_;
+  std::vector<Edge> edges_;
+};
+
+}  // namespace Zarnith
