@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "engine/data/records.h"
+#include "engine/math/vector.h"
+
+namespace Zarnith {
+namespace {
+
+struct Quad {
+  znVector2 p[4];
+  template <class V>
+  void _enumerate(V& v) {
+    v("p", p);
+  }
+};
+
+struct Mixed {
+  int i = 0;
+  unsigned u = 0;
+  bool b = false;
+  std::string s;
+  float f = 0;
+  std::vector<float> keys;
+  template <class V>
+  void _enumerate(V& v) {
+    v("i", i);
+    v("u", u);
+    v("b", b);
+    v("s", s);
+    v("f", f);
+    v("keys", keys);
+  }
+};
+
+Json::Value Parse(const char* text) {
+  Json::Value v;
+  EXPECT_TRUE(JsonFromText(text, v)) << text;
+  return v;
+}
+
+TEST(Records, NumbersAreWrittenWithSevenDigits) {
+  const struct {
+    double value;
+    const char* text;
+  } cases[] = {
+      {0.1f, "0.1"},
+      {1.0 / 3.0, "0.3333333"},
+      {1.0f / 3.0f, "0.3333333"},
+      {-2.5, "-2.5"},
+      {123456789.0, "1.234568e+08"},
+      {std::numeric_limits<double>::quiet_NaN(), "NaN"},
+      {std::numeric_limits<double>::infinity(), "Infinity"},
+      {-std::numeric_limits<double>::infinity(), "-Infinity"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(JsonToText(serializeJson(c.value)), c.text);
+}
+
+TEST(Records, NonFiniteValuesRoundTrip) {
+  std::vector<float> in = {std::numeric_limits<float>::quiet_NaN(),
+                           std::numeric_limits<float>::infinity(),
+                           -std::numeric_limits<float>::infinity(), 0.25f};
+  Json::Value parsed;
+  ASSERT_TRUE(JsonFromText(JsonToText(serializeJson(in)), parsed));
+  std::vector<float> out;
+  ASSERT_TRUE(deserializeJson(out, parsed));
+  ASSERT_EQ(out.size(), 4u);
+  EXPECT_TRUE(std::isnan(out[0]));
+  EXPECT_EQ(out[1], in[1]);
+  EXPECT_EQ(out[2], in[2]);
+  EXPECT_EQ(out[3], 0.25f);
+}
+
+TEST(Records, RecordRoundTrip) {
+  Mixed in;
+  in.i = -7;
+  in.u = 0xFF00FF00u;
+  in.b = true;
+  in.s = "h\xC3\xA9llo";
+  in.f = 0.5f;
+  in.keys = {1, 2, 3};
+  Json::Value parsed;
+  ASSERT_TRUE(JsonFromText(JsonToStyledText(serializeJson(in)), parsed));
+  Mixed out;
+  ASSERT_TRUE(deserializeJson(out, parsed));
+  EXPECT_EQ(out.i, in.i);
+  EXPECT_EQ(out.u, in.u);
+  EXPECT_EQ(out.b, in.b);
+  EXPECT_EQ(out.s, in.s);
+  EXPECT_EQ(out.f, in.f);
+  EXPECT_EQ(out.keys, in.keys);
+}
+
+// A failing member stops the record: earlier members are written, later ones untouched.
+TEST(Records, PartialReads) {
+  const struct {
+    const char* json;
+    bool ok;
+    int i;
+    unsigned u;
+    bool b;
+    std::vector<float> keys;
+  } cases[] = {
+      {R"({"i":1,"u":2,"b":true,"s":"","f":1,"keys":[4]})", true, 1, 2, true, {4}},
+      {R"({"i":1,"u":2})", false, 1, 2, false, {9}},
+      {R"({"i":1.5,"u":2,"b":true})", false, 9, 9, false, {9}},
+      {R"({"i":1,"u":2,"b":1})", false, 1, 2, false, {9}},
+      {R"({"i":2.0,"u":3,"b":true,"s":"x","f":"1"})", false, 2, 3, true, {9}},
+      {R"({"i":1,"u":2,"b":true,"s":"","f":1,"keys":[1,"a",3]})", false, 1, 2, true, {1, 0, 0}},
+      {R"({"i":1,"u":2,"b":true,"s":"","f":1,"keys":{}})", false, 1, 2, true, {9}},
+      {R"({"i":1e30})", false, 9, 9, false, {9}},
+      {R"([1,2])", false, 9, 9, false, {9}},
+  };
+  for (const auto& c : cases) {
+    Mixed m;
+    m.i = 9;
+    m.u = 9;
+    m.keys = {9};
+    EXPECT_EQ(deserializeJson(m, Parse(c.json)), c.ok) << c.json;
+    EXPECT_EQ(m.i, c.i) << c.json;
+    EXPECT_EQ(m.u, c.u) << c.json;
+    EXPECT_EQ(m.b, c.b) << c.json;
+    EXPECT_EQ(m.keys, c.keys) << c.json;
+  }
+}
+
+TEST(Records, VectorMissingMemberFails) {
+  znVector2 v(5, 5);
+  EXPECT_FALSE(deserializeJson(v, Parse(R"({"x":1})")));
+  EXPECT_EQ(v, znVector2(1, 5));
+  znVector3 w;
+  EXPECT_TRUE(deserializeJson(w, Parse(R"({"x":1,"y":2,"z":3})")));
+  EXPECT_EQ(w, znVector3(1, 2, 3));
+}
+
+TEST(Records, FixedArrayNeedsExactLength) {
+  const struct {
+    const char* json;
+    bool ok;
+  } cases[] = {
+      {R"({"p":[{"x":1,"y":1},{"x":2,"y":2},{"x":3,"y":3},{"x":4,"y":4}]})", true},
+      {R"({"p":[{"x":1,"y":1},{"x":2,"y":2},{"x":3,"y":3}]})", false},
+      {R"({"p":[{"x":1,"y":1},{"x":2,"y":2},{"x":3,"y":3},{"x":4,"y":4},{"x":5,"y":5}]})", false},
+      {R"({"p":{"x":1,"y":1}})", false},
+  };
+  for (const auto& c : cases) {
+    Quad q;
+    EXPECT_EQ(deserializeJson(q, Parse(c.json)), c.ok) << c.json;
+    EXPECT_EQ(q.p[3], c.ok ? znVector2(4, 4) : znVector2()) << c.json;
+  }
+}
+
+TEST(Records, DeserializerDefaultStandsInForMissingMember) {
+  Json::Value src = Parse(R"({"a":1})");
+  Deserializer d(&src);
+  int a = 0, b = 0;
+  d("a", a);
+  d("b", b, Json::Value(7));
+  EXPECT_TRUE(d.ok);
+  EXPECT_EQ(a, 1);
+  EXPECT_EQ(b, 7);
+}
+
+TEST(Records, MalformedTextIsRefused) {
+  for (const char* text : {"", "{", "[1,", "{\"a\":}", "nul", "\"\\u12"}) {
+    Json::Value v(5);
+    std::string err;
+    EXPECT_FALSE(JsonFromText(text, v, &err)) << text;
+    EXPECT_EQ(v, Json::Value(5)) << text;
+    EXPECT_FALSE(err.empty()) << text;
+  }
+}
+
+}  // namespace
+}  // namespace Zarnith
