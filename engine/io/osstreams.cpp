@@ -1,0 +1,173 @@
+#include "engine/io/osstreams.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "engine/core/check.h"
+#include "engine/io/binary.h"
+
+namespace Zarnith {
+
+// --- AtomicFile ---
+
+std::unique_ptr<AtomicFile> AtomicFile::Create(const std::string& path) {
+  std::string temp = path + ".tmp";
+  FILE* f = std::fopen(temp.c_str(), "wb");
+  if (!f) return nullptr;
+  return std::unique_ptr<AtomicFile>(new AtomicFile(f, path, std::move(temp)));
+}
+
+AtomicFile::AtomicFile(FILE* f, std::string path, std::string temp)
+    : f_(f), path_(std::move(path)), temp_(std::move(temp)) {}
+
+AtomicFile::~AtomicFile() { Close(); }
+
+void AtomicFile::Write(const void* data, size_t n) {
+  if (error_ || closed_ || n == 0) return;
+  if (std::fwrite(data, 1, n, f_) != n) error_ = true;
+}
+
+bool AtomicFile::Close() {
+  if (closed_) return !error_;
+  closed_ = true;
+  if (std::fflush(f_) != 0 || std::ferror(f_) || fsync(fileno(f_)) != 0) error_ = true;
+  if (std::fclose(f_) != 0) error_ = true;
+  if (!error_ && std::rename(temp_.c_str(), path_.c_str()) != 0) error_ = true;
+  if (error_) std::remove(temp_.c_str());
+  return !error_;
+}
+
+// --- ReadStreamOSBinary ---
+
+ReadStreamOSBinary* ReadStreamOSBinary::Open(const std::string& path) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  return f ? new ReadStreamOSBinary(f) : nullptr;
+}
+
+ReadStreamOSBinary::~ReadStreamOSBinary() { std::fclose(f_); }
+
+void ReadStreamOSBinary::ReadExact(void* buf, size_t n) {
+  ZN_CHECK_MSG(std::fread(buf, 1, n, f_) == n, "__res");
+}
+
+uint8_t ReadStreamOSBinary::ReadU8() {
+  uint8_t v;
+  ReadExact(&v, 1);
+  return v;
+}
+
+uint32_t ReadStreamOSBinary::ReadU32() {
+  uint8_t b[4];
+  ReadExact(b, 4);
+  return LoadU32(b);
+}
+
+int32_t ReadStreamOSBinary::ReadI32() { return static_cast<int32_t>(ReadU32()); }
+
+float ReadStreamOSBinary::ReadF32() { return BitsToF32(ReadU32()); }
+
+uint32_t ReadStreamOSBinary::GetSize() {
+  struct stat st;
+  if (fstat(fileno(f_), &st) != 0 || st.st_size < 0) return 0;
+  return st.st_size > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(st.st_size);
+}
+
+uint32_t ReadStreamOSBinary::Read(uint32_t n, uint8_t* buf) {
+  return static_cast<uint32_t>(std::fread(buf, 1, n, f_));
+}
+
+std::string ReadStreamOSBinary::ReadStr() {
+  uint32_t len = ReadU32();
+  ZN_CHECK_MSG(len <= kBinaryMaxString, "len <= 1000000");
+  long pos = std::ftell(f_);
+  ZN_CHECK_MSG(pos >= 0 && len <= GetSize() - static_cast<uint64_t>(pos), "len <= bytes left");
+  std::string s(len, '\0');
+  ReadExact(&s[0], len);
+  return s;
+}
+
+bool ReadStreamOSBinary::Seek(uint32_t pos) { return std::fseek(f_, long(pos), SEEK_SET) == 0; }
+
+// --- ReadStreamOSText ---
+
+ReadStreamOSText* ReadStreamOSText::Open(const std::string& path) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return nullptr;
+  ReadStreamOSText* s = new ReadStreamOSText();
+  s->src_.f = f;
+  return s;
+}
+
+ReadStreamOSText::~ReadStreamOSText() { std::fclose(src_.f); }
+
+// --- Writers ---
+
+namespace {
+template <class W>
+W* OpenWriter(const std::string& path) {
+  std::unique_ptr<AtomicFile> file = AtomicFile::Create(path);
+  return file ? new W(std::move(file)) : nullptr;
+}
+}  // namespace
+
+WriteStreamOSBinary* WriteStreamOSBinary::Open(const std::string& path) {
+  return OpenWriter<WriteStreamOSBinary>(path);
+}
+
+void WriteStreamOSBinary::WriteU8(uint8_t v) { file_->Write(&v, 1); }
+
+void WriteStreamOSBinary::WriteU32(uint32_t v) {
+  uint8_t b[4];
+  StoreU32(b, v);
+  file_->Write(b, 4);
+}
+
+void WriteStreamOSBinary::WriteI32(int32_t v) { WriteU32(static_cast<uint32_t>(v)); }
+
+void WriteStreamOSBinary::WriteF32(float v) { WriteU32(F32ToBits(v)); }
+
+void WriteStreamOSBinary::WriteStr(const std::string& s) {
+  WriteU32(static_cast<uint32_t>(s.size()));
+  file_->Write(s.data(), s.size());
+}
+
+WriteStreamOSText* WriteStreamOSText::Open(const std::string& path) {
+  return OpenWriter<WriteStreamOSText>(path);
+}
+
+void WriteStreamOSText::Put() {
+  file_->Write(text_.data(), text_.size());
+  text_.clear();
+}
+
+void WriteStreamOSText::WriteU8(uint8_t v) { WriteI32(v); }
+
+void WriteStreamOSText::WriteI32(int32_t v) {
+  EncodeTextI32(v, text_);
+  Put();
+}
+
+void WriteStreamOSText::WriteU32(uint32_t v) {
+  EncodeTextU32(v, text_);
+  Put();
+}
+
+void WriteStreamOSText::WriteF32(float v) {
+  if (!EncodeTextF32(v, text_)) file_->Fail();
+  Put();
+}
+
+void WriteStreamOSText::WriteStr(const std::string& s) {
+  EncodeTextStr(s, text_);
+  Put();
+}
+
+RawTextWriterOS* RawTextWriterOS::Open(const std::string& path) {
+  return OpenWriter<RawTextWriterOS>(path);
+}
+
+void RawTextWriterOS::Write(const char* text) { file_->Write(text, std::strlen(text)); }
+
+}  // namespace Zarnith

@@ -1,0 +1,269 @@
+#include "engine/io/package.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+#include "engine/core/check.h"
+#include "engine/core/system.h"
+#include "engine/io/binary.h"
+#include "engine/io/osstreams.h"
+#include "engine/io/textstream.h"
+
+namespace Zarnith {
+
+uint32_t GetResourceNameHash(const char* name, uint32_t multiplier) {
+  uint32_t h = 0;
+  bool after_separator = false;
+  for (const char* p = name; *p; ++p) {
+    char c = *p == '/' ? '\\' : *p;
+    bool separator = c == '\\';
+    if (separator && after_separator) continue;
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    h = h * multiplier + static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(c)));
+    after_separator = separator;
+  }
+  return h;
+}
+
+Encrypter::Encrypter(uint32_t seed) {
+  std::mt19937 twister(seed);
+  for (uint8_t& b : pad_) b = static_cast<uint8_t>(twister());
+}
+
+void Encrypter::Apply(uint8_t* data, size_t n, uint64_t offset) const {
+  for (size_t i = 0; i < n; ++i) data[i] ^= pad_[(offset + i) % kPadSize];
+}
+
+const char* ParsePackageIndex(const uint8_t* bytes, size_t n, uint64_t file_size,
+                              uint32_t& multiplier, PackageIndex& index) {
+  if (n < 8) return "__res";
+  multiplier = LoadU32(bytes);
+  uint32_t count = LoadU32(bytes + 4);
+  if (8 + 12 * uint64_t(count) > n) return "__res";
+  index.clear();
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint8_t* e = bytes + 8 + 12 * size_t(i);
+    PackageEntry entry{LoadU32(e + 4), LoadU32(e + 8)};
+    uint64_t end = uint64_t(entry.offset) + entry.size;
+    if (end > file_size || end > UINT32_MAX) return "offset + size <= package size";
+    index[LoadU32(e)] = entry;
+  }
+  return nullptr;
+}
+
+namespace {
+
+// Position and buffer of one package stream over one entry. Small reads come from the
+// buffer of unscrambled bytes; the package lock is taken once per fill.
+class EntryCursor {
+ public:
+  EntryCursor(FileSystemPackage& pkg, const PackageEntry& e)
+      : pkg_(pkg), offset_(e.offset), size_(e.size), pos_(e.offset) {
+    pkg_.StreamOpened();
+  }
+  ~EntryCursor() { pkg_.StreamClosed(); }
+  EntryCursor(const EntryCursor&) = delete;
+  EntryCursor& operator=(const EntryCursor&) = delete;
+
+  uint32_t Size() const { return size_; }
+  uint64_t Left() const { return offset_ + uint64_t(size_) - pos_; }
+
+  // The next byte, or -1 at the end of the entry.
+  int Next() {
+    if (Left() == 0) return -1;
+    if (buf_pos_ >= buf_len_) Fill();
+    ++pos_;
+    return buf_[buf_pos_++];
+  }
+
+  void Fill() {
+    size_t n = static_cast<size_t>(std::min<uint64_t>(Left(), kPackageBufferSize));
+    ZN_CHECK_MSG(pkg_.ReadAt(pos_, n, buf_) == n, "__res");
+    buf_pos_ = 0;
+    buf_len_ = static_cast<uint32_t>(n);
+  }
+
+  // Bulk read straight from the package at the current position.
+  uint32_t Read(uint32_t n, uint8_t* buf) {
+    size_t want = static_cast<size_t>(std::min<uint64_t>(n, Left()));
+    uint32_t got = static_cast<uint32_t>(pkg_.ReadAt(pos_, want, buf));
+    MoveTo(pos_ + got);
+    return got;
+  }
+
+  bool Seek(uint32_t p) {
+    if (p > size_) return false;
+    MoveTo(offset_ + uint64_t(p));
+    return true;
+  }
+
+  uint32_t ReadP(uint32_t p, uint32_t n, uint8_t* buf) {
+    if (p > size_) return 0;
+    size_t want = std::min<uint32_t>(size_ - p, n);
+    uint32_t got = static_cast<uint32_t>(pkg_.ReadAt(offset_ + uint64_t(p), want, buf));
+    buf_pos_ = buf_len_ = 0;
+    pos_ = offset_ + uint64_t(p) + got;
+    return got;
+  }
+
+ private:
+  // Keeps the buffer when the new position still lies inside it.
+  void MoveTo(uint64_t pos) {
+    int64_t moved = int64_t(buf_pos_) + (int64_t(pos) - int64_t(pos_));
+    if (moved < 0 || moved > int64_t(buf_len_)) buf_pos_ = buf_len_ = 0;
+    else buf_pos_ = static_cast<uint32_t>(moved);
+    pos_ = pos;
+  }
+
+  FileSystemPackage& pkg_;
+  uint32_t offset_, size_;
+  uint64_t pos_;
+  uint32_t buf_pos_ = 0, buf_len_ = 0;
+  uint8_t buf_[kPackageBufferSize];
+};
+
+class ReadStreamPackageBinary : public ReadStream {
+ public:
+  ReadStreamPackageBinary(FileSystemPackage& pkg, const PackageEntry& e) : cur_(pkg, e) {}
+
+  uint8_t ReadU8() override {
+    int c = cur_.Next();
+    ZN_CHECK_MSG(c >= 0, "pos_ - offset_ < size_");
+    return static_cast<uint8_t>(c);
+  }
+  uint32_t ReadU32() override {
+    uint8_t b[4];
+    for (uint8_t& x : b) x = ReadU8();
+    return LoadU32(b);
+  }
+  int32_t ReadI32() override { return static_cast<int32_t>(ReadU32()); }
+  float ReadF32() override { return BitsToF32(ReadU32()); }
+  uint32_t GetSize() override { return cur_.Size(); }
+  uint32_t Read(uint32_t n, uint8_t* buf) override { return cur_.Read(n, buf); }
+  uint32_t ReadP(uint32_t p, uint32_t n, uint8_t* buf) override { return cur_.ReadP(p, n, buf); }
+  bool Seek(uint32_t p) override { return cur_.Seek(p); }
+  std::string ReadStr() override {
+    uint32_t len = ReadU32();
+    ZN_CHECK_MSG(len <= cur_.Left(), "len <= bytes left");
+    std::string s(len, '\0');
+    for (char& c : s) c = static_cast<char>(cur_.Next());
+    return s;
+  }
+
+ private:
+  EntryCursor cur_;
+};
+
+// The package text reader: blanks only, no comments.
+struct PackageTextSource {
+  PackageTextSource(FileSystemPackage& pkg, const PackageEntry& e)
+      : cur(new EntryCursor(pkg, e)) {
+    cur->Fill();
+  }
+  int Get() { return cur->Next(); }
+
+  std::unique_ptr<EntryCursor> cur;
+  const bool comments = false;
+  const char* const eof_text = "allow_eof";
+  const char* const open_quote_text = "c <= 32";
+};
+
+using ReadStreamPackageText = TextReadStream<PackageTextSource>;
+
+}  // namespace
+
+FileSystemPackage::FileSystemPackage(const char* path, uint32_t seed) : pad_(seed) {
+  const char* err = Init(path);
+  ZN_CHECK_MSG(err == nullptr, err);
+}
+
+FileSystemPackage::FileSystemPackage(const char* path, uint32_t seed, NoCheck) : pad_(seed) {
+  Init(path);
+}
+
+std::unique_ptr<FileSystemPackage> FileSystemPackage::TryOpen(const char* path, uint32_t seed) {
+  std::unique_ptr<FileSystemPackage> pkg(new FileSystemPackage(path, seed, NoCheck{}));
+  if (!pkg->InitSucceeded()) pkg.reset();
+  return pkg;
+}
+
+const char* FileSystemPackage::Init(const char* path) {
+  pkg_ = std::fopen(path, "rb");
+  if (!pkg_) return "pkg_ != __null";
+  struct stat st;
+  if (fstat(fileno(pkg_), &st) != 0) return "__res";
+  uint64_t file_size = static_cast<uint64_t>(st.st_size);
+  std::vector<uint8_t> head(8);
+  if (std::fread(head.data(), 1, 8, pkg_) != 8) return "__res";
+  uint64_t index_end = 8 + 12 * uint64_t(LoadU32(&head[4]));
+  if (index_end > file_size) return "__res";
+  head.resize(static_cast<size_t>(index_end));
+  if (std::fread(&head[8], 1, head.size() - 8, pkg_) != head.size() - 8) return "__res";
+  if (const char* err = ParsePackageIndex(head.data(), head.size(), file_size, multiplier_, index_))
+    return err;
+  init_succeeded_ = true;
+  return nullptr;
+}
+
+FileSystemPackage::~FileSystemPackage() {
+  ZN_CHECK_MSG(open_streams_ == 0, "open_streams_ == 0");
+  if (pkg_) std::fclose(pkg_);
+}
+
+size_t FileSystemPackage::ReadAt(uint64_t offset, size_t n, uint8_t* buf) {
+  size_t got = 0;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (fseeko(pkg_, static_cast<off_t>(offset), SEEK_SET) == 0) got = std::fread(buf, 1, n, pkg_);
+  }
+  pad_.Apply(buf, got, offset);
+  return got;
+}
+
+const PackageEntry* FileSystemPackage::Find(const char* name) const {
+  if (name[0] == '$') ++name;
+  auto it = index_.find(GetResourceNameHash(name, multiplier_));
+  return it == index_.end() ? nullptr : &it->second;
+}
+
+ReadStream* FileSystemPackage::OpenText(const char* name) {
+  const PackageEntry* e = Find(name);
+  return e ? new ReadStreamPackageText(*this, *e) : nullptr;
+}
+
+ReadStream* FileSystemPackage::OpenBinary(const char* name) {
+  if (name[0] == '*') return ReadStreamOSBinary::Open(System::GetUserDir() + (name + 1));
+  const PackageEntry* e = Find(name);
+  return e ? new ReadStreamPackageBinary(*this, *e) : nullptr;
+}
+
+WriteStream* FileSystemPackage::WriteBinary(const char* name) {
+  ZN_CHECK_MSG(name[0] == '*', "!\"unsupported operation\"");
+  return WriteStreamOSBinary::Open(System::GetUserDir() + (name + 1));
+}
+
+WriteStream* FileSystemPackage::WriteText(const char*) { ZN_FAIL("!\"unsupported operation\""); }
+
+RawTextWriter* FileSystemPackage::WriteRawText(const char*) {
+  ZN_FAIL("!\"unsupported operation\"");
+}
+
+std::string FileSystemPackage::ResolveRelLink(const char* base, const char* rel) {
+  return ExtractPathFromFullName(base) + rel;
+}
+
+bool FileSystemPackage::GetTimeStamp(const char*, int64_t& out) {
+  out = 0;
+  return true;
+}
+
+std::vector<std::string> FileSystemPackage::ListFiles(const char*) {
+  ZN_FAIL("!\"unsupported operation\"");
+}
+
+bool FileSystemPackage::Delete(const char*) { ZN_FAIL("!\"unsupported operation\""); }
+
+}  // namespace Zarnith
