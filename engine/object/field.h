@@ -1,0 +1,70 @@
+#pragma once
+#include <json/json.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/math/vector.h"
+
+namespace Zarnith {
+
+class GameObject;
+class ReadStream;
+
+// Type codes of reflected fields, as an editing host sees them.
+enum FieldTypeCode : uint32_t {
+  kFieldInt = 0,  // int, enumerations and every type without a code of its own
+  kFieldFloat = 1,
+  kFieldU32 = 2,
+  kFieldVector2 = 3,
+  kFieldColor = 4,
+  kFieldBool = 5,
+  kFieldResource = 6,
+  kFieldString = 7,
+  kFieldScript = 8,
+  kFieldPolylineNodes = 9,
+  kFieldName = 10,
+  kFieldSpline = 11,
+};
+
+// Flag bit of a position that an editor may move (a translate accessor exists).
+constexpr uint32_t kFieldTranslatable = 1;
+
+// One reflected field of an object class.
+struct FieldDescr {
+  using AssignFn = std::function<bool(GameObject*, const Json::Value&)>;
+  using GetFn = std::function<Json::Value(GameObject*)>;
+  using LoadFn = std::function<bool(GameObject*, ReadStream*, uint32_t)>;
+  using TranslateFn = std::function<void(GameObject*, const znVector2&)>;
+  using CanonFn = std::function<Json::Value(const Json::Value&)>;
+
+  uint32_t flags = 0;
+  std::string name;
+  std::string metadata;
+  Json::Value initval;
+  uint32_t type = 0;
+  AssignFn assign;
+  GetFn get;
+  LoadFn load;
+  TranslateFn translate;
+  bool dynamic = false;
+  // A JSON value in the form the get accessor would write it after assigning it (so that 7
+  // and 7.0 compare equal for a float field); null when it cannot be assigned.
+  CanonFn canonical;
+};
+
+using FieldList = std::vector<FieldDescr>;
+
+// Process-wide registries, keyed by type id; filled the first time a type is described.
+extern std::map<int, FieldList> go_metadata;
+extern std::map<int, std::string> go_names;
+
+// {"name", "fields": [{"name", "type", "flags", "initval", "metadata", "dynamic"}...]}, or null
+// when the type was never described.
+Json::Value GetObjectDescription(int id);
+const FieldList* GetObjectFields(int id);
+
+}  // namespace Zarnith

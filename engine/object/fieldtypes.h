@@ -1,0 +1,155 @@
+#pragma once
+// How each member type of a reflected field is written to JSON, read back from it and moved by
+// an editor. Integral reads test the JSON kind and range first: an unfit value fails the
+// assignment instead of throwing.
+#include <json/json.h>
+
+#include <cstdint>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "engine/data/records.h"
+#include "engine/math/vector.h"
+#include "engine/object/field.h"
+#include "engine/object/goresource.h"
+#include "engine/render/color.h"
+
+namespace Zarnith {
+
+// The type of an object's instance name: a string that the level indexes.
+struct UniqueVarName : std::string {
+  UniqueVarName() = default;
+  UniqueVarName(const std::string& s) : std::string(s) {}
+  UniqueVarName(const char* s) : std::string(s) {}
+};
+
+// Every type without a code of its own: its JSON record form.
+template <class T, class Enable = void>
+struct FieldType {
+  static constexpr uint32_t code = kFieldInt;
+  static bool Assign(T& m, const Json::Value& v) { return deserializeJson(m, v); }
+  static Json::Value Get(const T& m) { return serializeJson(m); }
+};
+
+template <class T>
+struct FieldType<T, std::enable_if_t<std::is_enum<T>::value>> {
+  static constexpr uint32_t code = kFieldInt;
+  static bool Assign(T& m, const Json::Value& v) {
+    if (!v.isInt()) return false;
+    m = static_cast<T>(v.asInt());
+    return true;
+  }
+  static Json::Value Get(const T& m) { return Json::Value(static_cast<int>(m)); }
+};
+
+template <>
+struct FieldType<int> {
+  static constexpr uint32_t code = kFieldInt;
+  static bool Assign(int& m, const Json::Value& v) {
+    if (!v.isInt()) return false;
+    m = v.asInt();
+    return true;
+  }
+  static Json::Value Get(int m) { return Json::Value(m); }
+};
+
+template <>
+struct FieldType<uint32_t> {
+  static constexpr uint32_t code = kFieldU32;
+  static bool Assign(uint32_t& m, const Json::Value& v) {
+    if (!v.isUInt()) return false;
+    m = v.asUInt();
+    return true;
+  }
+  static Json::Value Get(uint32_t m) { return Json::Value(m); }
+};
+
+template <>
+struct FieldType<float> {
+  static constexpr uint32_t code = kFieldFloat;
+  static bool Assign(float& m, const Json::Value& v) { return deserializeJson(m, v); }
+  static Json::Value Get(float m) { return serializeJson(m); }
+};
+
+template <>
+struct FieldType<bool> {
+  static constexpr uint32_t code = kFieldBool;
+  static bool Assign(bool& m, const Json::Value& v) { return deserializeJson(m, v); }
+  static Json::Value Get(bool m) { return Json::Value(m); }
+};
+
+template <>
+struct FieldType<std::string> {
+  static constexpr uint32_t code = kFieldString;
+  static bool Assign(std::string& m, const Json::Value& v) { return deserializeJson(m, v); }
+  static Json::Value Get(const std::string& m) { return Json::Value(m); }
+};
+
+template <>
+struct FieldType<UniqueVarName> {
+  static constexpr uint32_t code = kFieldName;
+  static bool Assign(UniqueVarName& m, const Json::Value& v) { return deserializeJson(m, v); }
+  static Json::Value Get(const UniqueVarName& m) { return Json::Value(m); }
+};
+
+// "x" is read and stored before "y" is looked at, so a bad "y" leaves the new x behind.
+template <>
+struct FieldType<znVector2> {
+  static constexpr uint32_t code = kFieldVector2;
+  static bool Assign(znVector2& m, const Json::Value& v) {
+    return v.isObject() && deserializeJson(m.x, v["x"]) && deserializeJson(m.y, v["y"]);
+  }
+  static Json::Value Get(const znVector2& m) { return serializeJson(m); }
+};
+
+// 0xAARRGGBB
+template <>
+struct FieldType<VIColor> {
+  static constexpr uint32_t code = kFieldColor;
+  static bool Assign(VIColor& m, const Json::Value& v) {
+    if (!v.isUInt()) return false;
+    m = VIColor::FromARGB(v.asUInt());
+    return true;
+  }
+  static Json::Value Get(const VIColor& m) { return Json::Value(m.ToARGB()); }
+};
+
+// The class comes from GOResource::cur_class, which the field's accessor sets from its flags.
+template <>
+struct FieldType<GOResource> {
+  static constexpr uint32_t code = kFieldResource;
+  static bool Assign(GOResource& m, const Json::Value& v) {
+    if (!v.isString()) return false;
+    m.Set(v.asCString(), GOResource::cur_class);
+    return true;
+  }
+  static Json::Value Get(const GOResource& m) { return Json::Value(m.GetName()); }
+};
+
+// Moves a member by an editor's offset; positions move, everything else stays.
+template <class T>
+void TranslateMember(T&, const znVector2&) {}
+inline void TranslateMember(znVector2& v, const znVector2& d) { v += d; }
+inline void TranslateMember(znVector3& v, const znVector2& d) {
+  v.x += d.x;
+  v.y += d.y;
+}
+inline void TranslateMember(std::vector<znVector2>& v, const znVector2& d) {
+  for (znVector2& p : v) p += d;
+}
+
+// A default in the form the field's own get accessor writes after assigning it; null when the
+// field would refuse it. Resources are compared by name, not resolved.
+template <class T>
+Json::Value CanonicalFieldValue(const Json::Value& def) {
+  if constexpr (std::is_same<T, GOResource>::value) {
+    return def;
+  } else {
+    T tmp{};
+    if (!FieldType<T>::Assign(tmp, def)) return Json::Value();
+    return FieldType<T>::Get(tmp);
+  }
+}
+
+}  // namespace Zarnith
