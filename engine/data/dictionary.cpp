@@ -1,0 +1,231 @@
+#include "engine/data/dictionary.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "engine/io/memorystream.h"
+#include "engine/io/stream.h"
+
+namespace Zarnith {
+
+namespace {
+
+uint32_t FloatBits(float f) {
+  uint32_t bits;
+  std::memcpy(&bits, &f, sizeof bits);
+  return bits;
+}
+
+float BitsFloat(uint32_t bits) {
+  float f;
+  std::memcpy(&f, &bits, sizeof f);
+  return f;
+}
+
+// No variable takes fewer bytes than this in either encoding (name, type and value).
+constexpr uint32_t kMinVariableBytes = 3;
+
+}  // namespace
+
+bool IDictionary::Assign(IDictionary* from, IDictionary* to) {
+  MemoryStream buffer;
+  from->ToStream(&buffer);
+  to->Clear();
+  return to->FromStream(&buffer);
+}
+
+bool MapDictionary::IsDefined(const char* name) const { return numeric_.count(name) != 0; }
+
+float MapDictionary::GetVariableF(const char* name) const {
+  auto it = numeric_.find(name);
+  return it == numeric_.end() ? 0.f : BitsFloat(it->second.bits);
+}
+
+int32_t MapDictionary::GetVariableI(const char* name) const {
+  auto it = numeric_.find(name);
+  return it == numeric_.end() ? 0 : static_cast<int32_t>(it->second.bits);
+}
+
+std::string MapDictionary::GetVariableS(const char* name) const {
+  auto it = strings_.find(name);
+  return it == strings_.end() ? std::string() : it->second;
+}
+
+void MapDictionary::SetVariable(const char* name, float v) {
+  numeric_[name] = Numeric{kVarFloat, FloatBits(v)};
+}
+
+void MapDictionary::SetVariable(const char* name, int32_t v) {
+  numeric_[name] = Numeric{kVarInt, static_cast<uint32_t>(v)};
+}
+
+void MapDictionary::SetVariable(const char* name, const std::string& v) { strings_[name] = v; }
+
+// Through the virtual setters, so that a derived dictionary sees every change.
+void MapDictionary::SetNumeric(const char* name, const Numeric& n) {
+  if (n.type == kVarInt) SetVariable(name, static_cast<int32_t>(n.bits));
+  else SetVariable(name, BitsFloat(n.bits));
+}
+
+void MapDictionary::ToStream(WriteStream* s) const {
+  s->WriteU32(static_cast<uint32_t>(numeric_.size() + strings_.size()));
+  for (const auto& [name, n] : numeric_) {
+    s->WriteStr(name);
+    s->WriteU32(n.type);
+    if (n.type == kVarInt) s->WriteI32(static_cast<int32_t>(n.bits));
+    else s->WriteF32(BitsFloat(n.bits));
+  }
+  for (const auto& [name, value] : strings_) {
+    s->WriteStr(name);
+    s->WriteU32(kVarString);
+    s->WriteStr(value);
+  }
+}
+
+// A memory stream reads zeros past its end; it is the one stream that can tell, so with it
+// every field must start before the end of the data.
+bool MapDictionary::ReadVariable(ReadStream* s, const MemoryStream* memory) {
+  auto cut = [memory] { return memory && memory->EOS(); };
+  if (cut()) return false;
+  std::string name = s->ReadStr();
+  if (cut()) return false;
+  uint32_t type = s->ReadU32();
+  if (cut()) return false;
+  switch (type) {
+    case kVarInt: SetVariable(name.c_str(), s->ReadI32()); return true;
+    case kVarFloat: SetVariable(name.c_str(), s->ReadF32()); return true;
+    case kVarString: SetVariable(name.c_str(), s->ReadStr()); return true;
+    default: return false;
+  }
+}
+
+// The save file is user-writable: a damaged form must fail, not stop the game.
+bool MapDictionary::FromStream(ReadStream* s) {
+  Clear();
+  uint32_t count = s->ReadU32();
+  bool ok = count <= s->GetSize() / kMinVariableBytes;
+  const MemoryStream* memory = dynamic_cast<const MemoryStream*>(s);
+  for (uint32_t i = 0; ok && i < count; ++i) ok = ReadVariable(s, memory);
+  if (!ok) Clear();
+  return ok;
+}
+
+void MapDictionary::Clear() {
+  numeric_.clear();
+  strings_.clear();
+}
+
+Json::Value MapDictionary::Serialize() const {
+  Json::Value out(Json::arrayValue);
+  auto record = [&out](const std::string& name, Json::Value val, uint32_t type) {
+    Json::Value r(Json::objectValue);
+    r["name"] = name;
+    r["val"] = std::move(val);
+    r["vtype"] = type;
+    out.append(std::move(r));
+  };
+  for (const auto& [name, n] : numeric_) {
+    if (n.type == kVarInt) record(name, Json::Value(static_cast<int32_t>(n.bits)), kVarInt);
+    else record(name, Json::Value(static_cast<double>(BitsFloat(n.bits))), kVarFloat);
+  }
+  for (const auto& [name, value] : strings_) record(name, Json::Value(value), kVarString);
+  return out;
+}
+
+bool MapDictionary::SetVariable(const Json::Value& v) {
+  if (!v.isObject()) return false;
+  const Json::Value& name = v["name"];
+  const Json::Value type = v.get("vtype", -1);
+  const Json::Value del = v.get("delete", false);
+  if (!name.isString() || !type.isInt() || !del.isBool()) return false;
+  std::string n = name.asString();
+  int vtype = type.asInt();
+  if (del.asBool()) return DeleteVariable(n.c_str(), static_cast<uint32_t>(vtype));
+  const Json::Value& val = v["val"];
+  if (vtype == kVarFloat && val.isNumeric()) {
+    SetVariable(n.c_str(), static_cast<float>(val.asDouble()));
+  } else if (vtype == kVarInt && val.isInt()) {
+    SetVariable(n.c_str(), static_cast<int32_t>(val.asInt()));
+  } else if (vtype == kVarString && val.isString()) {
+    SetVariable(n.c_str(), val.asString());
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool MapDictionary::DeleteVariable(const char* name, uint32_t type) {
+  if (type == kVarString) return strings_.erase(name) != 0;
+  if (type == kVarInt || type == kVarFloat) return numeric_.erase(name) != 0;
+  return false;
+}
+
+void MapDictionary::MergeInto(MapDictionary* other) const {
+  for (const auto& [name, n] : numeric_) other->SetNumeric(name.c_str(), n);
+  for (const auto& [name, value] : strings_) other->SetVariable(name.c_str(), value);
+}
+
+bool MapDictionary::SetAllVars(const Json::Value& v) {
+  if (!v.isObject() || !v["data"].isArray()) return false;
+  Clear();
+  for (const Json::Value& record : v["data"]) SetVariable(record);
+  return true;
+}
+
+bool MapFuncDictionary::RegisterFunction(const std::string& name, IFunction* f) {
+  return functions_.emplace(name, f).second;
+}
+
+void MapFuncDictionary::UnregisterFunction(const std::string& name) {
+  if (functions_.erase(name) == 0)
+    std::fprintf(stderr, "tried to unregister non-existing function %s\n", name.c_str());
+}
+
+znVector2 MapFuncDictionary::ComputeFunc(const std::string& name, float x) {
+  auto it = functions_.find(name);
+  return it == functions_.end() ? znVector2() : it->second->Compute(x);
+}
+
+znVector2 read_dict<znVector2>::read(const IDictionary* d, const std::string& name) {
+  return znVector2(d->GetVariableF((name + "_x").c_str()), d->GetVariableF((name + "_y").c_str()));
+}
+
+void write_dict<znVector2>::write(IDictionary* d, const std::string& name, const znVector2& v) {
+  d->SetVariable((name + "_x").c_str(), v.x);
+  d->SetVariable((name + "_y").c_str(), v.y);
+}
+
+bool read_dict<bool>::read(const IDictionary* d, const std::string& name) {
+  return d->GetVariableI(name.c_str()) != 0;
+}
+
+void write_dict<bool>::write(IDictionary* d, const std::string& name, bool v) {
+  d->SetVariable(name.c_str(), static_cast<int32_t>(v ? 1 : 0));
+}
+
+int32_t read_dict<int32_t>::read(const IDictionary* d, const std::string& name) {
+  return d->GetVariableI(name.c_str());
+}
+
+void write_dict<int32_t>::write(IDictionary* d, const std::string& name, int32_t v) {
+  d->SetVariable(name.c_str(), v);
+}
+
+float read_dict<float>::read(const IDictionary* d, const std::string& name) {
+  return d->GetVariableF(name.c_str());
+}
+
+void write_dict<float>::write(IDictionary* d, const std::string& name, float v) {
+  d->SetVariable(name.c_str(), v);
+}
+
+std::string read_dict<std::string>::read(const IDictionary* d, const std::string& name) {
+  return d->GetVariableS(name.c_str());
+}
+
+void write_dict<std::string>::write(IDictionary* d, const std::string& name,
+                                    const std::string& v) {
+  d->SetVariable(name.c_str(), v);
+}
+
+}  // namespace Zarnith

@@ -1,0 +1,152 @@
+#pragma once
+// Named variables of three types (int, float, string) through which objects, levels, scripts
+// and the game flow exchange state, and named functions that levels evaluate.
+#include <json/json.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "engine/math/vector.h"
+
+namespace Zarnith {
+
+class MemoryStream;
+class ReadStream;
+class WriteStream;
+
+// Type codes of the stream and JSON forms.
+enum VarType : uint32_t { kVarString = 0, kVarInt = 1, kVarFloat = 2 };
+
+class IDictionary {
+ public:
+  virtual bool IsDefined(const char* name) const = 0;
+  virtual float GetVariableF(const char* name) const = 0;
+  virtual int32_t GetVariableI(const char* name) const = 0;
+  virtual std::string GetVariableS(const char* name) const = 0;
+  virtual void SetVariable(const char* name, float v) = 0;
+  virtual void SetVariable(const char* name, int32_t v) = 0;
+  virtual void SetVariable(const char* name, const std::string& v) = 0;
+  virtual void ToStream(WriteStream* s) const = 0;
+  // False on a damaged form (unknown type, count beyond the data); the dictionary is then empty.
+  virtual bool FromStream(ReadStream* s) = 0;
+  virtual void Clear() = 0;
+  virtual Json::Value Serialize() const = 0;
+  // Applies one JSON variable record; false, changing nothing, when it is malformed.
+  virtual bool SetVariable(const Json::Value& v) = 0;
+  virtual ~IDictionary() = default;
+
+  // Makes `to` hold exactly the variables of `from` (through the stream form).
+  static bool Assign(IDictionary* from, IDictionary* to);
+};
+
+class MapDictionary : public IDictionary {
+ public:
+  // Only numeric variables count.
+  bool IsDefined(const char* name) const override;
+  // The stored 32 bits, read without conversion: read a variable with the getter of its type.
+  float GetVariableF(const char* name) const override;
+  int32_t GetVariableI(const char* name) const override;
+  std::string GetVariableS(const char* name) const override;
+  void SetVariable(const char* name, float v) override;
+  void SetVariable(const char* name, int32_t v) override;
+  void SetVariable(const char* name, const std::string& v) override;
+  void ToStream(WriteStream* s) const override;
+  bool FromStream(ReadStream* s) override;
+  void Clear() override;
+  Json::Value Serialize() const override;
+  bool SetVariable(const Json::Value& v) override;
+
+  // Type 0 removes the string variable, 1 or 2 the numeric one; true when one was removed.
+  bool DeleteVariable(const char* name, uint32_t type);
+  // Copies every variable into other, overwriting same-named ones there.
+  void MergeInto(MapDictionary* other) const;
+  // Replaces everything with the records of v["data"]; false, changing nothing, without one.
+  bool SetAllVars(const Json::Value& v);
+
+ private:
+  struct Numeric {
+    uint32_t type;
+    uint32_t bits;
+  };
+  void SetNumeric(const char* name, const Numeric& n);
+  bool ReadVariable(ReadStream* s, const MemoryStream* memory);
+
+  std::map<std::string, Numeric> numeric_;
+  std::map<std::string, std::string> strings_;
+};
+
+// A named function object (implemented by objects' named functions).
+class IFunction {
+ public:
+  virtual ~IFunction() = default;
+  virtual znVector2 Compute(float x) = 0;
+};
+
+class IFuncDictionary {
+ public:
+  virtual ~IFuncDictionary() = default;
+  // (0, 0) for an unknown name.
+  virtual znVector2 ComputeFunc(const std::string& name, float x) = 0;
+};
+
+// Does not own the functions.
+class MapFuncDictionary : public IFuncDictionary {
+ public:
+  // False, changing nothing, when the name is taken.
+  bool RegisterFunction(const std::string& name, IFunction* f);
+  void UnregisterFunction(const std::string& name);
+  znVector2 ComputeFunc(const std::string& name, float x) override;
+
+ private:
+  std::map<std::string, IFunction*> functions_;
+};
+
+// Typed access to dictionary variables: a vector is two floats name_x and name_y, a bool an int.
+template <class T>
+struct read_dict;
+template <class T>
+struct write_dict;
+
+template <>
+struct read_dict<znVector2> {
+  static znVector2 read(const IDictionary* d, const std::string& name);
+};
+template <>
+struct write_dict<znVector2> {
+  static void write(IDictionary* d, const std::string& name, const znVector2& v);
+};
+template <>
+struct read_dict<bool> {
+  static bool read(const IDictionary* d, const std::string& name);
+};
+template <>
+struct write_dict<bool> {
+  static void write(IDictionary* d, const std::string& name, bool v);
+};
+template <>
+struct read_dict<int32_t> {
+  static int32_t read(const IDictionary* d, const std::string& name);
+};
+template <>
+struct write_dict<int32_t> {
+  static void write(IDictionary* d, const std::string& name, int32_t v);
+};
+template <>
+struct read_dict<float> {
+  static float read(const IDictionary* d, const std::string& name);
+};
+template <>
+struct write_dict<float> {
+  static void write(IDictionary* d, const std::string& name, float v);
+};
+template <>
+struct read_dict<std::string> {
+  static std::string read(const IDictionary* d, const std::string& name);
+};
+template <>
+struct write_dict<std::string> {
+  static void write(IDictionary* d, const std::string& name, const std::string& v);
+};
+
+}  // namespace Zarnith

@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "engine/data/dictionary.h"
+#include "engine/data/records.h"
+#include "engine/io/memorystream.h"
+
+namespace Zarnith {
+namespace {
+
+Json::Value Parse(const char* text) {
+  Json::Value v;
+  EXPECT_TRUE(JsonFromText(text, v)) << text;
+  return v;
+}
+
+MapDictionary Sample() {
+  MapDictionary d;
+  d.SetVariable("b", 2.5f);
+  d.SetVariable("a", 7);
+  d.SetVariable("a", std::string("x"));
+  d.SetVariable("s", std::string("text"));
+  return d;
+}
+
+TEST(Dictionary, NumericAndStringOfOneNameCoexist) {
+  MapDictionary d = Sample();
+  EXPECT_TRUE(d.IsDefined("a"));
+  EXPECT_EQ(d.GetVariableI("a"), 7);
+  EXPECT_EQ(d.GetVariableS("a"), "x");
+  EXPECT_FALSE(d.IsDefined("s"));  // strings do not count
+  EXPECT_EQ(d.GetVariableS("missing"), "");
+  EXPECT_EQ(d.GetVariableF("missing"), 0.f);
+  // A float read as int gives its bits, unconverted.
+  int32_t bits;
+  float f = 2.5f;
+  std::memcpy(&bits, &f, 4);
+  EXPECT_EQ(d.GetVariableI("b"), bits);
+  d.SetVariable("b", 3);  // the float becomes an int
+  EXPECT_EQ(d.GetVariableI("b"), 3);
+  EXPECT_TRUE(d.DeleteVariable("b", 2));  // removes the numeric entry whatever its type
+  EXPECT_FALSE(d.IsDefined("b"));
+  EXPECT_FALSE(d.DeleteVariable("b", 1));
+  EXPECT_FALSE(d.DeleteVariable("a", 3));
+  EXPECT_TRUE(d.DeleteVariable("a", 0));
+  EXPECT_TRUE(d.IsDefined("a"));
+}
+
+TEST(Dictionary, JsonRecords) {
+  const struct {
+    const char* record;
+    bool ok;
+    const char* after;  // Serialize() of the dictionary afterwards
+  } cases[] = {
+      {R"({"name":"n","vtype":2,"val":3})", true,
+       R"([{"name":"a","val":7,"vtype":1},{"name":"b","val":2.5,"vtype":2},{"name":"n","val":3.0,"vtype":2},{"name":"a","val":"x","vtype":0},{"name":"s","val":"text","vtype":0}])"},
+      {R"({"name":"n","vtype":1,"val":2.5})", false, nullptr},
+      {R"({"name":"n","vtype":1,"val":"2"})", false, nullptr},
+      {R"({"name":"n","vtype":0,"val":2})", false, nullptr},
+      {R"({"name":"n","vtype":3,"val":2})", false, nullptr},
+      {R"({"name":"n","val":2})", false, nullptr},
+      {R"({"name":5,"vtype":1,"val":2})", false, nullptr},
+      {R"({"name":"n","vtype":"1","val":2})", false, nullptr},
+      {R"({"name":"n","vtype":1,"val":2,"delete":1})", false, nullptr},
+      {R"({"name":"n","vtype":1,"val":3000000000})", false, nullptr},
+      {R"([1])", false, nullptr},
+      {R"({"name":"a","vtype":1,"delete":true})", true,
+       R"([{"name":"b","val":2.5,"vtype":2},{"name":"a","val":"x","vtype":0},{"name":"s","val":"text","vtype":0}])"},
+      {R"({"name":"a","delete":true})", false, nullptr},
+      {R"({"name":"s","vtype":0,"val":"new"})", true,
+       R"([{"name":"a","val":7,"vtype":1},{"name":"b","val":2.5,"vtype":2},{"name":"a","val":"x","vtype":0},{"name":"s","val":"new","vtype":0}])"},
+  };
+  const std::string unchanged = JsonToText(Sample().Serialize());
+  for (const auto& c : cases) {
+    MapDictionary d = Sample();
+    EXPECT_EQ(d.SetVariable(Parse(c.record)), c.ok) << c.record;
+    EXPECT_EQ(JsonToText(d.Serialize()), c.after ? c.after : unchanged) << c.record;
+  }
+}
+
+TEST(Dictionary, JsonRoundTrip) {
+  MapDictionary d = Sample(), e;
+  e.SetVariable("old", 1);
+  Json::Value all(Json::objectValue);
+  all["data"] = d.Serialize();
+  ASSERT_TRUE(e.SetAllVars(Parse(JsonToText(all).c_str())));
+  EXPECT_EQ(JsonToText(e.Serialize()), JsonToText(d.Serialize()));
+  EXPECT_FALSE(e.SetAllVars(Parse(R"({"data":{}})")));
+  EXPECT_FALSE(e.SetAllVars(Parse(R"([])")));
+  EXPECT_EQ(JsonToText(e.Serialize()), JsonToText(d.Serialize()));
+}
+
+TEST(Dictionary, StreamRoundTripAndAssign) {
+  MapDictionary d = Sample(), e;
+  e.SetVariable("old", 1);
+  MemoryStream s;
+  d.ToStream(&s);
+  ASSERT_TRUE(e.FromStream(&s));
+  EXPECT_TRUE(s.EOS());
+  EXPECT_EQ(JsonToText(e.Serialize()), JsonToText(d.Serialize()));
+
+  MapDictionary f;
+  f.SetVariable("old", 1);
+  ASSERT_TRUE(IDictionary::Assign(&d, &f));
+  EXPECT_FALSE(f.IsDefined("old"));
+  EXPECT_EQ(JsonToText(f.Serialize()), JsonToText(d.Serialize()));
+
+  MemoryStream empty;
+  MapDictionary().ToStream(&empty);
+  EXPECT_EQ(empty.Data(), std::vector<uint8_t>(4, 0));
+  ASSERT_TRUE(f.FromStream(&empty));
+  EXPECT_EQ(f.Serialize().size(), 0u);
+}
+
+TEST(Dictionary, DamagedStreamFailsCleanly) {
+  MemoryStream good;
+  Sample().ToStream(&good);
+  const std::vector<uint8_t>& bytes = good.Data();
+  struct Damage {
+    const char* what;
+    std::vector<uint8_t> data;
+  };
+  std::vector<Damage> cases = {
+      {"count beyond data", {5, 0, 0, 0}},
+      {"huge count", {0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0, 'a', 1, 0, 0, 0}},
+      {"unknown type", {1, 0, 0, 0, 1, 0, 0, 0, 'a', 7, 0, 0, 0, 0, 0, 0, 0}},
+      {"truncated", std::vector<uint8_t>(bytes.begin(), bytes.end() - 12)},
+  };
+  std::vector<uint8_t> extra = bytes;
+  extra[0] += 1;  // one variable more than written
+  cases.push_back({"count one too many", extra});
+  for (const auto& c : cases) {
+    std::unique_ptr<MemoryStream> s(MemoryStream::FromBuffer(c.data.data(), c.data.size()));
+    MapDictionary d = Sample();
+    EXPECT_FALSE(d.FromStream(s.get())) << c.what;
+    EXPECT_EQ(d.Serialize().size(), 0u) << c.what;
+  }
+}
+
+TEST(Dictionary, MergeIntoOverwritesAndKeeps) {
+  MapDictionary d = Sample(), other;
+  other.SetVariable("b", 1);
+  other.SetVariable("keep", 4.f);
+  d.MergeInto(&other);
+  EXPECT_EQ(other.GetVariableF("b"), 2.5f);
+  EXPECT_EQ(other.GetVariableF("keep"), 4.f);
+  EXPECT_EQ(other.GetVariableS("a"), "x");
+  EXPECT_EQ(other.GetVariableI("a"), 7);
+}
+
+TEST(Dictionary, TypedAccess) {
+  MapDictionary d;
+  write_dict<znVector2>::write(&d, "p", znVector2(1, 2));
+  EXPECT_EQ(d.GetVariableF("p_x"), 1.f);
+  EXPECT_EQ(read_dict<znVector2>::read(&d, "p"), znVector2(1, 2));
+  EXPECT_EQ(read_dict<znVector2>::read(&d, "q"), znVector2());
+  write_dict<bool>::write(&d, "flag", true);
+  EXPECT_EQ(d.GetVariableI("flag"), 1);
+  EXPECT_TRUE(read_dict<bool>::read(&d, "flag"));
+}
+
+struct Doubler : IFunction {
+  znVector2 Compute(float x) override { return {2 * x, -x}; }
+};
+
+TEST(FuncDictionary, RegisterComputeUnregister) {
+  Doubler f1, f2;
+  MapFuncDictionary d;
+  EXPECT_TRUE(d.RegisterFunction("f", &f1));
+  EXPECT_FALSE(d.RegisterFunction("f", &f2));
+  EXPECT_EQ(d.ComputeFunc("f", 3), znVector2(6, -3));
+  EXPECT_EQ(d.ComputeFunc("g", 3), znVector2());
+  testing::internal::CaptureStderr();
+  d.UnregisterFunction("f");
+  d.UnregisterFunction("f");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "tried to unregister non-existing function f\n");
+  EXPECT_EQ(d.ComputeFunc("f", 3), znVector2());
+}
+
+}  // namespace
+}  // namespace Zarnith
