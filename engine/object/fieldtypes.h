@@ -14,6 +14,7 @@
 #include "engine/object/field.h"
 #include "engine/object/goresource.h"
 #include "engine/render/color.h"
+#include "engine/triangulation/triangulation.h"
 
 namespace Zarnith {
 
@@ -125,6 +126,37 @@ struct FieldType<GOResource> {
     return true;
   }
   static Json::Value Get(const GOResource& m) { return Json::Value(m.GetName()); }
+};
+
+// A polyline's node list: [{"p": {"x", "y"}, "r": corner size}...]. The list takes the
+// array's length first; a failing element leaves the earlier ones written.
+template <>
+struct FieldType<std::vector<gePolylineNode>> {
+  static constexpr uint32_t code = kFieldPolylineNodes;
+  static bool Assign(std::vector<gePolylineNode>& m, const Json::Value& v) {
+    if (!v.isArray()) return false;
+    m.resize(v.size());
+    for (Json::ArrayIndex i = 0; i < v.size(); ++i) {
+      const Json::Value& item = v[i];
+      znVector2 p;
+      if (!item.isObject() || !FieldType<znVector2>::Assign(p, item["p"]) ||
+          !deserializeJson(m[i].r, item["r"]))
+        return false;
+      m[i].x = p.x;
+      m[i].y = p.y;
+    }
+    return true;
+  }
+  static Json::Value Get(const std::vector<gePolylineNode>& m) {
+    Json::Value out(Json::arrayValue);
+    for (const gePolylineNode& n : m) {
+      Json::Value item(Json::objectValue);
+      item["p"] = serializeJson(znVector2(n.x, n.y));
+      item["r"] = serializeJson(n.r);
+      out.append(item);
+    }
+    return out;
+  }
 };
 
 // Moves a member by an editor's offset; positions move, everything else stays.

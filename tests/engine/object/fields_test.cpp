@@ -1,0 +1,293 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "engine/object/gameobject.h"
+#include "tests/engine/object/test_objects.h"
+
+namespace Zarnith {
+namespace {
+
+using testobj::Sample;
+
+Json::Value Parse(const char* text) {
+  Json::Value v;
+  EXPECT_TRUE(JsonFromText(text, v)) << text;
+  return v;
+}
+
+// jsoncpp tells 1, 1u and 1.0 apart; documents do not.
+bool SameJson(const Json::Value& a, const Json::Value& b) {
+  if (a.isNumeric() && b.isNumeric()) return a.asDouble() == b.asDouble();
+  if (a.type() != b.type() || a.size() != b.size()) return false;
+  if (a.isArray()) {
+    for (Json::ArrayIndex i = 0; i < a.size(); ++i)
+      if (!SameJson(a[i], b[i])) return false;
+    return true;
+  }
+  if (a.isObject()) {
+    for (const std::string& key : a.getMemberNames())
+      if (!b.isMember(key) || !SameJson(a[key], b[key])) return false;
+    return true;
+  }
+  return a == b;
+}
+
+class NodeHolder : public GameObject {
+ public:
+  static constexpr int kTypeId = 9003;
+  int GetId() override { return kTypeId; }
+  bool Describe() override {
+    if (!GameObject::Describe()) return false;
+    AddField("nodes", &NodeHolder::nodes, false, Json::Value(Json::arrayValue));
+    AddField("path", &NodeHolder::path, false, std::vector<znVector2>{}, kFieldTranslatable);
+    AddField("spot3", &NodeHolder::spot3, false, znVector3(1, 2, 3), kFieldTranslatable);
+    return true;
+  }
+  std::vector<gePolylineNode> nodes;
+  std::vector<znVector2> path;
+  znVector3 spot3;
+};
+
+TEST(FieldReflection, AssignAcceptsOnlyFittingValues) {
+  struct Case {
+    const char* field;
+    const char* json;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"flag", "true", true},         {"flag", "3", false},         {"flag", "\"true\"", false},
+      {"mask", "7", true},            {"mask", "1.5", false},       {"mask", "-1", false},
+      {"mask", "4294967295", true},   {"mask", "4294967296", false}, {"count", "-3", true},
+      {"count", "2.0", true},         {"count", "1.5", false},      {"count", "3000000000", false},
+      {"speed", "7", true},           {"speed", "-0.25", true},     {"speed", "\"7\"", false},
+      {"speed", "true", false},       {"label", "\"x\"", true},     {"label", "1", false},
+      {"name", "\"n\"", true},        {"name", "null", false},      {"tint", "4278255360", true},
+      {"tint", "-1", false},          {"tint", "0.5", false},       {"mood", "2", true},
+      {"mood", "\"angry\"", false},   {"spot", R"({"x": 1, "y": 2})", true},
+      {"spot", "[1, 2]", false},      {"spot", R"({"y": 2})", false},
+  };
+  Sample s;
+  for (const Case& c : cases)
+    EXPECT_EQ(s.AssignField(c.field, Parse(c.json)), c.accepted) << c.field << " = " << c.json;
+}
+
+TEST(FieldReflection, ValuesComeBackInTheirJsonForm) {
+  struct Case {
+    const char* field;
+    const char* json;
+  };
+  const Case cases[] = {
+      {"flag", "true"}, {"mask", "4294967295"}, {"count", "-3"}, {"speed", "0.5"},
+      {"tint", "4278255360"}, {"mood", "2"}, {"spot", R"({"x": 1.5, "y": -2})"},
+      {"label", "\"x y\""},
+  };
+  Sample s;
+  for (const Case& c : cases) {
+    ASSERT_TRUE(s.AssignField(c.field, Parse(c.json))) << c.field;
+    EXPECT_TRUE(SameJson(s.GetFieldByName(c.field), Parse(c.json))) << c.field;
+  }
+  EXPECT_EQ(s.tint, VIColor(0, 255, 0, 255));
+  EXPECT_TRUE(s.GetFieldByName("missing").isNull());
+  EXPECT_FALSE(s.AssignField("missing", 1));
+}
+
+TEST(FieldReflection, VectorReadsXBeforeY) {
+  Sample s;
+  s.spot = {0, 0};
+  EXPECT_FALSE(s.AssignField("spot", Parse(R"({"x": 4, "y": "a"})")));
+  EXPECT_EQ(s.spot, znVector2(4, 0));
+  EXPECT_FALSE(s.AssignField("spot", Parse(R"({"x": "b", "y": 9})")));
+  EXPECT_EQ(s.spot, znVector2(4, 0));
+}
+
+TEST(FieldReflection, PolylineNodeList) {
+  NodeHolder h;
+  const char* nodes = R"([{"p": {"x": 1, "y": 2}, "r": 0.5}, {"p": {"x": 3, "y": 4}, "r": 0}])";
+  ASSERT_TRUE(h.AssignField("nodes", Parse(nodes)));
+  ASSERT_EQ(h.nodes.size(), 2u);
+  EXPECT_EQ(h.nodes[1].x, 3);
+  EXPECT_EQ(h.nodes[0].r, 0.5f);
+  EXPECT_TRUE(SameJson(h.GetFieldByName("nodes"), Parse(nodes)));
+  EXPECT_FALSE(h.AssignField("nodes", Parse(R"({"p": {"x": 1, "y": 2}})")));
+  EXPECT_EQ(h.nodes.size(), 2u);  // a non-array changes nothing
+  EXPECT_FALSE(h.AssignField("nodes", Parse(R"([{"p": {"x": 1, "y": 2}, "r": 1}, {"r": 1}])")));
+  EXPECT_EQ(h.nodes[0].r, 1.0f);
+  EXPECT_EQ(GetObjectFields(NodeHolder::kTypeId)->front().type, 10u);
+  EXPECT_EQ((*GetObjectFields(NodeHolder::kTypeId))[2].type, uint32_t{kFieldPolylineNodes});
+}
+
+TEST(FieldReflection, TranslateMovesOnlyTranslatablePositions) {
+  NodeHolder h;
+  ASSERT_TRUE(h.Load(R"({"path": [{"x": 0, "y": 0}, {"x": 1, "y": 1}]})", false));
+  h.Translate({2, 3});
+  EXPECT_EQ(h.path[1], znVector2(3, 4));
+  EXPECT_EQ(h.spot3, znVector3(3, 5, 3));
+
+  Sample s;
+  ASSERT_TRUE(s.Load("{}", false));
+  int inits = s.init_static_calls;
+  s.Translate({1, 1});
+  EXPECT_EQ(s.spot, znVector2(2, 3));
+  EXPECT_EQ(s.far_spot, znVector2(5, 5));  // flags 0: no translate accessor
+  EXPECT_EQ(s.init_static_calls, inits + 1);
+}
+
+TEST(FieldReflection, ObjectDescription) {
+  EXPECT_TRUE(GetObjectDescription(123456).isNull());
+  testobj::Box().Describe();
+  Json::Value d = GetObjectDescription(testobj::Box::kTypeId);
+  const char* names[] = {"name", "style", "pos", "z"};
+  const int types[] = {10, 7, 3, 1};
+  ASSERT_EQ(d["fields"].size(), 4u);
+  for (Json::ArrayIndex i = 0; i < 4; ++i) {
+    EXPECT_EQ(d["fields"][i]["name"].asString(), names[i]);
+    EXPECT_EQ(d["fields"][i]["type"].asInt(), types[i]);
+  }
+  EXPECT_EQ(d["fields"][2]["flags"].asUInt(), 1u);
+  EXPECT_TRUE(SameJson(d["fields"][2]["initval"], Parse(R"({"x": 0, "y": 0})")));
+  EXPECT_FALSE(d["fields"][3]["dynamic"].asBool());
+  EXPECT_EQ(d["name"].asString(), "");
+}
+
+TEST(FieldReflection, DescribingPrintsOnceAndDefaultsCanBeChanged) {
+  class Tuned : public Sample {
+   public:
+    int GetId() override { return 9004; }
+    bool Describe() override {
+      if (!Sample::Describe()) return false;
+      SetName("Tuned");
+      FieldDefVal("count", 8);
+      FieldDefVal("absent", 1);
+      SetFieldMetaData("count", "range 0..9");
+      SetFieldMetaData("absent", "x");
+      return true;
+    }
+  };
+  testing::internal::CaptureStderr();
+  Tuned t;
+  ASSERT_TRUE(t.Load("{}", false));
+  Tuned().Describe();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Describing object id=9004\n"
+            "FieldDefVal: field not found: absent\n"
+            "SetFieldMetaData: field not found: absent\n");
+  EXPECT_EQ(t.count, 8);
+  Json::Value d = GetObjectDescription(9004);
+  EXPECT_EQ(d["name"].asString(), "Tuned");
+  EXPECT_EQ(d["fields"][2]["metadata"].asString(), "range 0..9");
+  EXPECT_EQ(d["fields"][2]["initval"].asInt(), 8);
+
+  testing::internal::CaptureStderr();
+  GameObject::ClearMetadata(9004);
+  GameObject::ClearMetadata(9004);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Cleared metadata for id=9004\n");
+  EXPECT_TRUE(GetObjectDescription(9004).isNull());
+}
+
+TEST(FieldReflectionDeathTest, RepeatedFieldNameIsRefused) {
+  struct Twice : GameObject {
+    int GetId() override { return 9005; }
+    bool Describe() override {
+      if (!GameObject::Describe()) return false;
+      AddField("a", &Twice::a, false, 0);
+      AddField("a", &Twice::b, false, 0.0f);
+      return true;
+    }
+    int a = 0;
+    float b = 0;
+  };
+  EXPECT_DEATH(Twice().Describe(), "Field a declared twice");
+}
+
+TEST(FieldReflectionDeathTest, AccessorOnAnotherClassStops) {
+  Sample s;
+  s.Describe();
+  testobj::Box b;
+  const FieldDescr& count = (*GetObjectFields(Sample::kTypeId))[2];
+  EXPECT_DEATH(count.get(&b), "tmp");
+  EXPECT_DEATH(s.AssignFieldRS(&count, nullptr), "no loader available");
+}
+
+// ---- resources -----------------------------------------------------------------------------
+
+class FakeCatalog : public IResourceCatalog {
+ public:
+  uint32_t GetResId(const char* name, uint32_t res_class) override {
+    for (uint32_t i = 0; i < names.size(); ++i)
+      if (names[i] == name && classes[i] == res_class) return i;
+    return kGONoResource;
+  }
+  std::string GetResName(uint32_t id) override { return names.at(id); }
+  void AddUser(uint32_t id) override { ++users[id]; }
+  void RemoveUser(uint32_t id) override {
+    EXPECT_GT(users[id], 0) << id;
+    --users[id];
+  }
+
+  std::vector<std::string> names = {"tex.png", "tex.png", "font.xml"};
+  std::vector<uint32_t> classes = {2, 4, 3};
+  std::map<uint32_t, int> users;
+};
+
+class Textured : public GameObject {
+ public:
+  int GetId() override { return 9006; }
+  bool Describe() override {
+    if (!GameObject::Describe()) return false;
+    AddField("tex", &Textured::tex, false, "", 2);
+    AddField("mesh", &Textured::mesh, false, "", 4);
+    return true;
+  }
+  GOResource tex, mesh;
+};
+
+class ResourceFieldTest : public testing::Test {
+ protected:
+  void SetUp() override { GOResource::catalog = &catalog; }
+  void TearDown() override { GOResource::catalog = nullptr; }
+  FakeCatalog catalog;
+};
+
+TEST_F(ResourceFieldTest, NamesResolveInTheFieldsClass) {
+  {
+    Textured t;
+    ASSERT_TRUE(t.Load(R"({"tex": "tex.png", "mesh": "tex.png"})", false));
+    EXPECT_EQ(t.tex.id, 0u);
+    EXPECT_EQ(t.mesh.id, 1u);
+    EXPECT_EQ(catalog.users[0], 1);
+    EXPECT_EQ(t.GetFieldByName("tex").asString(), "tex.png");
+    ASSERT_TRUE(t.AssignField("tex", ""));
+    EXPECT_FALSE(t.tex.IsSet());
+    EXPECT_EQ(catalog.users[0], 0);
+    EXPECT_FALSE(t.AssignField("tex", 3));
+    EXPECT_TRUE(SameJson(t.SaveJV(false, true), Parse(R"({"mesh": "tex.png"})")));
+  }
+  EXPECT_EQ(catalog.users[1], 0);  // the destructor let go
+}
+
+TEST_F(ResourceFieldTest, UnknownNameIsKeptForSaving) {
+  Textured t;
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(t.Load(R"({"tex": "font.xml"})", false));  // known, but as a font
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Unknown resource font.xml (class 2)\n");
+  EXPECT_FALSE(t.tex.IsSet());
+  EXPECT_EQ(t.Save(false, true), R"({"tex":"font.xml"})");
+}
+
+TEST_F(ResourceFieldTest, CopiesAreUsersToo) {
+  GOResource a;
+  a.Set("font.xml", 3);
+  {
+    GOResource b = a;
+    GOResource c;
+    c = b;
+    EXPECT_EQ(catalog.users[2], 3);
+  }
+  EXPECT_EQ(catalog.users[2], 1);
+  a.Set("font.xml", 3);
+  EXPECT_EQ(catalog.users[2], 1);
+}
+
+}  // namespace
+}  // namespace Zarnith
