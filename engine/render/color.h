@@ -2,6 +2,10 @@
 #include <cstdint>
 #include <limits>
 
+namespace Json {
+class Value;
+}
+
 namespace Zarnith {
 
 class ReadStream;
@@ -68,5 +72,9 @@ uint8_t FtoU8Clamped(float f);
 VIColor ReadColor(ReadStream* s);
 VIColor ReadColorA(ReadStream* s);
 void WriteColor(WriteStream* s, VIColor c);
+
+// JSON form for records: the unsigned integer 0xAARRGGBB.
+Json::Value serializeJson(VIColor c);
+bool deserializeJson(VIColor& c, const Json::Value& v);
 
 }  // namespace Zarnith

@@ -1,0 +1,84 @@
+#include "engine/render/graphics_collection.h"
+
+#include <initializer_list>
+
+#include "engine/core/check.h"
+#include "engine/object/gameobject.h"
+#include "engine/render/renderable.h"
+#include "engine/render/special_renderers.h"
+
+namespace Zarnith {
+
+namespace {
+
+constexpr float kUnboundedZ = -1e38f;
+constexpr float kHighlightLift = 0.01f;
+
+bool Visible(IRenderable* item, const CameraInfo& cam) {
+  AABB2 view;
+  if (cam.perspective) {
+    float zmin = item->GetZRange().first;
+    if (zmin == kUnboundedZ) return true;
+    view = cam.GetAABBPerspective(zmin);
+  } else {
+    view = cam.GetAABB();
+  }
+  AABB2 box = item->GetAABB();
+  // Touching counts as visible.
+  return !(view.max.x < box.min.x || box.max.x < view.min.x || view.max.y < box.min.y || box.max.y < view.min.y);
+}
+
+}  // namespace
+
+GraphicsCollection::Position GraphicsCollection::Add(IRenderable* item) {
+  return items_.insert(items_.end(), item);
+}
+
+void GraphicsCollection::Delete(Position pos) {
+  if (cursor_ == pos) ++cursor_;
+  items_.erase(pos);
+}
+
+void GraphicsCollection::ZSort() {
+  items_.sort([](IRenderable* a, IRenderable* b) { return a->GetZOrder() < b->GetZOrder(); });
+}
+
+void GraphicsCollection::InitEnumerator() { cursor_ = items_.begin(); }
+
+bool GraphicsCollection::GetNext(IRenderable** out) {
+  if (cursor_ == items_.end()) return false;
+  *out = *cursor_++;
+  return true;
+}
+
+void GraphicsCollection::Render(Renderer* r, const CameraInfo& cam, uint32_t mode, GameObject* highlighted) {
+  HighlightRenderer marked_r(r, ColorYellow, kHighlightLift);
+  HighlightRenderer highlighted_r(r, ColorRed, kHighlightLift);
+  // The renderer an item draws through, or null to skip it.
+  auto choose = [&](IRenderable* item) -> Renderer* {
+    GameObject* obj = dynamic_cast<GameObject*>(item);
+    if (!obj) return r;
+    if (obj == highlighted) return &highlighted_r;
+    if (obj->IsHidden()) return nullptr;
+    if (!obj->marked) return r;
+    switch (mode) {
+      case 0: return &marked_r;
+      case 1: return r;
+      case 2: return nullptr;
+      default: ZN_FAIL("0");
+    }
+  };
+  for (bool particles : {false, true}) {
+    for (IRenderable* item : items_) {
+      if (!Visible(item, cam)) continue;
+      Renderer* target = choose(item);
+      if (!target) continue;
+      if (particles)
+        item->RenderParticles(target);
+      else
+        item->Render(target);
+    }
+  }
+}
+
+}  // namespace Zarnith

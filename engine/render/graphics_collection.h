@@ -1,0 +1,38 @@
+#pragma once
+#include <cstdint>
+#include <list>
+
+#include "engine/render/camera.h"
+
+namespace Zarnith {
+
+class GameObject;
+class IRenderable;
+class Renderer;
+
+// A layer's draw list: entries (not owned) in z order, culled against the camera and drawn in
+// two passes, geometry first and particles second.
+class GraphicsCollection {
+ public:
+  using Position = std::list<IRenderable*>::iterator;
+
+  // Appends; the position lets Delete unlink without a search.
+  Position Add(IRenderable* item);
+  // An entry under the enumerator moves the enumerator on.
+  void Delete(Position pos);
+  // Stable, by ascending z order.
+  void ZSort();
+  void InitEnumerator();
+  bool GetNext(IRenderable** out);
+  size_t Size() const { return items_.size(); }
+
+  // mode tells what marked objects do: 0 highlighted in yellow, 1 drawn plainly, 2 skipped.
+  // `highlighted` draws in red even when hidden.
+  void Render(Renderer* r, const CameraInfo& cam, uint32_t mode, GameObject* highlighted);
+
+ private:
+  std::list<IRenderable*> items_;
+  Position cursor_ = items_.end();
+};
+
+}  // namespace Zarnith
