@@ -11,7 +11,15 @@
 // turn about its pivot (4 clockwise on screen, 5 counter-clockwise).
 
 #include <cstdint>
+#include <type_traits>
 #include <vector>
+
+namespace Json {
+class Value;
+}
+namespace Zarnith {
+class Deserializer;
+}
 
 // A board cell.
 struct Cell {
@@ -84,6 +92,10 @@ struct STATE {
     v("ls_old", ls_old);
     v("was_spawn", was_spawn);
     v("last_spawn", last_spawn);
+    if constexpr (std::is_same<V, Zarnith::Deserializer>::value) {
+      // A state read from level data must not let later moves index outside its board.
+      if (v.ok && !is_consistent()) v.ok = false;
+    }
   }
 
   // An empty board of h rows of w entries; score and history cleared. Negative sizes count as 0.
@@ -109,8 +121,9 @@ struct STATE {
   // Places a unit offset.y rows down and offset.x columns right of its definition coordinates.
   bool spawn_unit_direct(PAR pivot, std::vector<PAR> members, PAR offset);
 
-  // Whether the board and unit can be played safely: row count equals height, every row equals
-  // width, and every unit cell and the pivot lie where moves cannot overflow.
+  // Whether the state can be played safely: row count equals height, every row equals width,
+  // every unit cell lies on the board and the pivot within the coordinate limit. Reading a
+  // state from JSON fails when this does not hold.
   bool is_consistent() const;
 
   bool on_board(const PAR& p) const { return p.x >= 0 && p.x < width && p.y >= 0 && p.y < height; }
@@ -124,3 +137,14 @@ struct STATE {
 
 // The point m turned a sixth of a turn about p: command 4 clockwise, 5 counter-clockwise.
 PAR hex_rotate(const PAR& m, const PAR& p, int command);
+
+// JSON forms for the engine's record protocol, which finds them by argument-dependent lookup
+// since these types live outside its namespace.
+Json::Value serializeJson(const Cell& v);
+Json::Value serializeJson(const PAR& v);
+Json::Value serializeJson(const Unit& v);
+Json::Value serializeJson(const STATE& v);
+bool deserializeJson(Cell& v, const Json::Value& json);
+bool deserializeJson(PAR& v, const Json::Value& json);
+bool deserializeJson(Unit& v, const Json::Value& json);
+bool deserializeJson(STATE& v, const Json::Value& json);
