@@ -10,6 +10,7 @@
 namespace Zarnith {
 
 class Renderer;
+class TokenReader;
 struct VIColor;
 
 // A static textured triangle mesh (".znm"): vertices, texture coordinates and per texture a
@@ -21,8 +22,10 @@ class ZNMesh : public ZNResource {
     int32_t uv[3];
   };
 
-  // Reads a ".znm" token stream; null when the data is malformed or truncated.
+  // Reads a ".znm" file (the whole stream, in the text encoding); null when the data is
+  // malformed or truncated.
   static ZNMesh* Create(ReadStream* s);
+  static ZNMesh* Create(TokenReader& in);
   ~ZNMesh() override;
 
   ZNResourceClass GetResourceType() const override { return ZNRESCLASS_MESH; }
@@ -33,7 +36,7 @@ class ZNMesh : public ZNResource {
 
  protected:
   ZNMesh() = default;
-  bool ReadBody(ReadStream* s);
+  bool ReadBody(TokenReader& in);
   // Draws the work vector's positions, group by group.
   void DrawWork(Renderer* r, VIColor colour);
 
@@ -56,20 +59,21 @@ class ZNAnimMesh : public ZNMesh {
   using Pose = std::vector<znMatrix44>;
 
   static ZNAnimMesh* Create(ReadStream* s);
+  static ZNAnimMesh* Create(TokenReader& in);
 
   ZNResourceClass GetResourceType() const override { return ZNRESCLASS_ANIMMESH; }
   // Frame floor(time) of the action, wrapped into the action; a bad action plays action 0.
   void Render(Renderer* r, const znMatrix44& m, int action, float time);
   static void RenderBone(Renderer* r, const znMatrix44& m, float length);
-  // Appends one matrix per bone; false when the stream runs out.
-  bool ReadPose(ReadStream* s, Pose& out) const;
+  // Appends one matrix per bone; false when the data runs out or is malformed.
+  bool ReadPose(TokenReader& in, Pose& out) const;
 
   size_t GetActionCount() const { return actions_.size(); }
   const std::vector<Bone>& GetBones() const { return bones_; }
 
  private:
   ZNAnimMesh() = default;
-  bool ReadSkeleton(ReadStream* s);
+  bool ReadSkeleton(TokenReader& in);
 
   std::vector<Bone> bones_;
   std::vector<std::vector<Pose>> actions_;
@@ -84,6 +88,7 @@ class ZNWire : public ZNResource {
   };
 
   static ZNWire* Create(ReadStream* s);
+  static ZNWire* Create(TokenReader& in);
 
   ZNResourceClass GetResourceType() const override { return ZNRESCLASS_WIRE; }
   void Render(Renderer* r, const znVector3& offset, VIColor colour);
@@ -93,6 +98,7 @@ class ZNWire : public ZNResource {
 
  private:
   ZNWire() = default;
+  bool Read(TokenReader& in);
 
   std::vector<znVector3> vertices_;
   std::vector<Edge> edges_;

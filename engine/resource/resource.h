@@ -11,7 +11,6 @@ class FileSystem;
 class ReadStream;
 class IEngine;
 class ZNMesh;
-struct GOResource;
 
 enum ZNResourceClass : uint32_t {
   ZNRESCLASS_SOUND_SAMPLE = 0,
@@ -113,7 +112,6 @@ class ResourceManager {
 
   // The mesh of the id, or null when the id names another kind of resource.
   ZNMesh* GetMesh(uint32_t res_id);
-  ZNMesh* GetMesh(const GOResource& res);
 
   uint32_t GetResCount() const { return res_count_; }
   const ResourceEntry& GetEntry(uint32_t res_id) const;
