@@ -13,6 +13,7 @@
 #include "engine/object/editing.h"
 #include "engine/object/field.h"
 #include "engine/object/fieldtypes.h"
+#include "engine/object/vars.h"
 #include "engine/render/renderable.h"
 
 namespace Zarnith {
@@ -21,8 +22,6 @@ class IEngine;
 class ILevel;
 class ReadStream;
 class WriteStream;
-template <class T>
-class VarProxy;
 
 // Base of every object that lives in a level. Persistent state is listed field by field in
 // Describe; loading, saving and editing all work from that list.
