@@ -6,6 +6,7 @@
 #include <CGAL/Triangulation_face_base_with_info_2.h>
 #include <CGAL/Triangulation_vertex_base_with_info_2.h>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <exception>
@@ -68,7 +69,9 @@ bool AllFinite(const std::vector<znVector2>& outline) {
   return true;
 }
 
-void Build(CDT& cdt, const std::vector<znVector2>& outline) {
+// Inserts the outline as a closed constraint polygon. False when the outline touches or
+// folds over itself: a vertex on another edge splits that edge, an edge met twice overlaps.
+bool Build(CDT& cdt, const std::vector<znVector2>& outline) {
   std::vector<CDT::Vertex_handle> vertices;
   vertices.reserve(outline.size());
   for (uint32_t i = 0; i < outline.size(); ++i) {
@@ -78,10 +81,18 @@ void Build(CDT& cdt, const std::vector<znVector2>& outline) {
     if (cdt.number_of_vertices() != before) v->info() = i;
     vertices.push_back(v);
   }
+  std::vector<std::pair<CDT::Vertex_handle, CDT::Vertex_handle>> edges;
   for (size_t i = 0; i < vertices.size(); ++i) {
     CDT::Vertex_handle a = vertices[i], b = vertices[(i + 1) % vertices.size()];
-    if (a != b) cdt.insert_constraint(a, b);
+    if (a == b) continue;
+    cdt.insert_constraint(a, b);
+    edges.emplace_back(std::min(a, b), std::max(a, b));
   }
+  std::sort(edges.begin(), edges.end());
+  if (std::adjacent_find(edges.begin(), edges.end()) != edges.end()) return false;
+  for (const auto& e : edges)
+    if (!cdt.is_edge(e.first, e.second)) return false;
+  return true;
 }
 
 }  // namespace
@@ -92,8 +103,7 @@ bool TriangulateOutline(const std::vector<znVector2>& outline,
   if (outline.size() < 3 || !AllFinite(outline)) return false;
   try {
     CDT cdt;
-    Build(cdt, outline);
-    if (cdt.dimension() != 2) return false;
+    if (!Build(cdt, outline) || cdt.dimension() != 2) return false;
     MarkNesting(cdt);
     for (Face f : cdt.finite_face_handles()) {
       if (!f->info().Inside()) continue;

@@ -70,11 +70,18 @@ void WarnCoinciding(std::vector<znVector2> sorted) {
     if (sorted[i] == sorted[i - 1]) std::fputs("triangulation: coinciding points\n", stderr);
 }
 
+bool AllFinite(const gePolylineNode* nodes, int count) {
+  for (int i = 0; i <= count; ++i)
+    if (!std::isfinite(nodes[i].x) || !std::isfinite(nodes[i].y) || !std::isfinite(nodes[i].r))
+      return false;
+  return true;
+}
+
 }  // namespace
 
 geTriangulation DecomposePolyline(const gePolylineNode* nodes, int count) {
   geTriangulation result;
-  if (!nodes || count < 3) return result;
+  if (!nodes || count < 3 || !AllFinite(nodes, count)) return result;
   std::vector<znVector2> outline;
   for (int i = 0; i < count; ++i) {
     const gePolylineNode& prev = nodes[i == 0 ? count - 1 : i - 1];
