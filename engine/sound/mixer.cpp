@@ -20,19 +20,32 @@ SDL_AudioStream* NewConverter(const MixDecoder& d, int rate) {
   return SDL_NewAudioStream(d.format, uint8_t(d.channels), d.rate, AUDIO_F32SYS, kOutChannels, rate);
 }
 
+// SDL's resampler holds back the last few milliseconds of its input even when flushed;
+// this much silence after the end pushes them out, and the sound's length cuts it off again.
+void PutTailPadding(SDL_AudioStream* s, const MixDecoder& d, std::vector<uint8_t>& buf) {
+  std::fill(buf.begin(), buf.end(), d.format == AUDIO_U8 ? 0x80 : 0);
+  const size_t buf_frames = buf.size() / d.FrameBytes();
+  for (size_t left = size_t(d.rate) / 10 + 1; left > 0; left -= std::min(left, buf_frames))
+    SDL_AudioStreamPut(s, buf.data(), int(std::min(left, buf_frames) * d.FrameBytes()));
+  SDL_AudioStreamFlush(s);
+}
+
 // Decodes and converts the whole sound.
 bool ConvertAll(MixDecoder& d, int rate, std::vector<float>& out) {
   SDL_AudioStream* s = NewConverter(d, rate);
   if (!s) return false;
   std::vector<uint8_t> buf(kDecodeFrames * d.FrameBytes());
   bool ok = true;
+  uint64_t frames = 0;
   while (size_t n = d.Read(buf.data(), kDecodeFrames)) {
     if (SDL_AudioStreamPut(s, buf.data(), int(n * d.FrameBytes())) != 0) ok = false;
+    frames += n;
   }
-  ok = ok && SDL_AudioStreamFlush(s) == 0;
+  PutTailPadding(s, d, buf);
   int bytes = SDL_AudioStreamAvailable(s);
   out.resize(size_t(bytes) / sizeof(float));
   ok = ok && SDL_AudioStreamGet(s, out.data(), bytes) == bytes;
+  out.resize(std::min<size_t>(out.size(), frames * uint64_t(rate) / uint64_t(d.rate) * kOutChannels));
   SDL_FreeAudioStream(s);
   return ok;
 }
@@ -382,7 +395,7 @@ int MixSystem::PullStream(Channel& c, float* out, int frames) {
     size_t n = d.Read(s.decode_buf.data(), kDecodeFrames);
     if (n == 0 || SDL_AudioStreamPut(c.convert, s.decode_buf.data(), int(n * d.FrameBytes())) != 0) {
       c.source_done = true;
-      SDL_AudioStreamFlush(c.convert);
+      PutTailPadding(c.convert, d, s.decode_buf);
     }
   }
   int got = SDL_AudioStreamGet(c.convert, out, want);
@@ -396,11 +409,12 @@ void MixSystem::MixChannelInto(Channel& c, float* out, int frames) {
   while (done < frames) {
     const float* src;
     int n;
+    const uint64_t left = c.sound->length_frames - std::min(c.position, c.sound->length_frames);
+    n = int(std::min<uint64_t>(uint64_t(frames - done), left));
     if (c.sound->stream) {
-      n = PullStream(c, scratch.data(), frames - done);
+      n = n > 0 ? PullStream(c, scratch.data(), n) : 0;
       src = scratch.data();
     } else {
-      n = int(std::min<uint64_t>(uint64_t(frames - done), c.sound->length_frames - std::min(c.position, c.sound->length_frames)));
       src = c.sound->pcm.data() + c.position * kOutChannels;
     }
     if (n == 0) {

@@ -47,5 +47,24 @@ TEST(SoundDevice, ToneReachesTheOutputAtItsLevel) {
   EXPECT_GT(loud, size_t(44100 * 0.3 * 2 * 0.6));
 }
 
+// Without a usable device the engine still starts, and time still passes for its sounds.
+TEST(SoundDevice, NoDeviceRunsSilent) {
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  ASSERT_TRUE(WriteBytes("short.wav", WavBytes(Tone(44100, 0.1f, 440, 0.5f), 44100)));
+  FileSystemOS fs;
+  std::unique_ptr<SoundEngineFMOD> engine(SoundEngineFMOD::Create(&fs));
+  ASSERT_NE(engine, nullptr);
+  EXPECT_FALSE(engine->GetMixer().HasDevice());
+  std::unique_ptr<ZNResource> sound(engine->LoadResource("short.wav", kSoundLoadSample));
+  MixChannel ch = 0;
+  ASSERT_EQ(engine->GetMixer().PlaySound(static_cast<ZNResSound*>(sound.get())->GetSound(), false, &ch), kMixOk);
+  engine->GetMixer().SetLoop(ch, false);
+  SDL_Delay(200);
+  engine->Update(0.2f);
+  bool playing = true;
+  engine->GetMixer().IsPlaying(ch, &playing);
+  EXPECT_FALSE(playing);
+}
+
 }  // namespace
 }  // namespace Zarnith

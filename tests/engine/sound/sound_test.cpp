@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <memory>
 #include <vector>
 
@@ -118,6 +119,7 @@ struct PlayCase {
   float start;
   float expect_volume;
 };
+void PrintTo(const PlayCase& c, std::ostream* os) { *os << c.name; }
 
 class SoundPlay : public Sound, public ::testing::WithParamInterface<PlayCase> {};
 
@@ -151,6 +153,7 @@ struct SeekCase {
   bool absolute;
   uint32_t expect_ms;
 };
+void PrintTo(const SeekCase& c, std::ostream* os) { *os << c.name; }
 
 class SoundSeek : public Sound, public ::testing::WithParamInterface<SeekCase> {};
 
@@ -176,6 +179,7 @@ struct EndCase {
   ZNResourceClass res_class;
   bool loop;
 };
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
 
 class SoundEnd : public Sound, public ::testing::WithParamInterface<EndCase> {};
 
@@ -301,14 +305,17 @@ struct FileCase {
   bool package;
   ZNResourceClass res_class;
   const char* file;
+  int rate;  // of the file; the mixer runs at 44.1 kHz
 };
+void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
 
 class SoundFiles : public Sound, public ::testing::WithParamInterface<FileCase> {
  protected:
   void SetUp() override {
     Sound::SetUp();
-    ASSERT_TRUE(WriteBytes("tone.ogg", OggBytes(Tone(kRate, 1, 440, 0.5f), kRate)));
-    ASSERT_TRUE(WriteBytes("tone.wav", WavBytes(Tone(kRate, 1, 440, 0.5f), kRate)));
+    const int rate = GetParam().rate;
+    ASSERT_TRUE(WriteBytes("tone.ogg", OggBytes(Tone(rate, 1, 440, 0.5f), rate)));
+    ASSERT_TRUE(WriteBytes("tone.wav", WavBytes(Tone(rate, 1, 440, 0.5f), rate)));
     if (!GetParam().package) return;
     std::vector<PackFile> files = {{"data/sound/tone.ogg", "tone.ogg"}, {"data/sound/tone.wav", "tone.wav"}};
     ASSERT_EQ(WritePackage("data.bin", files, kPackMultiplier, kPackageSeed), "");
@@ -325,16 +332,21 @@ TEST_P(SoundFiles, LoadsAndPlaysThroughTheFileSystem) {
   ASSERT_NE(ch, nullptr);
   Mix(100);
   EXPECT_NEAR(Peak(Mix(200)), 0.5f, 0.03f);
+  // One second long at any file rate.
   engine->Seek(ch, 0.9f, true);
-  Mix(150);
+  Mix(90);
+  EXPECT_TRUE(Playing(ch));
+  Mix(20);
   EXPECT_FALSE(Playing(ch));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sound, SoundFiles,
-                         ::testing::Values(FileCase{"DirWav", false, ZNRESCLASS_SOUND_SAMPLE, "tone.wav"},
-                                           FileCase{"DirOgg", false, ZNRESCLASS_SOUND_STREAM, "tone.ogg"},
-                                           FileCase{"PackWav", true, ZNRESCLASS_SOUND_STREAM, "tone.wav"},
-                                           FileCase{"PackOgg", true, ZNRESCLASS_SOUND_SAMPLE, "tone.ogg"}),
+                         ::testing::Values(FileCase{"DirWav", false, ZNRESCLASS_SOUND_SAMPLE, "tone.wav", kRate},
+                                           FileCase{"DirOgg", false, ZNRESCLASS_SOUND_STREAM, "tone.ogg", kRate},
+                                           FileCase{"PackWav", true, ZNRESCLASS_SOUND_STREAM, "tone.wav", kRate},
+                                           FileCase{"PackOgg", true, ZNRESCLASS_SOUND_SAMPLE, "tone.ogg", kRate},
+                                           FileCase{"Resampled", false, ZNRESCLASS_SOUND_SAMPLE, "tone.wav", 22050},
+                                           FileCase{"ResampledStream", true, ZNRESCLASS_SOUND_STREAM, "tone.ogg", 32000}),
                          CaseName);
 
 TEST_F(Sound, BadFilesFailToLoad) {
