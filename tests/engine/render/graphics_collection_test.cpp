@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/object/gameobject.h"
+#include "engine/render/draw.h"
+#include "engine/render/graphics_collection.h"
+#include "tests/support/recording_renderer.h"
+
+namespace Zarnith {
+namespace {
+
+using Kind = RecordingRenderer::Kind;
+
+// Draws one white triangle (and one line as its particle pass) and logs both passes.
+template <class Base>
+struct Drawn : Base {
+  Drawn(std::string n, AABB2 b, std::vector<std::string>* l, float z = 0) : tag(std::move(n)), box(b), log(l), zorder(z) {}
+  void Render(Renderer* r) override {
+    log->push_back(tag);
+    FillTriangle(r, {box.min.x, box.min.y, 0}, {box.max.x, box.min.y, 0}, {box.max.x, box.max.y, 0}, ColorWhite);
+  }
+  void RenderParticles(Renderer*) override { log->push_back(tag + "*"); }
+  AABB2 GetAABB() override { return box; }
+  std::pair<float, float> GetZRange() override { return {zmin, 1e38f}; }
+  float GetZOrder() override { return zorder; }
+
+  std::string tag;
+  AABB2 box;
+  std::vector<std::string>* log;
+  float zorder;
+  float zmin = -1e38f;
+};
+
+struct PlainItem : IRenderable {};
+struct TestObject : GameObject {
+  int GetId() override { return 1; }
+};
+using Item = Drawn<PlainItem>;
+using Object = Drawn<TestObject>;
+
+TEST(GraphicsCollection, CullsAgainstTheViewAndDrawsTouchingBoxes) {
+  CameraInfo cam;  // 20 high, 4:3: x within +-13.33, y within +-10
+  std::vector<std::string> log;
+  Item inside("in", AABB2({0, 0}, {1, 1}), &log);
+  Item touching("touch", AABB2({-12, 10}, {-11, 11}), &log);
+  Item above("above", AABB2({0, 10.01f}, {1, 11}), &log);
+  Item left("left", AABB2({-20, 0}, {-13.34f, 1}), &log);
+  GraphicsCollection gc;
+  for (Item* i : {&inside, &touching, &above, &left}) gc.Add(i);
+  RecordingRenderer r;
+  gc.Render(&r, cam, 0, nullptr);
+  EXPECT_EQ(log, (std::vector<std::string>{"in", "touch", "in*", "touch*"}));
+}
+
+TEST(GraphicsCollection, PerspectiveCullsAtTheNearestDepth) {
+  CameraInfo cam;
+  cam.perspective = true;
+  cam.InitAABB();
+  std::vector<std::string> log;
+  Item unbounded("far", AABB2({500, 500}, {501, 501}), &log);
+  Item near("near", AABB2({6, 0}, {7, 1}), &log);  // the view at depth 12.07 is 6.67 wide
+  Item beyond("beyond", AABB2({7, 0}, {8, 1}), &log);
+  near.zmin = beyond.zmin = 12.071068f;
+  GraphicsCollection gc;
+  for (Item* i : {&unbounded, &near, &beyond}) gc.Add(i);
+  RecordingRenderer r;
+  gc.Render(&r, cam, 0, nullptr);
+  EXPECT_EQ(log, (std::vector<std::string>{"far", "near", "far*", "near*"}));
+}
+
+TEST(GraphicsCollection, HighlightAndMarkedObjects) {
+  struct Case {
+    const char* what;
+    bool marked, hidden, highlighted;
+    uint32_t mode;
+    size_t triangles;
+    VIColor overlay;  // alpha 0: no overlay expected
+  } cases[] = {
+      {"plain", false, false, false, 0, 1, {}},
+      {"marked, mode 0", true, false, false, 0, 1, {255, 255, 0, 100}},
+      {"marked, mode 1", true, false, false, 1, 1, {}},
+      {"marked, mode 2", true, false, false, 2, 0, {}},
+      {"hidden", false, true, false, 0, 0, {}},
+      {"hidden but highlighted", false, true, true, 0, 1, {255, 0, 0, 100}},
+      {"marked and highlighted", true, false, true, 2, 1, {255, 0, 0, 100}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> log;
+    Object obj("o", AABB2({0, 0}, {1, 1}), &log);
+    obj.marked = c.marked;
+    obj.hidden = c.hidden;
+    GraphicsCollection gc;
+    gc.Add(&obj);
+    RecordingRenderer r;
+    gc.Render(&r, CameraInfo(), c.mode, c.highlighted ? &obj : nullptr);
+    EXPECT_EQ(r.Count(Kind::kTriangle), c.triangles);
+    auto overlays = r.Of(Kind::kOverlayTriangle);
+    ASSERT_EQ(overlays.size(), c.overlay.a ? 1u : 0u);
+    if (c.overlay.a) {
+      EXPECT_EQ(overlays[0].v[0].color, c.overlay);
+      EXPECT_FLOAT_EQ(overlays[0].v[0].z, 0.01f);
+    }
+  }
+}
+
+TEST(GraphicsCollectionDeathTest, UnknownModeForAMarkedObjectStops) {
+  std::vector<std::string> log;
+  Object obj("o", AABB2({0, 0}, {1, 1}), &log);
+  obj.marked = true;
+  GraphicsCollection gc;
+  gc.Add(&obj);
+  RecordingRenderer r;
+  EXPECT_DEATH(gc.Render(&r, CameraInfo(), 3, nullptr), "Assertion failed: 0,");
+}
+
+TEST(GraphicsCollection, SortIsStableAndEnumerationSurvivesDeletes) {
+  std::vector<std::string> log;
+  Item a("a", {}, &log, 2), b("b", {}, &log, 1), c("c", {}, &log, 2), d("d", {}, &log, 1);
+  GraphicsCollection gc;
+  std::vector<GraphicsCollection::Position> pos;
+  for (Item* i : {&a, &b, &c, &d}) pos.push_back(gc.Add(i));
+  gc.ZSort();
+  auto names = [&gc] {
+    std::string s;
+    IRenderable* it;
+    gc.InitEnumerator();
+    while (gc.GetNext(&it)) s += static_cast<Item*>(it)->tag;
+    return s;
+  };
+  EXPECT_EQ(names(), "bdac");
+
+  gc.InitEnumerator();
+  IRenderable* it;
+  ASSERT_TRUE(gc.GetNext(&it));  // b; the cursor now rests on d
+  gc.Delete(pos[3]);
+  ASSERT_TRUE(gc.GetNext(&it));
+  EXPECT_EQ(it, &a);
+  EXPECT_EQ(names(), "bac");
+}
+
+}  // namespace
+}  // namespace Zarnith
