@@ -1,10 +1,12 @@
 #include "engine/object/editing.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "engine/core/check.h"
 #include "engine/object/gameobject.h"
+#include "engine/render/obj_writer.h"
 
 namespace Zarnith {
 
@@ -130,6 +132,46 @@ AABB2 GraphicsElement::GetAABB() const {
       return AABB2::Union(AABB2::FromArc(c1, r1, a1, b1), AABB2::FromArc(c2, r2, a2, b2));
   }
   ZN_FAIL("0");
+}
+
+namespace {
+
+constexpr float kArcEps = 1e-6f;
+constexpr int kMaxArcPieces = 64;
+
+znVector3 At0(const znVector2& p) { return {p.x, p.y, 0}; }
+
+znVector2 OnCircle(const znVector2& c, float r, float angle) {
+  return c + znVector2(std::cos(angle), std::sin(angle)) * r;
+}
+
+}  // namespace
+
+void GraphicsElement::ExportObj(ObjWriter* writer) const {
+  if (kind == kSegment) {
+    writer->AddTriangle(At0(p3), At0(p2), At0(p1), color);
+    writer->AddTriangle(At0(p2), At0(p3), At0(p4), color);
+    return;
+  }
+  ZN_CHECK_MSG(kind == kArc, "0");
+  if (r2 < kArcEps) return;
+  ZN_CHECK_MSG(r1 <= r2, "r1 <= r2");
+  ZN_CHECK_MSG(b1 - a1 > -kArcEps && b1 - a1 < 2 * PI + kArcEps,
+               "b1 - a1 > -EPS && b1 - a1 < 2 * (znScalar)3.1415926535897932384626433832795 + EPS");
+  ZN_CHECK_MSG(b2 - a2 > -kArcEps && b2 - a2 < 2 * PI + kArcEps,
+               "b2 - a2 > -EPS && b2 - a2 < 2 * (znScalar)3.1415926535897932384626433832795 + EPS");
+  float span = b2 - a2;
+  int n = std::min(std::max(static_cast<int>(std::ceil(2 * r2 * span)), 8),
+                   std::min(static_cast<int>(std::ceil(span * 32 / PI)), kMaxArcPieces));
+  std::array<znVector3, kMaxArcPieces + 1> inner, outer;
+  for (int i = 0; i <= n; ++i) {
+    inner[i] = At0(OnCircle(c1, r1, a1 + i * (b1 - a1) / n));
+    outer[i] = At0(OnCircle(c2, r2, a2 + i * span / n));
+  }
+  for (int i = 1; i <= n; ++i) {
+    writer->AddTriangle(inner[i - 1], outer[i - 1], outer[i], color);
+    if (r1 >= kArcEps) writer->AddTriangle(inner[i - 1], outer[i], inner[i], color);
+  }
 }
 
 }  // namespace Zarnith

@@ -14,6 +14,7 @@
 #include "engine/object/field.h"
 #include "engine/object/fieldtypes.h"
 #include "engine/object/vars.h"
+#include "engine/render/graphics_collection.h"
 #include "engine/render/renderable.h"
 
 namespace Zarnith {
@@ -118,6 +119,7 @@ class GameObject : public IRenderable, public ICollidable {
   // Written by the level that holds the object; the object itself never changes them.
   CollectionPosition collection_pos;
   World::Position world_pos;
+  GraphicsCollection::Position graphics_pos;
   bool marked = false;
   bool static_flag = false;
   bool hidden = false;

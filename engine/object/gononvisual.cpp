@@ -1,11 +1,12 @@
 #include "engine/object/gameobject.h"
+#include "engine/render/draw.h"
 #include "engine/render/renderer.h"
 
 namespace Zarnith {
 
 void GONonVisual::Render(Renderer* r) {
   if (!(r->GetU32(kRKeyFlags) & kRenderFlagDebug)) return;
-  // Box outline and diagonals, drawn once the drawing helpers are in place.
+  RenderRectCrossed(r, GetAABB(), 0, ColorMagenta);
 }
 
 AABB2 GONonVisual::GetAABB() {

@@ -4,6 +4,8 @@
 
 #include "engine/object/editing.h"
 #include "engine/object/gameobject.h"
+#include "engine/render/obj_writer.h"
+#include "tests/support/recording_renderer.h"
 #include "tests/engine/object/test_objects.h"
 
 namespace Zarnith {
@@ -122,6 +124,52 @@ TEST(GraphicsElement, ArcBandBoxCoversBothCircles) {
   // From the left to the lower half: the end angle is raised by a full turn.
   e.Arc({0, 0}, {0, 0}, 1, 2, znVector2(-1, 0), znVector2(0, -1), ColorRed);
   EXPECT_NEAR(e.b1 - e.a1, PI / 2, 1e-5);
+}
+
+TEST(GraphicsElement, ExportsTrianglesOfTheBand) {
+  struct Case {
+    const char* what;
+    float r1, r2, a, b;
+    size_t triangles;
+  };
+  const Case cases[] = {
+      {"ring quarter, eight pieces at least", 1, 2, 0, PI / 2, 16},
+      {"large radius, capped by the angle", 10, 40, 0, PI / 2, 32},
+      {"sector without inner radius", 0, 2, 0, PI / 2, 8},
+      {"outer radius zero", 0, 0, 0, PI / 2, 0},
+  };
+  for (const Case& c : cases) {
+    GraphicsElement e;
+    e.Arc({0, 0}, {0, 0}, c.r1, c.r2, c.a, c.b, c.a, c.b, ColorBlue);
+    ObjWriter w;
+    e.ExportObj(&w);
+    EXPECT_EQ(w.Faces().size(), c.triangles) << c.what;
+  }
+  GraphicsElement seg;
+  seg.Segment({0, 0}, {4, 0}, 0, 0, 1, ColorBlue);
+  ObjWriter w;
+  seg.ExportObj(&w);
+  ASSERT_EQ(w.Faces().size(), 2u);
+  EXPECT_EQ(w.Vertices().size(), 4u);
+  GraphicsElement bad;
+  bad.Arc({0, 0}, {0, 0}, 3, 2, 0, 1, 0, 1, ColorBlue);
+  EXPECT_DEATH(bad.ExportObj(&w), "r1 <= r2");
+}
+
+TEST(GONonVisualDrawing, OutlineOnlyInDebugMode) {
+  Box b;
+  ASSERT_TRUE(b.Load(R"({"pos": {"x": 2, "y": 3}})", false));
+  for (uint32_t flags : {0u, 2u, 1u}) {
+    RecordingRenderer r;
+    r.u32_values[kRKeyFlags] = flags;
+    b.Render(&r);
+    EXPECT_EQ(r.Count(RecordingRenderer::Kind::kLine), (flags & 1) ? 6u : 0u) << flags;
+    if (!(flags & 1)) continue;
+    RecordingRenderer::Call diagonal = r.Of(RecordingRenderer::Kind::kLine)[5];
+    EXPECT_EQ(diagonal.v[0].x, 1.5f);
+    EXPECT_EQ(diagonal.v[0].y, 3.5f);
+    EXPECT_EQ(diagonal.v[0].color, ColorMagenta);
+  }
 }
 
 }  // namespace
