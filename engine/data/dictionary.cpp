@@ -203,29 +203,4 @@ void write_dict<bool>::write(IDictionary* d, const std::string& name, bool v) {
   d->SetVariable(name.c_str(), static_cast<int32_t>(v ? 1 : 0));
 }
 
-int32_t read_dict<int32_t>::read(const IDictionary* d, const std::string& name) {
-  return d->GetVariableI(name.c_str());
-}
-
-void write_dict<int32_t>::write(IDictionary* d, const std::string& name, int32_t v) {
-  d->SetVariable(name.c_str(), v);
-}
-
-float read_dict<float>::read(const IDictionary* d, const std::string& name) {
-  return d->GetVariableF(name.c_str());
-}
-
-void write_dict<float>::write(IDictionary* d, const std::string& name, float v) {
-  d->SetVariable(name.c_str(), v);
-}
-
-std::string read_dict<std::string>::read(const IDictionary* d, const std::string& name) {
-  return d->GetVariableS(name.c_str());
-}
-
-void write_dict<std::string>::write(IDictionary* d, const std::string& name,
-                                    const std::string& v) {
-  d->SetVariable(name.c_str(), v);
-}
-
 }  // namespace Zarnith

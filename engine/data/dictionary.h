@@ -102,11 +102,32 @@ class MapFuncDictionary : public IFuncDictionary {
   std::map<std::string, IFunction*> functions_;
 };
 
-// Typed access to dictionary variables: a vector is two floats name_x and name_y, a bool an int.
+// Typed access to dictionary variables: int32_t, float and std::string directly, a vector as the
+// two floats name_x and name_y, a bool as an int.
+inline void GetVar(const IDictionary* d, const char* name, int32_t& out) {
+  out = d->GetVariableI(name);
+}
+inline void GetVar(const IDictionary* d, const char* name, float& out) {
+  out = d->GetVariableF(name);
+}
+inline void GetVar(const IDictionary* d, const char* name, std::string& out) {
+  out = d->GetVariableS(name);
+}
+
 template <class T>
-struct read_dict;
+struct read_dict {
+  static T read(const IDictionary* d, const std::string& name) {
+    T v;
+    GetVar(d, name.c_str(), v);
+    return v;
+  }
+};
 template <class T>
-struct write_dict;
+struct write_dict {
+  static void write(IDictionary* d, const std::string& name, const T& v) {
+    d->SetVariable(name.c_str(), v);
+  }
+};
 
 template <>
 struct read_dict<znVector2> {
@@ -123,30 +144,6 @@ struct read_dict<bool> {
 template <>
 struct write_dict<bool> {
   static void write(IDictionary* d, const std::string& name, bool v);
-};
-template <>
-struct read_dict<int32_t> {
-  static int32_t read(const IDictionary* d, const std::string& name);
-};
-template <>
-struct write_dict<int32_t> {
-  static void write(IDictionary* d, const std::string& name, int32_t v);
-};
-template <>
-struct read_dict<float> {
-  static float read(const IDictionary* d, const std::string& name);
-};
-template <>
-struct write_dict<float> {
-  static void write(IDictionary* d, const std::string& name, float v);
-};
-template <>
-struct read_dict<std::string> {
-  static std::string read(const IDictionary* d, const std::string& name);
-};
-template <>
-struct write_dict<std::string> {
-  static void write(IDictionary* d, const std::string& name, const std::string& v);
 };
 
 }  // namespace Zarnith
