@@ -136,6 +136,10 @@ SecureWriter* SecureWriter::Open(WriteStream* target, uint32_t tag) {
   return new SecureWriter(target, tag);
 }
 
+SecureWriter::~SecureWriter() {
+  if (!finished_) target_->Discard();
+}
+
 bool SecureWriter::Finish() {
   if (finished_) return result_;
   finished_ = true;

@@ -75,10 +75,12 @@ constexpr uint32_t kSaveHashMultiplier = 7774777u;
 
 // Buffers the payload in memory. Nothing reaches the target until Finish (or Close), which
 // writes the container and closes the target, reporting whether all of it was stored.
-// Deleting an unfinished writer writes nothing, so a half-built save never lands.
+// Deleting an unfinished writer discards the target, so a half-built save never replaces
+// the previous one.
 class SecureWriter : public MemoryStream {
  public:
   static SecureWriter* Open(WriteStream* target, uint32_t tag);
+  ~SecureWriter() override;
 
   bool Finish();
   bool Close() override { return Finish(); }

@@ -93,6 +93,7 @@ class WriteStreamOSBinary : public WriteStream {
   void WriteStr(const std::string& s) override;
   bool Good() const override { return file_->Good(); }
   bool Close() override { return file_->Close(); }
+  void Discard() override { file_->Fail(); }
 
  private:
   std::unique_ptr<AtomicFile> file_;
@@ -112,6 +113,7 @@ class WriteStreamOSText : public WriteStream {
   void WriteStr(const std::string& s) override;
   bool Good() const override { return file_->Good(); }
   bool Close() override { return file_->Close(); }
+  void Discard() override { file_->Fail(); }
 
  private:
   void Put();

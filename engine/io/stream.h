@@ -40,6 +40,8 @@ class WriteStream {
   virtual bool Good() const { return true; }
   // Flushes and commits what was written; true when all of it reached its target.
   virtual bool Close() { return Good(); }
+  // Gives up: nothing written reaches the target, and Close reports failure.
+  virtual void Discard() {}
 };
 
 class RawTextWriter {
