@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/io/filesystem.h"
 #include "engine/object/goresource.h"
@@ -64,18 +65,23 @@ class ResourceDraw : public testing::Test {
                                  "<character key=\"66\"><x>0</x><y>0</y><width>16</width><height>0</height></character>"
                                  "</fontMetrics>";
   }
-  void TearDown() override { ResourceManager::ResetInstanceForTests(); }
+  void TearDown() override {
+    for (auto it = used_.rbegin(); it != used_.rend(); ++it) mgr().RemoveUser(*it);
+    ResourceManager::ResetInstanceForTests();
+  }
 
   static ResourceManager& mgr() { return ResourceManager::GetInstance(); }
   uint32_t Use(const char* name, ZNResourceClass c) {
     uint32_t id = mgr().GetResId(name, c);
     EXPECT_TRUE(mgr().AddUser(id));
+    used_.push_back(id);
     return id;
   }
   uint32_t Font() { return Use("font.xml", ZNRESCLASS_FONT); }
 
   FileSystemOS fs_;
   FakeTextureLoader loader_;
+  std::vector<uint32_t> used_;
 };
 
 // The text's box (box only) tells its measured width and its placement.
