@@ -116,9 +116,12 @@ struct STATE {
   // Number of rotations after which the unit's cells repeat (1 to 6). Leaves the cells sorted.
   int calc_max_rotate();
 
-  // Places a unit with its top row on row 0, centred (odd slack column on the right).
+  // Places a unit with its top row on row 0, centred (odd slack column on the right). False,
+  // changing nothing, when a cell would land off the board or on a filled entry, or when the
+  // definition has no members or coordinates beyond kCoordLimit.
   bool spawn_unit(PAR pivot, std::vector<PAR> members);
-  // Places a unit offset.y rows down and offset.x columns right of its definition coordinates.
+  // Places a unit offset.y rows down and offset.x columns right of its definition coordinates;
+  // refused like spawn_unit.
   bool spawn_unit_direct(PAR pivot, std::vector<PAR> members, PAR offset);
 
   // Whether the state can be played safely: row count equals height, every row equals width,
