@@ -268,6 +268,7 @@ TEST_F(ResourceFieldTest, NamesResolveInTheFieldsClass) {
 
 TEST_F(ResourceFieldTest, UnknownNameIsKeptForSaving) {
   Textured t;
+  t.Describe();
   testing::internal::CaptureStderr();
   ASSERT_TRUE(t.Load(R"({"tex": "font.xml"})", false));  // known, but as a font
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Unknown resource font.xml (class 2)\n");
