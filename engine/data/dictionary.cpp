@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/data/streamend.h"
 #include "engine/io/memorystream.h"
 #include "engine/io/stream.h"
 
@@ -21,9 +22,6 @@ float BitsFloat(uint32_t bits) {
   std::memcpy(&f, &bits, sizeof f);
   return f;
 }
-
-// No variable takes fewer bytes than this in either encoding (name, type and value).
-constexpr uint32_t kMinVariableBytes = 3;
 
 }  // namespace
 
@@ -82,15 +80,12 @@ void MapDictionary::ToStream(WriteStream* s) const {
   }
 }
 
-// A memory stream reads zeros past its end; it is the one stream that can tell, so with it
-// every field must start before the end of the data.
-bool MapDictionary::ReadVariable(ReadStream* s, const MemoryStream* memory) {
-  auto cut = [memory] { return memory && memory->EOS(); };
-  if (cut()) return false;
+bool MapDictionary::ReadVariable(ReadStream* s) {
+  if (StreamExhausted(s)) return false;
   std::string name = s->ReadStr();
-  if (cut()) return false;
+  if (StreamExhausted(s)) return false;
   uint32_t type = s->ReadU32();
-  if (cut()) return false;
+  if (StreamExhausted(s)) return false;
   switch (type) {
     case kVarInt: SetVariable(name.c_str(), s->ReadI32()); return true;
     case kVarFloat: SetVariable(name.c_str(), s->ReadF32()); return true;
@@ -103,9 +98,8 @@ bool MapDictionary::ReadVariable(ReadStream* s, const MemoryStream* memory) {
 bool MapDictionary::FromStream(ReadStream* s) {
   Clear();
   uint32_t count = s->ReadU32();
-  bool ok = count <= s->GetSize() / kMinVariableBytes;
-  const MemoryStream* memory = dynamic_cast<const MemoryStream*>(s);
-  for (uint32_t i = 0; ok && i < count; ++i) ok = ReadVariable(s, memory);
+  bool ok = true;
+  for (uint32_t i = 0; ok && i < count; ++i) ok = ReadVariable(s);
   if (!ok) Clear();
   return ok;
 }

@@ -11,7 +11,6 @@
 
 namespace Zarnith {
 
-class MemoryStream;
 class ReadStream;
 class WriteStream;
 
@@ -70,7 +69,7 @@ class MapDictionary : public IDictionary {
     uint32_t bits;
   };
   void SetNumeric(const char* name, const Numeric& n);
-  bool ReadVariable(ReadStream* s, const MemoryStream* memory);
+  bool ReadVariable(ReadStream* s);
 
   std::map<std::string, Numeric> numeric_;
   std::map<std::string, std::string> strings_;

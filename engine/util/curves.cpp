@@ -5,6 +5,7 @@
 
 #include "engine/core/check.h"
 #include "engine/data/records.h"
+#include "engine/data/streamend.h"
 #include "engine/io/stream.h"
 
 namespace Zarnith {
@@ -21,13 +22,11 @@ ZNFunction::ZNFunction(ReadStream* s) {
   ZN_CHECK_MSG(tmp == 0, "tmp == 0");
   uint32_t n = s->ReadU32();
   ZN_CHECK_MSG(n > 0, "n > 0");
-  // Every pair takes at least two bytes in either encoding; a larger count is damage.
-  ZN_CHECK_MSG(n <= s->GetSize() / 2, "n <= stream size");
-  key_x.resize(n);
-  key_y.resize(n);
+  // Grown pair by pair, so a damaged count cannot claim memory the data does not hold.
   for (uint32_t i = 0; i < n; ++i) {
-    key_x[i] = s->ReadF32();
-    key_y[i] = s->ReadF32();
+    ZN_CHECK_MSG(!StreamExhausted(s), "pair within the data");
+    key_x.push_back(s->ReadF32());
+    key_y.push_back(s->ReadF32());
     if (i > 0) ZN_CHECK_MSG(key_x[i] >= key_x[i - 1], "key_x[i] >= key_x[i-1]");
   }
 }

@@ -261,3 +261,14 @@ TEST(Xml, ReloadReplacesTree) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(XmlDeathTest, NullNameStops) {
+  slim::XmlDocument doc;
+  slim::NodeIterator it;
+  EXPECT_DEATH(doc.findChild(nullptr), "name != __null");
+  EXPECT_DEATH(doc.findFirstChild(nullptr, it), "name != __null");
+}
+
+}  // namespace

@@ -92,7 +92,7 @@ TEST(ZNFunctionDeathTest, MalformedStreamStops) {
   } cases[] = {
       {{1, 1, 0, 0}, "tmp == 0"},
       {{0, 0}, "n > 0"},
-      {{0, 0x40000000}, "n <= stream size"},
+      {{0, 0x40000000}, "pair within the data"},
       {{0, 2, 0x3F800000, 0, 0, 0}, "key_x\\[i\\] >= key_x\\[i-1\\]"},
   };
   for (const auto& c : cases) {
