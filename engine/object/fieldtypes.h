@@ -15,6 +15,7 @@
 #include "engine/object/goresource.h"
 #include "engine/render/color.h"
 #include "engine/triangulation/triangulation.h"
+#include "engine/util/curves.h"
 
 namespace Zarnith {
 
@@ -159,6 +160,13 @@ struct FieldType<std::vector<gePolylineNode>> {
   }
 };
 
+template <>
+struct FieldType<LinearSpline> {
+  static constexpr uint32_t code = kFieldSpline;
+  static bool Assign(LinearSpline& m, const Json::Value& v) { return deserializeJson(m, v); }
+  static Json::Value Get(const LinearSpline& m) { return serializeJson(m); }
+};
+
 // Moves a member by an editor's offset; positions move, everything else stays.
 template <class T>
 void TranslateMember(T&, const znVector2&) {}
@@ -166,6 +174,10 @@ inline void TranslateMember(znVector2& v, const znVector2& d) { v += d; }
 inline void TranslateMember(znVector3& v, const znVector2& d) {
   v.x += d.x;
   v.y += d.y;
+}
+inline void TranslateMember(LinearSpline& s, const znVector2& d) {
+  s.a += d;
+  s.b += d;
 }
 inline void TranslateMember(std::vector<znVector2>& v, const znVector2& d) {
   for (znVector2& p : v) p += d;

@@ -4,7 +4,6 @@
 
 namespace Zarnith {
 
-IResourceCatalog* GOResource::catalog = nullptr;
 uint32_t GOResource::cur_class = 7;
 
 GOResource::GOResource(const GOResource& o) : unresolved_(o.unresolved_) { Hold(o.id); }

@@ -4,8 +4,8 @@
 
 namespace Zarnith {
 
-// What an object's resource handle needs of the resource manager. The engine plugs the
-// process-wide manager in (see ResourceManagerCatalog); tests plug in a fake.
+// What an object's resource handle needs of the resource manager. The process-wide manager
+// serves by default; tests plug in a fake.
 class IResourceCatalog {
  public:
   virtual ~IResourceCatalog() = default;
@@ -37,7 +37,8 @@ struct GOResource {
   // The resource's name, the kept unknown name, or "" for none.
   std::string GetName() const;
 
-  // The catalogue every handle resolves through; null resolves nothing (names are kept).
+  // The catalogue every handle resolves through: the resource manager unless replaced; null
+  // resolves nothing (names are kept).
   static IResourceCatalog* catalog;
   // Class used by the next field assignment (the field's flags).
   static uint32_t cur_class;

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "engine/object/gameobject.h"
+#include "engine/resource/resource.h"
 #include "tests/engine/object/test_objects.h"
 
 namespace Zarnith {
@@ -42,8 +43,10 @@ class NodeHolder : public GameObject {
     AddField("nodes", &NodeHolder::nodes, false, Json::Value(Json::arrayValue));
     AddField("path", &NodeHolder::path, false, std::vector<znVector2>{}, kFieldTranslatable);
     AddField("spot3", &NodeHolder::spot3, false, znVector3(1, 2, 3), kFieldTranslatable);
+    AddFieldF("rail", &NodeHolder::rail, kFieldTranslatable, false);
     return true;
   }
+  LinearSpline rail;
   std::vector<gePolylineNode> nodes;
   std::vector<znVector2> path;
   znVector3 spot3;
@@ -123,6 +126,11 @@ TEST(FieldReflection, TranslateMovesOnlyTranslatablePositions) {
   h.Translate({2, 3});
   EXPECT_EQ(h.path[1], znVector2(3, 4));
   EXPECT_EQ(h.spot3, znVector3(3, 5, 3));
+  EXPECT_EQ(h.rail.a, znVector2(2, 3));
+  EXPECT_EQ(h.rail.b, znVector2(2, 3));
+  const FieldDescr& rail = GetObjectFields(NodeHolder::kTypeId)->back();
+  EXPECT_EQ(rail.type, uint32_t{kFieldSpline});
+  EXPECT_TRUE(SameJson(rail.initval, Parse(R"({"a": {"x": 0, "y": 0}, "b": {"x": 0, "y": 0}})")));
 
   Sample s;
   ASSERT_TRUE(s.Load("{}", false));
@@ -244,9 +252,13 @@ class Textured : public GameObject {
 
 class ResourceFieldTest : public testing::Test {
  protected:
-  void SetUp() override { GOResource::catalog = &catalog; }
-  void TearDown() override { GOResource::catalog = nullptr; }
+  void SetUp() override {
+    saved = GOResource::catalog;
+    GOResource::catalog = &catalog;
+  }
+  void TearDown() override { GOResource::catalog = saved; }
   FakeCatalog catalog;
+  IResourceCatalog* saved = nullptr;
 };
 
 TEST_F(ResourceFieldTest, NamesResolveInTheFieldsClass) {
@@ -288,6 +300,19 @@ TEST_F(ResourceFieldTest, CopiesAreUsersToo) {
   EXPECT_EQ(catalog.users[2], 1);
   a.Set("font.xml", 3);
   EXPECT_EQ(catalog.users[2], 1);
+}
+
+TEST(ResourceField, ResolvesThroughTheResourceManagerByDefault) {
+  GOResource r;
+  testing::internal::CaptureStderr();  // nothing can be loaded here
+  r.Set("textures/crate.png", ZNRESCLASS_TEXTURE);
+  testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(r.IsSet());
+  EXPECT_EQ(r.GetName(), "textures/crate.png");
+  EXPECT_EQ(ResourceManager::GetInstance().GetEntry(r.id).users_cnt, 1u);
+  uint32_t id = r.id;
+  r.Clear();
+  EXPECT_EQ(ResourceManager::GetInstance().GetEntry(id).users_cnt, 0u);
 }
 
 }  // namespace
