@@ -2,6 +2,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 
 #include "engine/core/check.h"
 #include "engine/core/logging.h"
@@ -27,13 +28,10 @@ constexpr uint32_t kCatalogueReserve = 1u << 16;
 
 ResourceManager* g_instance = nullptr;
 
-// Destroys the process-wide manager at exit.
-struct InstanceOwner {
-  ~InstanceOwner() {
-    delete g_instance;
-    g_instance = nullptr;
-  }
-} g_owner;
+void DestroyInstance() {
+  delete g_instance;
+  g_instance = nullptr;
+}
 
 // Geometry resources are read from the file's bytes so that a malformed file fails the load
 // instead of stopping the program.
@@ -48,7 +46,13 @@ ZNResource* LoadGeometry(FileSystem* fs, const char* name) {
 ResID::operator uint32_t() const { return ResourceManager::GetInstance().GetResId(name.c_str(), res_class); }
 
 ResourceManager& ResourceManager::GetInstance() {
-  if (!g_instance) g_instance = new ResourceManager();
+  if (!g_instance) {
+    g_instance = new ResourceManager();
+    // Registered at first use, so it runs before the destructors of every static that was
+    // ready by then (the logger among them), which freed resources may still use.
+    static const bool registered = std::atexit(DestroyInstance) == 0;
+    (void)registered;
+  }
   return *g_instance;
 }
 

@@ -13,21 +13,12 @@
 #include "engine/resource/texture.h"
 #include "engine/resource/tokens.h"
 #include "engine/sound/sound_fmod.h"
+#include "tests/engine/resource/resource_fakes.h"
 
 namespace Zarnith {
 namespace {
 
 #ifdef ZN_FALLBACK_ROOT
-
-class ImageTexture : public ZNTexture {
- public:
-  ImageTexture(uint32_t w, uint32_t h) : w_(w), h_(h) {}
-  uint32_t GetWidth() const override { return w_; }
-  uint32_t GetHeight() const override { return h_; }
-
- private:
-  uint32_t w_, h_;
-};
 
 // Decodes the image as the screen renderer does, without a graphics context.
 class ImageLoader : public IResourceLoader {
@@ -38,7 +29,7 @@ class ImageLoader : public IResourceLoader {
     if (!s || !ReadWholeStream(s.get(), bytes, 1u << 24)) return nullptr;
     SDL_Surface* image = IMG_Load_RW(SDL_RWFromConstMem(bytes.data(), int(bytes.size())), 1);
     if (!image) return nullptr;
-    auto* tex = new ImageTexture(uint32_t(image->w), uint32_t(image->h));
+    auto* tex = new FakeTexture(uint32_t(image->w), uint32_t(image->h));
     SDL_FreeSurface(image);
     tex->LoadMetaData(fs, name);
     return tex;

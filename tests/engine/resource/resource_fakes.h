@@ -15,7 +15,7 @@ namespace Zarnith {
 // Writes a file, creating its folders.
 void WriteFile(const std::string& path, const std::string& content);
 
-// A texture of a given size with no pixels.
+// A texture of a given size; its pixels live elsewhere or nowhere.
 class FakeTexture : public ZNTexture {
  public:
   FakeTexture(uint32_t w, uint32_t h) : w_(w), h_(h) {}
