@@ -14,7 +14,7 @@ PACKAGES=(
   libvorbis-dev libogg-dev
   xvfb xauth
   clang libclang-rt-14-dev
-  fonts-dejavu-core sox
+  fonts-dejavu-core sox libsox-fmt-base
 )
 
 missing=()
