@@ -1,6 +1,7 @@
 #include "engine/io/package.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <random>
@@ -30,11 +31,17 @@ uint32_t GetResourceNameHash(const char* name, uint32_t multiplier) {
 
 Encrypter::Encrypter(uint32_t seed) {
   std::mt19937 twister(seed);
-  for (uint8_t& b : pad_) b = static_cast<uint8_t>(twister());
+  for (uint32_t i = 0; i < kPadSize; ++i) pad_[i] = pad_[i + kPadSize] = uint8_t(twister());
 }
 
 void Encrypter::Apply(uint8_t* data, size_t n, uint64_t offset) const {
-  for (size_t i = 0; i < n; ++i) data[i] ^= pad_[(offset + i) % kPadSize];
+  const uint8_t* run = pad_ + offset % kPadSize;
+  while (n > 0) {
+    size_t len = std::min<size_t>(n, kPadSize);
+    for (size_t i = 0; i < len; ++i) data[i] ^= run[i];
+    data += len;
+    n -= len;
+  }
 }
 
 const char* ParsePackageIndex(const uint8_t* bytes, size_t n, uint64_t file_size,
@@ -217,7 +224,12 @@ size_t FileSystemPackage::ReadAt(uint64_t offset, size_t n, uint8_t* buf) {
   size_t got = 0;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (fseeko(pkg_, static_cast<off_t>(offset), SEEK_SET) == 0) got = std::fread(buf, 1, n, pkg_);
+    // pread is the seek and the read in one call, without the stdio buffer in between.
+    while (got < n) {
+      ssize_t r = pread(fileno(pkg_), buf + got, n - got, static_cast<off_t>(offset + got));
+      if (r <= 0) break;
+      got += static_cast<size_t>(r);
+    }
   }
   pad_.Apply(buf, got, offset);
   return got;

@@ -35,7 +35,8 @@ class Encrypter {
   void Apply(uint8_t* data, size_t n, uint64_t offset) const;
 
  private:
-  uint8_t pad_[kPadSize];
+  // The pad twice over, so any 128-byte run of it is contiguous.
+  uint8_t pad_[2 * kPadSize];
 };
 
 struct PackageEntry {
