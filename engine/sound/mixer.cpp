@@ -87,7 +87,11 @@ class MixSystem::Lock {
 
 MixSound::~MixSound() = default;
 
-MixResult MixSound::Release() { return system->ReleaseSound(this); }
+MixResult MixSound::Release() {
+  if (system) return system->ReleaseSound(this);
+  delete this;
+  return kMixOk;
+}
 
 uint32_t MixSound::GetLength() const { return FramesToMs(length_frames, rate); }
 
@@ -97,6 +101,11 @@ MixSystem::~MixSystem() {
   if (device) SDL_CloseAudioDevice(device);
   for (Channel& c : channels) {
     if (c.active) EndChannel(c);
+  }
+  // Streams close their files now, while the file system they came from still exists.
+  for (MixSound* s : sounds) {
+    s->decoder.reset();
+    s->system = nullptr;
   }
   if (audio_subsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
@@ -200,11 +209,14 @@ MixResult MixSystem::CreateSound(const char* name, uint32_t mode, MixSound** out
     sound->decoder.reset();
   }
   *out = sound.release();
+  sounds.push_back(*out);
   return kMixOk;
 }
 
 MixResult MixSystem::ReleaseSound(MixSound* sound) {
-  if (!sound) return kMixErrInvalidParam;
+  auto it = std::find(sounds.begin(), sounds.end(), sound);
+  if (it == sounds.end()) return kMixErrInvalidParam;
+  sounds.erase(it);
   {
     Lock lock(device);
     for (Channel& c : channels) {

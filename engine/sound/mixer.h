@@ -64,7 +64,8 @@ class MixSystem;
 class MixSound {
  public:
   ~MixSound();
-  // Stops the sound's channels and deletes it.
+  // Stops the sound's channels and deletes it. A sound that outlived its system (a
+  // resource freed after the sound engine) has been emptied and is only deleted.
   MixResult Release();
   void GetDefaults(MixSoundDefaults& out) const { out = defaults; }
   void SetDefaults(const MixSoundDefaults& in) { defaults = in; }
@@ -159,6 +160,7 @@ class MixSystem {
   std::vector<Channel> channels;
   MixGroup master;
   std::vector<std::unique_ptr<MixGroup>> groups;
+  std::vector<MixSound*> sounds;
   std::vector<float> scratch;
 };
 

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "engine/io/filesystem.h"
@@ -14,31 +16,50 @@
 namespace Zarnith {
 namespace {
 
-// SDL's disk driver writes what the device plays to a file: the whole chain, from loading
-// to the audio callback, shows in its samples.
-TEST(SoundDevice, ToneReachesTheOutputAtItsLevel) {
-  setenv("SDL_AUDIODRIVER", "disk", 1);
+struct DeviceCase {
+  const char* driver;
+  bool device;
+};
+void PrintTo(const DeviceCase& c, std::ostream* os) { *os << c.driver; }
+
+// What SDL's disk driver played, as stereo float frames.
+std::vector<float> ReadOutput() {
+  std::vector<float> out(44100 * 2);
+  FILE* f = std::fopen("out.raw", "rb");
+  out.resize(f ? std::fread(out.data(), sizeof(float), out.size(), f) : 0);
+  if (f) std::fclose(f);
+  return out;
+}
+
+class SoundDevice : public ::testing::TestWithParam<DeviceCase> {};
+
+// The whole chain from loading to the audio callback. Without a usable device the engine
+// still starts, silent, and time still passes for its sounds.
+TEST_P(SoundDevice, ToneReachesTheOutputAtItsLevel) {
+  setenv("SDL_AUDIODRIVER", GetParam().driver, 1);
   setenv("SDL_DISKAUDIOFILE", "out.raw", 1);
   ASSERT_TRUE(WriteBytes("tone.wav", WavBytes(Tone(44100, 0.3f, 440, 0.5f), 44100)));
   FileSystemOS fs;
   {
     std::unique_ptr<SoundEngineFMOD> engine(SoundEngineFMOD::Create(&fs));
     ASSERT_NE(engine, nullptr);
-    ASSERT_TRUE(engine->GetMixer().HasDevice());
+    MixSystem& mixer = engine->GetMixer();
+    EXPECT_EQ(mixer.HasDevice(), GetParam().device);
     std::unique_ptr<ZNResource> sound(engine->LoadResource("tone.wav", kSoundLoadSample));
     ASSERT_NE(sound, nullptr);
     MixChannel ch = 0;
-    ASSERT_EQ(engine->GetMixer().PlaySound(static_cast<ZNResSound*>(sound.get())->GetSound(), false, &ch), kMixOk);
+    ASSERT_EQ(mixer.PlaySound(static_cast<ZNResSound*>(sound.get())->GetSound(), false, &ch), kMixOk);
+    mixer.SetLoop(ch, false);
     SDL_Delay(600);
+    engine->Update(0.6f);
+    bool playing = true;
+    mixer.IsPlaying(ch, &playing);
+    EXPECT_FALSE(playing);
   }
-  FILE* f = std::fopen("out.raw", "rb");
-  ASSERT_NE(f, nullptr);
-  std::vector<float> out(44100 * 2);
-  out.resize(std::fread(out.data(), sizeof(float), out.size(), f));
-  std::fclose(f);
+  if (!GetParam().device) return;
   float peak = 0;
   size_t loud = 0;
-  for (float v : out) {
+  for (float v : ReadOutput()) {
     peak = std::max(peak, std::fabs(v));
     loud += std::fabs(v) > 0.25f;
   }
@@ -47,24 +68,9 @@ TEST(SoundDevice, ToneReachesTheOutputAtItsLevel) {
   EXPECT_GT(loud, size_t(44100 * 0.3 * 2 * 0.6));
 }
 
-// Without a usable device the engine still starts, and time still passes for its sounds.
-TEST(SoundDevice, NoDeviceRunsSilent) {
-  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-  ASSERT_TRUE(WriteBytes("short.wav", WavBytes(Tone(44100, 0.1f, 440, 0.5f), 44100)));
-  FileSystemOS fs;
-  std::unique_ptr<SoundEngineFMOD> engine(SoundEngineFMOD::Create(&fs));
-  ASSERT_NE(engine, nullptr);
-  EXPECT_FALSE(engine->GetMixer().HasDevice());
-  std::unique_ptr<ZNResource> sound(engine->LoadResource("short.wav", kSoundLoadSample));
-  MixChannel ch = 0;
-  ASSERT_EQ(engine->GetMixer().PlaySound(static_cast<ZNResSound*>(sound.get())->GetSound(), false, &ch), kMixOk);
-  engine->GetMixer().SetLoop(ch, false);
-  SDL_Delay(200);
-  engine->Update(0.2f);
-  bool playing = true;
-  engine->GetMixer().IsPlaying(ch, &playing);
-  EXPECT_FALSE(playing);
-}
+INSTANTIATE_TEST_SUITE_P(Sound, SoundDevice,
+                         ::testing::Values(DeviceCase{"disk", true}, DeviceCase{"no-such-driver", false}),
+                         [](const auto& info) { return std::string(info.param.device ? "Disk" : "None"); });
 
 }  // namespace
 }  // namespace Zarnith

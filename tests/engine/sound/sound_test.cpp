@@ -363,6 +363,20 @@ TEST_F(Sound, BadFilesFailToLoad) {
   }
 }
 
+// The resource manager may free its sounds after the engine is gone.
+TEST(SoundLifetime, ResourcesOutliveTheEngine) {
+  ASSERT_TRUE(WriteBytes("tone.wav", WavBytes(Tone(kRate, 0.1f, 440, 0.5f), kRate)));
+  FileSystemOS fs;
+  std::unique_ptr<SoundEngineFMOD> engine(SoundEngineFMOD::Create(&fs, MixOutput::Manual));
+  std::unique_ptr<ZNResource> sample(engine->LoadResource("tone.wav", kSoundLoadSample));
+  std::unique_ptr<ZNResource> stream(engine->LoadResource("tone.wav", kSoundLoadStream));
+  std::unique_ptr<SoundChannelGroup> group(engine->CreateSoundChannelGroup());
+  engine.reset();
+  group.reset();
+  sample.reset();
+  stream.reset();
+}
+
 TEST(SoundNone, EveryPlayGivesTheSameHandle) {
   SoundEngineNone none;
   std::unique_ptr<SoundChannelGroup> g(none.CreateSoundChannelGroup());
