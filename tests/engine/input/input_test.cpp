@@ -1,5 +1,6 @@
 #include "engine/input/input.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -63,6 +64,52 @@ INSTANTIATE_TEST_SUITE_P(
                   {{Keys(300, true)}, true, false}}},
         HostCase{"KeyBeyondSize", {{{std::vector<uint8_t>(kKey, 1)}, false, false}}}),
     [](const auto& info) { return info.param.name; });
+
+// Steps against SDL's own keyboard state, which changes only when events are pumped between
+// frames; the test writes that state directly as a pump would.
+struct WindowStep {
+  bool key_down;  // SDL's state during the step
+  bool pressed;
+  bool just_pressed;
+};
+
+class WindowKeys : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    window = SDL_CreateWindow("input", 0, 0, 64, 64, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+  }
+  void TearDown() override {
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+  }
+
+  void Run(const std::vector<WindowStep>& steps) {
+    InputProcessorSDL input(window);
+    Uint8* sdl_keys = const_cast<Uint8*>(SDL_GetKeyboardState(nullptr));
+    int n = 0;
+    for (const WindowStep& step : steps) {
+      sdl_keys[kKey] = step.key_down;
+      input.update();
+      EXPECT_EQ(input.isPressed(kKey), step.pressed) << "step " << n;
+      EXPECT_EQ(input.isJustPressed(kKey), step.just_pressed) << "step " << n;
+      ++n;
+    }
+    sdl_keys[kKey] = 0;
+  }
+
+  SDL_Window* window = nullptr;
+};
+
+TEST_F(WindowKeys, HeldThreeStepsIsJustPressedOnce) {
+  Run({{false, false, false}, {true, true, true}, {true, true, false}, {true, true, false}, {false, false, false}});
+}
+
+// Two fixed steps in one frame see the same SDL state: the second has no new key-downs.
+TEST_F(WindowKeys, SecondStepOfAFrameSeesNoNewPress) {
+  Run({{true, true, true}, {true, true, false}});
+}
 
 TEST(Input, NothingPressedBeforeFirstUpdate) {
   InputProcessorSDL input(nullptr);
