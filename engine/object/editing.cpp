@@ -69,12 +69,16 @@ void SnapProcessor::Segment(GameObject*, uint32_t, znVector2, const znVector2&) 
 
 // ---- graphics elements ---------------------------------------------------------------------
 
-void GraphicsElement::Segment(const znVector2& q1, const znVector2& q2, const znVector2& q3,
-                              const znVector2& q4, VIColor c) {
-  kind = kSegment;
+void GraphicsElement::Begin(Kind k, VIColor c) {
+  kind = k;
   color = c;
   start = 0;
   reverse = 0;
+}
+
+void GraphicsElement::Segment(const znVector2& q1, const znVector2& q2, const znVector2& q3,
+                              const znVector2& q4, VIColor c) {
+  Begin(kSegment, c);
   p1 = q1;
   p2 = q2;
   p3 = q3;
@@ -90,10 +94,7 @@ void GraphicsElement::Segment(const znVector2& a, const znVector2& b, float s1, 
 
 void GraphicsElement::Arc(const znVector2& q1, const znVector2& q2, float rad1, float rad2,
                           float from1, float to1, float from2, float to2, VIColor c) {
-  kind = kArc;
-  color = c;
-  start = 0;
-  reverse = 0;
+  Begin(kArc, c);
   c1 = q1;
   c2 = q2;
   r1 = rad1;

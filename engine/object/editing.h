@@ -91,6 +91,10 @@ struct GraphicsElement {
   // Covers both edges of the band.
   AABB2 GetAABB() const;
   void ExportObj(ObjWriter* writer) const;
+
+ private:
+  // A fresh element of that kind: starts the band, not reversed.
+  void Begin(Kind k, VIColor c);
 };
 
 }  // namespace Zarnith

@@ -149,8 +149,8 @@ class GameObject : public IRenderable, public ICollidable {
   void AddFieldDescriptor(const FieldDescr& field);
   void SetName(const std::string& display_name);
   bool FieldDefVal(const std::string& name, const Json::Value& value);
-  template <class T>
-  bool FieldDefValT(const std::string& name, const T& value) {
+  template <class T, class = std::enable_if_t<!std::is_convertible<T, Json::Value>::value>>
+  bool FieldDefVal(const std::string& name, const T& value) {
     return FieldDefVal(name, FieldType<T>::Get(value));
   }
   void SetFieldMetaData(const std::string& name, const std::string& metadata);

@@ -11,11 +11,7 @@ namespace {
 
 using testobj::Sample;
 
-Json::Value Parse(const char* text) {
-  Json::Value v;
-  EXPECT_TRUE(JsonFromText(text, v)) << text;
-  return v;
-}
+using testobj::Parse;
 
 // jsoncpp tells 1, 1u and 1.0 apart; documents do not.
 bool SameJson(const Json::Value& a, const Json::Value& b) {
@@ -166,6 +162,7 @@ TEST(FieldReflection, DescribingPrintsOnceAndDefaultsCanBeChanged) {
       if (!Sample::Describe()) return false;
       SetName("Tuned");
       FieldDefVal("count", 8);
+      FieldDefVal("spot", znVector2(7, 7));
       FieldDefVal("absent", 1);
       SetFieldMetaData("count", "range 0..9");
       SetFieldMetaData("absent", "x");
@@ -181,6 +178,7 @@ TEST(FieldReflection, DescribingPrintsOnceAndDefaultsCanBeChanged) {
             "FieldDefVal: field not found: absent\n"
             "SetFieldMetaData: field not found: absent\n");
   EXPECT_EQ(t.count, 8);
+  EXPECT_EQ(t.spot, znVector2(7, 7));
   Json::Value d = GetObjectDescription(9004);
   EXPECT_EQ(d["name"].asString(), "Tuned");
   EXPECT_EQ(d["fields"][2]["metadata"].asString(), "range 0..9");

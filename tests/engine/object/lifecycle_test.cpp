@@ -8,11 +8,7 @@ namespace {
 
 using testobj::Sample;
 
-Json::Value Parse(const char* text) {
-  Json::Value v;
-  EXPECT_TRUE(JsonFromText(text, v)) << text;
-  return v;
-}
+using testobj::Parse;
 
 TEST(GameObjectLifecycle, EmptyObjectLoadsEveryDefault) {
   Sample s;

@@ -1,11 +1,19 @@
 #pragma once
 // Small object classes the object-model tests describe, load and edit.
+#include <gtest/gtest.h>
+
 #include <string>
 
 #include "engine/object/gameobject.h"
 
 namespace Zarnith {
 namespace testobj {
+
+inline Json::Value Parse(const char* text) {
+  Json::Value v;
+  EXPECT_TRUE(JsonFromText(text, v)) << text;
+  return v;
+}
 
 enum class Mood { kCalm = 0, kAngry = 2 };
 
