@@ -27,7 +27,8 @@ void BM_Mix32Channels(benchmark::State& state) {
   }
   MixChannel ch;
   for (int i = 0; i < 31; ++i) mixer.PlaySound(sample, false, &ch);
-  mixer.PlaySound(stream, false, &ch);
+  MixChannel music = 0;
+  mixer.PlaySound(stream, false, &music);
   std::vector<float> out(kBlock * 2);
   double seconds = 0;
   for (auto _ : state) {
@@ -35,6 +36,9 @@ void BM_Mix32Channels(benchmark::State& state) {
     benchmark::DoNotOptimize(out.data());
     seconds += 1;
   }
+  bool playing = false;
+  mixer.IsPlaying(music, &playing);
+  if (!playing) state.SkipWithError("the stream stopped");
   state.counters["realtime"] = benchmark::Counter(seconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_Mix32Channels)->Unit(benchmark::kMillisecond);
