@@ -38,6 +38,8 @@ inline Json::Value serializeJson(bool v) { return Json::Value(v); }
 inline Json::Value serializeJson(float v) { return Json::Value(static_cast<double>(v)); }
 inline Json::Value serializeJson(double v) { return Json::Value(v); }
 inline Json::Value serializeJson(const std::string& v) { return Json::Value(v); }
+// Without this a string literal would convert to bool.
+inline Json::Value serializeJson(const char* v) { return Json::Value(v); }
 
 template <class T>
 std::enable_if_t<std::is_integral<T>::value && !std::is_same<T, bool>::value, Json::Value>

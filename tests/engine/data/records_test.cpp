@@ -56,6 +56,7 @@ TEST(Records, NumbersAreWrittenWithSevenDigits) {
       {-std::numeric_limits<double>::infinity(), "-Infinity"},
   };
   for (const auto& c : cases) EXPECT_EQ(JsonToText(serializeJson(c.value)), c.text);
+  EXPECT_EQ(JsonToText(serializeJson("text")), "\"text\"");
 }
 
 TEST(Records, NonFiniteValuesRoundTrip) {
