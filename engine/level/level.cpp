@@ -1,0 +1,283 @@
+#include "engine/level/level.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "engine/collision/world.h"
+#include "engine/core/check.h"
+#include "engine/core/logging.h"
+#include "engine/core/system.h"
+#include "engine/object/engineinterface.h"
+#include "engine/object/gameobject.h"
+#include "engine/render/graphics_collection.h"
+#include "engine/resource/resource.h"
+#include "engine/sound/sound.h"
+
+namespace Zarnith {
+
+int Level::cur_handle = 0;
+void (*Level::obj_adder_callback)(GameObject*) = nullptr;
+
+Level::Level(IEngine* engine, uint32_t n_layers, IDictionary* global_state,
+             IDictionary* local_state)
+    : engine_(engine), n_layers_(n_layers), current_layer_(n_layers - 1) {
+  SoundEngine* sound = GetSoundEngine();
+  sound_group_ = sound ? sound->CreateSoundChannelGroup() : new SoundChannelGroupNone();
+  layers_.reserve(n_layers);
+  for (uint32_t i = 0; i < n_layers; ++i)
+    layers_.push_back({new World(), new GraphicsCollection(), new GameObjectCollection()});
+  layers_descr_.resize(n_layers);
+  SetVariable("0", 0);
+  SetVariable("1", 1);
+  if (global_state) IDictionary::Assign(global_state, &global_state_);
+  if (local_state) IDictionary::Assign(local_state, &local_state_);
+}
+
+Level::~Level() {
+  ZN_LOG("ENGINE", "Destroying level %p", static_cast<void*>(this));
+  if (was_updated_) {
+    float real = System::GetRealTime() - first_update_real_time_;
+    if (real > 0)
+      ZN_LOG("ENGINE", "Real time = %.3f, level time = %.3f (%.1f%%)", real, time_,
+             time_ * 100 / real);
+  }
+  destroying_ = true;
+  // An object may sit in a layer, in the added queue (created just before the unload) and in
+  // the destroyed queue at once; each is destroyed once.
+  std::vector<GameObject*> doomed;
+  std::set<GameObject*> seen;
+  auto collect = [&](GameObject* go) {
+    if (seen.insert(go).second) doomed.push_back(go);
+  };
+  for (LayerParts& layer : layers_) {
+    std::vector<GameObject*> held(layer.objects->GetObjects().begin(),
+                                  layer.objects->GetObjects().end());
+    for (GameObject* go : held) {
+      UnlinkFromLayer(go);
+      collect(go);
+    }
+  }
+  for (GameObject* go : added_) collect(go);
+  for (GameObject* go : destroyed_) collect(go);
+  added_.clear();
+  destroyed_.clear();
+  for (GameObject* go : doomed) delete go;
+  delete sound_group_;
+  for (LayerParts& layer : layers_) {
+    delete layer.graphics;
+    delete layer.world;
+    delete layer.objects;
+  }
+  for (uint32_t id : attached_resources_) ResourceManager::GetInstance().RemoveUser(id);
+}
+
+// ---- layers -------------------------------------------------------------------------------
+
+uint32_t Level::ResolveLayer(uint32_t layer) const {
+  if (layer == kCurrentLayer) layer = current_layer_;
+  ZN_CHECK_MSG(layer < n_layers_, "layer < n_layers");
+  return layer;
+}
+
+World* Level::GetWorld(uint32_t layer) { return layers_[ResolveLayer(layer)].world; }
+
+GraphicsCollection* Level::GetGraphics(uint32_t layer) {
+  ZN_CHECK_MSG(layer < n_layers_, "layer < n_layers");
+  return layers_[layer].graphics;
+}
+
+GameObjectCollection* Level::GetLayerObjects(uint32_t layer) {
+  ZN_CHECK_MSG(layer < n_layers_, "layer < n_layers");
+  return layers_[layer].objects;
+}
+
+Level::LayerData& Level::GetLayerData(uint32_t layer) {
+  ZN_CHECK_MSG(layer < n_layers_, "layer < n_layers");
+  return layers_descr_[layer];
+}
+
+void Level::LinkToLayer(GameObject* go, uint32_t layer) {
+  LayerParts& parts = layers_[layer];
+  go->collection_pos = parts.objects->Add(go);
+  go->graphics_pos = parts.graphics->Add(go);
+  go->world_pos = parts.world->Add(go);
+  go->layer = static_cast<int>(layer);
+}
+
+void Level::UnlinkFromLayer(GameObject* go) {
+  LayerParts& parts = layers_[static_cast<uint32_t>(go->layer)];
+  parts.world->Delete(go->world_pos);
+  parts.graphics->Delete(go->graphics_pos);
+  parts.objects->Delete(go->collection_pos);
+}
+
+// ---- engine services ----------------------------------------------------------------------
+
+IDictionary* Level::GetGlobalVars() { return engine_; }
+InputProcessor* Level::GetInput() { return engine_ ? engine_->GetInput() : nullptr; }
+SoundEngine* Level::GetSoundEngine() { return engine_ ? engine_->GetSoundEngine() : nullptr; }
+FileSystem* Level::GetFileSystem() { return engine_ ? engine_->GetFileSystem() : nullptr; }
+Renderer* Level::GetDebugRenderer() { return engine_ ? engine_->GetDebugRenderer() : nullptr; }
+Level* Level::GetNamedLevel(const char* name) {
+  return engine_ ? engine_->GetNamedLevel(name) : nullptr;
+}
+
+// ---- objects ------------------------------------------------------------------------------
+
+void Level::AddObject(GameObject* go, uint32_t layer, int handle) {
+  layer = ResolveLayer(layer);
+  go->layer = static_cast<int>(layer);
+  if (handle == -1) handle = ++cur_handle;
+  ZN_CHECK_MSG(handle_obj_.find(handle) == handle_obj_.end(),
+               "handle_obj.find(handle) == handle_obj.end()");
+  handle_obj_[handle] = go;
+  go->handle = handle;
+  added_.push_back(go);
+}
+
+void Level::AddNamedObject(GameObject* go, const std::string& name, uint32_t layer) {
+  ZN_CHECK_MSG(name.empty() || named_objs_.find(name) == named_objs_.end(),
+               "named_objs.find(name) == named_objs.end()");
+  go->AssignField("name", Json::Value(name));
+  AddObject(go, layer, -1);
+}
+
+void Level::ProcessAddedList() {
+  // Indexing, not iterators: InitGO may queue more objects, which join this pass.
+  for (size_t i = 0; i < added_.size(); ++i) {
+    GameObject* go = added_[i];
+    uint32_t layer = static_cast<uint32_t>(go->layer);
+    ZN_CHECK_MSG(layer < n_layers_, "layer < n_layers");
+    LinkToLayer(go, layer);
+    go->level = this;
+    current_layer_ = layer;
+    SyncName(go);
+    go->InitGO();
+  }
+  added_.clear();
+  current_layer_ = n_layers_ - 1;
+}
+
+void Level::DestroyObject(GameObject* go, bool immediate) {
+  if (destroying_) return;
+  auto it = handle_obj_.find(go->handle);
+  // Already queued: its handle is gone, and the queue will take care of it.
+  if (it == handle_obj_.end() &&
+      std::find(destroyed_.begin(), destroyed_.end(), go) != destroyed_.end())
+    return;
+  ZN_CHECK_MSG(it != handle_obj_.end(), "handle_obj.find(obj->handle_) != handle_obj.end()");
+  ZN_CHECK_MSG(it->second == go, "handle_obj[obj->handle_] == obj");
+  if (go->IsStatic()) {
+    fprintf(stderr, "Attempted destroying static object. Handle=%d, ID=%d\n", go->handle,
+            go->GetId());
+    return;
+  }
+  handle_obj_.erase(it);
+  if (immediate)
+    RemoveObject(go);
+  else
+    destroyed_.push_back(go);
+}
+
+void Level::ForgetName(GameObject* go) {
+  auto it = obj_names_.find(go);
+  if (it == obj_names_.end()) return;
+  named_objs_.erase(it->second);
+  obj_names_.erase(it);
+}
+
+void Level::RemoveObject(GameObject* go) {
+  // An object added and destroyed before the added list ran is in no layer yet.
+  auto queued = added_.empty() ? added_.end() : std::find(added_.begin(), added_.end(), go);
+  if (queued != added_.end())
+    added_.erase(queued);
+  else
+    UnlinkFromLayer(go);
+  ForgetName(go);
+  delete go;
+}
+
+void Level::ProcessDestroyedList() {
+  std::vector<GameObject*> list;
+  list.swap(destroyed_);
+  std::sort(list.begin(), list.end());
+  for (size_t i = 1; i < list.size(); ++i)
+    ZN_CHECK_MSG(list[i - 1] != list[i], "destroyedList[i-1] != destroyedList[i]");
+  for (GameObject* go : list) RemoveObject(go);
+}
+
+void Level::ProcessLists() {
+  ProcessDestroyedList();
+  ProcessAddedList();
+}
+
+void Level::SetObjectLayer(GameObject* go, uint32_t layer) {
+  ZN_CHECK_MSG(go, "obj");
+  ZN_CHECK_MSG(go->level == this, "obj->pLevel == this");
+  ZN_CHECK_MSG(layer < n_layers_, "layer < n_layers");
+  if (static_cast<uint32_t>(go->layer) == layer) return;
+  UnlinkFromLayer(go);
+  LinkToLayer(go, layer);
+}
+
+GameObject* Level::GetObjectByHandle(int handle) const {
+  auto it = handle_obj_.find(handle);
+  return it == handle_obj_.end() ? nullptr : it->second;
+}
+
+bool Level::HasNamedObject(const char* name) const { return named_objs_.count(name) != 0; }
+
+GameObject* Level::GetNamedObject(const char* name) {
+  auto it = named_objs_.find(name);
+  if (it != named_objs_.end()) return it->second;
+  fprintf(stderr, "Failed to get named object %s\n", name);
+  return nullptr;
+}
+
+std::string Level::GetObjectName(GameObject* go) const {
+  auto it = obj_names_.find(go);
+  return it == obj_names_.end() ? std::string() : it->second;
+}
+
+bool Level::SyncName(GameObject* go) {
+  std::string name = go->GetName();
+  auto registered = obj_names_.find(go);
+  if (name.empty()) {
+    ForgetName(go);
+    return true;
+  }
+  if (registered != obj_names_.end() && registered->second == name) return true;
+  auto holder = named_objs_.find(name);
+  if (holder != named_objs_.end() && holder->second != go) {
+    std::string old = registered == obj_names_.end() ? std::string() : registered->second;
+    go->AssignField("name", Json::Value(old));
+    return false;
+  }
+  ForgetName(go);
+  named_objs_[name] = go;
+  obj_names_[go] = name;
+  return true;
+}
+
+bool Level::SetObjectName(GameObject* go, const std::string& name) {
+  go->AssignField("name", Json::Value(name));
+  return SyncName(go);
+}
+
+void Level::ReplaceNamedObject(GameObject* new_holder, GameObject* old_holder) {
+  std::string name = old_holder->GetName();
+  ZN_CHECK_MSG(!name.empty(), "!t.empty()");
+  SetObjectName(old_holder, "");
+  SetObjectName(new_holder, name);
+}
+
+void Level::ZSort() {
+  for (LayerParts& layer : layers_) layer.graphics->ZSort();
+  for (LayerParts& layer : layers_) layer.objects->ZSort();
+}
+
+void Level::AttachResource(uint32_t id) {
+  if (attached_resources_.insert(id).second) ResourceManager::GetInstance().AddUser(id);
+}
+
+}  // namespace Zarnith

@@ -1,0 +1,246 @@
+#pragma once
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/data/dictionary.h"
+#include "engine/io/memorystream.h"
+#include "engine/level/event_queue.h"
+#include "engine/math/vector.h"
+#include "engine/object/collection.h"
+#include "engine/object/levelinterface.h"
+#include "engine/render/camera.h"
+#include "engine/render/renderer.h"
+
+namespace Zarnith {
+
+class FileSystem;
+class GameObject;
+class GameObjectCollection;
+class GraphicsCollection;
+class IEngine;
+class InputProcessor;
+class ReadStream;
+class SoundChannelGroup;
+class SoundEngine;
+class World;
+class WriteStream;
+
+// One running level: layers of objects, each with its collision world and draw list; handle
+// and name registries; timed events; camera; variables and state dictionaries; the object
+// state snapshot. The level is itself the dictionary of its local variables.
+class Level : public MapDictionary, public MapFuncDictionary, public ILevel {
+ public:
+  static constexpr uint32_t kCurrentLayer = 0xFFFFFFFFu;
+  static constexpr uint32_t kAllLayers = 0xFFFFFFFFu;
+
+  struct LayerData {
+    float disp_scale = 1.0f;
+    std::string name;
+  };
+
+  // The two dictionaries (either may be null) are copied into the global and local state.
+  Level(IEngine* engine, uint32_t n_layers, IDictionary* global_state, IDictionary* local_state);
+  Level(const Level&) = delete;
+  Level& operator=(const Level&) = delete;
+  ~Level() override;
+
+  // ---- level file ------------------------------------------------------------------------
+  // The stream stands after the level type. Null on an unsupported type or version, or on a
+  // damaged file.
+  static Level* Create(IEngine* engine, ReadStream* s, uint32_t type, IDictionary* global_state,
+                       IDictionary* local_state);
+  // A whole file of the newest version, level type included: the initial camera and the
+  // static objects.
+  void Save(WriteStream* s);
+  void ReadCameraInfo(ReadStream* s);
+
+  // ---- objects ---------------------------------------------------------------------------
+  // Queues the object; layer kCurrentLayer is the layer being worked on (the last one outside
+  // updates), handle -1 takes a new one. The level owns the object from now on.
+  void AddObject(GameObject* go, uint32_t layer, int handle);
+  void AddNamedObject(GameObject* go, const std::string& name, uint32_t layer);
+  // Queues the object for destruction (or removes it now); its handle is released at once.
+  // Static objects are refused; a second call for a queued object does nothing.
+  void DestroyObject(GameObject* go, bool immediate);
+  void ProcessAddedList();
+  void ProcessDestroyedList();
+  void ProcessLists();
+  void SetObjectLayer(GameObject* go, uint32_t layer);
+  GameObject* GetObjectByHandle(int handle) const;
+  bool HasNamedObject(const char* name) const;
+  GameObject* GetNamedObject(const char* name);
+  std::string GetObjectName(GameObject* go) const;
+  // Makes the registries follow the object's name field; false when the name is held by
+  // another object (the field then goes back to the registered name, or "").
+  bool SyncName(GameObject* go);
+  bool SetObjectName(GameObject* go, const std::string& name);
+  // Hands the name of old_holder over to new_holder.
+  void ReplaceNamedObject(GameObject* new_holder, GameObject* old_holder);
+  void ZSort();
+  void AttachResource(uint32_t id);
+
+  // ---- ILevel ----------------------------------------------------------------------------
+  IDictionary* GetLocalVars() override { return this; }
+  IDictionary* GetGlobalVars() override;
+  MapFuncDictionary* GetFuncDictionary() override { return this; }
+  GameObject* GetNamedObject(const std::string& name) override {
+    return GetNamedObject(name.c_str());
+  }
+  void UpdateNamed(GameObject* go) override { SyncName(go); }
+  World* GetWorld(uint32_t layer) override;
+
+  // ---- layers ----------------------------------------------------------------------------
+  GraphicsCollection* GetGraphics(uint32_t layer);
+  GameObjectCollection* GetLayerObjects(uint32_t layer);
+  uint32_t GetLayerCount() const { return n_layers_; }
+  LayerData& GetLayerData(uint32_t layer);
+
+  // ---- engine services -------------------------------------------------------------------
+  IEngine* GetEngine() const { return engine_; }
+  InputProcessor* GetInput();
+  SoundEngine* GetSoundEngine();
+  FileSystem* GetFileSystem();
+  Renderer* GetDebugRenderer();
+  Level* GetNamedLevel(const char* name);
+  znVector2 GetFlow(const znVector2&) const { return {0, 0}; }
+  float GetTime() const { return time_; }
+
+  // ---- update, render, events ------------------------------------------------------------
+  virtual void Update(float dt);
+  virtual void Render();
+  void AddLevelStateEvent(float delay, uint32_t state);
+  // Nothing is queued without a target; a target gone by then drops the event.
+  void AddNotifyEvent(float delay, GameObject* sender, GameObject* target, uint32_t code,
+                      uint32_t extra);
+  void AddSoundFadeoutEvent(float delay, float fade_time);
+  void AddLoadStateEvent(float delay);
+  size_t PendingEvents() const { return events_.Size(); }
+  // Channel handle or null.
+  void* Play(uint32_t sound_id, bool loop, float volume, float start_time);
+  void SetSuspended(bool b);
+  bool IsSuspended() const { return suspended_; }
+  void AdvanceSound(float dt);
+  // 101 render-only layer, 102 phantom render mode: 0; unknown codes: 1.
+  uint32_t SetParam(uint32_t code, uint32_t value);
+  void Invalidate() { invalidated_ = true; }
+  CameraInfo GetLayerCamera(uint32_t layer);
+  void RenderGrid(Renderer* r);
+  void ApplyAspect();
+  // kind 0 lines (pairs), 1 marks, 2 triangles (triples).
+  void SetPhantoms(const VertexC* v, uint32_t count, uint32_t layer, uint32_t kind);
+
+  // ---- camera and grid -------------------------------------------------------------------
+  CameraInfo GetCameraInfo() const { return camera_; }
+  void SetCameraInfo(const CameraInfo& c) { camera_ = c; }
+  const CameraInfo& GetInitialCamera() const { return initial_camera_; }
+
+  struct Grid {
+    znVector2 origin{0, 0};
+    float step = 0.5f;
+    int period = 5;
+    bool shown = false;
+    bool frame_shown = false;
+  };
+  Grid& GetGrid() { return grid_; }
+
+  // ---- state and snapshot ----------------------------------------------------------------
+  uint32_t GetState() const { return state_; }
+  void SetState(uint32_t s) { state_ = s; }
+  void AssignGVars();
+  void SaveObjectsState();
+  // False, changing nothing, when the snapshot does not fit the objects present.
+  bool LoadObjectsState();
+  void Reset();
+  MapDictionary& GetInitVars() { return init_vars_; }
+  MapDictionary& GetLocalState() { return local_state_; }
+  MapDictionary& GetGlobalState() { return global_state_; }
+
+  // ---- misc ------------------------------------------------------------------------------
+  const std::string& GetLevelInfo() const { return level_info_; }
+  void SetLevelInfo(const std::string& s) { level_info_ = s; }
+  const std::string& GetLevelName() const { return level_name_; }
+  void SetLevelName(const std::string& s) { level_name_ = s; }
+  uint32_t GetOrderNumber() const { return order_number_; }
+  void SetOrderNumber(uint32_t n) { order_number_ = n; }
+  const std::string& GetSource() const { return source_; }
+  void SetSource(const std::string& s) { source_ = s; }
+  bool WasUpdated() const { return was_updated_; }
+  void SetHighlighted(GameObject* go) { highlighted_ = go; }
+
+  // Shared by every level of the process; the first new handle is 1.
+  static int cur_handle;
+  static void (*obj_adder_callback)(GameObject*);
+
+ private:
+  struct LayerParts {
+    World* world;
+    GraphicsCollection* graphics;
+    GameObjectCollection* objects;
+  };
+
+  uint32_t ResolveLayer(uint32_t layer) const;
+  void LinkToLayer(GameObject* go, uint32_t layer);
+  void UnlinkFromLayer(GameObject* go);
+  void ForgetName(GameObject* go);
+  void RemoveObject(GameObject* go);
+  // Every object of every layer, layer by layer in collection order.
+  template <class F>
+  void ForEachObject(F&& f);
+  void RunEvent(const LevelEvent& e);
+  GameObject* FindByHandle(int handle);
+  void RenderAxes(Renderer* r, float unit);
+  void RenderPhantoms(Renderer* r);
+  void ReinitStatic(GameObject* go);
+  void ReadLayers(ReadStream* s, uint32_t version);
+  bool ReadObjects(ReadStream* s, uint32_t version, uint32_t layer);
+
+  bool was_updated_ = false;
+  bool invalidated_ = false;
+  float time_ = 0;
+  std::string level_name_;
+  std::vector<GameObject*> added_;
+  std::vector<GameObject*> destroyed_;
+  std::map<std::string, GameObject*> named_objs_;
+  std::map<GameObject*, std::string> obj_names_;
+  std::map<int, GameObject*> handle_obj_;
+  float first_update_real_time_ = -1.0f;
+  bool suspended_ = false;
+  bool destroying_ = false;
+  SoundChannelGroup* sound_group_ = nullptr;
+  EventQueue events_;
+  IEngine* engine_;
+  std::vector<LayerParts> layers_;
+  std::vector<LayerData> layers_descr_;
+  uint32_t n_layers_;
+  uint32_t current_layer_;
+  uint32_t render_only_layer_ = kAllLayers;
+  CameraInfo camera_;
+  CameraInfo initial_camera_;
+  Grid grid_;
+  std::string level_info_;
+  uint32_t order_number_ = 0;
+  MapDictionary init_vars_;
+  uint32_t state_ = 0;
+  MapDictionary local_state_;
+  MapDictionary global_state_;
+  MemoryStream snapshot_;
+  std::vector<VertexC> phantom_lines_, phantom_marks_, phantom_triangles_;
+  uint32_t phantom_layer_ = 0;
+  uint32_t phantom_mode_ = 0;
+  GameObject* highlighted_ = nullptr;
+  std::set<uint32_t> attached_resources_;
+  std::string source_;
+  // A damaged file found while reading objects.
+  bool read_failed_ = false;
+};
+
+template <class F>
+void Level::ForEachObject(F&& f) {
+  for (LayerParts& layer : layers_)
+    for (GameObject* go : layer.objects->GetObjects()) f(go);
+}
+
+}  // namespace Zarnith
