@@ -30,16 +30,22 @@ void Polyline(Renderer* r, const Points& pts, size_t count, VIColor c, float z) 
   for (size_t i = 0; i + 1 < count; ++i) Line2(r, pts[i], pts[i + 1], c, z);
 }
 
-// Shared arc checks: false when nothing is to be drawn (reversed or empty range, bad radius);
-// a range beyond a full turn stops the program. The segment count is clamped to `max_n`.
 bool DrawableRadius(float radius) { return radius >= 0 && !std::isinf(radius); }
 
+// Shared arc checks: false when nothing is to be drawn (reversed or empty range, bad radius).
+// The segment count is clamped to `max_n`, the size of the point buffer.
 bool ArcRange(float radius, float a0, float a1, uint32_t& n, uint32_t max_n) {
   if (!(a0 < a1) || !DrawableRadius(radius)) return false;
-  ZN_CHECK_MSG(a1 < a0 + 2 * (znScalar)3.1415926535897932384626433832795 + EPS,
-               "ang2 < ang1 + 2*(znScalar)3.1415926535897932384626433832795 + EPS");
   n = std::min(n, max_n);
   return n > 0;
+}
+
+// As ArcRange, for callers that may not exceed a full turn: that stops the program.
+bool TurnRange(float radius, float a0, float a1, uint32_t& n, uint32_t max_n) {
+  if (!ArcRange(radius, a0, a1, n, max_n)) return false;
+  ZN_CHECK_MSG(a1 < a0 + 2 * (znScalar)3.1415926535897932384626433832795 + EPS,
+               "ang2 < ang1 + 2*(znScalar)3.1415926535897932384626433832795 + EPS");
+  return true;
 }
 
 // n + 1 points of the arc into `out`.
@@ -110,7 +116,7 @@ void FillEllipse(Renderer* r, VIColor color, uint32_t n, float z, const znVector
 
 void FillPie(Renderer* r, const znVector2& centre, float r1, float r2, float angle1, float angle2, VIColor c1,
              VIColor c2, uint32_t n, float z) {
-  if (!DrawableRadius(r1) || !ArcRange(r2, angle1, angle2, n, MaxPieSegments)) return;
+  if (!DrawableRadius(r1) || !TurnRange(r2, angle1, angle2, n, MaxPieSegments)) return;
   // Unit directions; each ring point is centre + dir * radius.
   ArcPoints(arc_buffer, znVector2(), 1, angle1, angle2, n);
   auto colour = [&](uint32_t i) { return ColorLERP(c2, c1, float(i) / n); };
@@ -158,7 +164,7 @@ void RenderEllipse(Renderer* r, const znVector2& centre, float rx, float ry, con
 
 void RenderArc(Renderer* r, const znVector2& centre, float radius, float a0, float a1, VIColor color, uint32_t n,
                float z) {
-  if (!ArcRange(radius, a0, a1, n, MaxArcSegments)) return;
+  if (!TurnRange(radius, a0, a1, n, MaxArcSegments)) return;
   ArcPoints(arc_buffer, centre, radius, a0, a1, n);
   Polyline(r, arc_buffer, n + 1, color, z);
 }

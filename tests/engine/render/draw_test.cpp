@@ -67,6 +67,9 @@ TEST(Draw, ArcSegmentCountsAreClampedToTheBuffers) {
       // Near a full turn at radius 100 wants 64 pieces; the buffers hold 64.
       {"poly arc r=100", [](Renderer* r) { RenderPolyArc(r, {0, 0}, 100, 0, 6.28f, false, ColorRed); }, Kind::kLine,
        130},
+      // Many turns want 77 pieces by angle alone.
+      {"poly arc of 60 rad", [](Renderer* r) { RenderPolyArc(r, {0, 0}, 1, 0, 60, false, ColorRed); }, Kind::kLine,
+       130},
   };
   for (const Case& c : cases) {
     RecordingRenderer r;
