@@ -10,18 +10,17 @@ endfunction()
 
 # zn_test(NAME DIR [LIBS ...])
 # One GoogleTest program from every .cpp in DIR, its cases registered with CTest. Tests run
-# headless: offscreen video, silent audio, in a scratch directory of their own.
+# headless (offscreen video, silent audio; see test_env.cpp) in a scratch directory of their own;
+# ZN_SOURCE_DIR and ZN_BINARY_DIR in their environment name the source and build trees.
 function(zn_test name dir)
   file(GLOB srcs CONFIGURE_DEPENDS "${dir}/*.cpp")
-  add_executable(${name} ${srcs})
+  add_executable(${name} ${srcs} "${PROJECT_SOURCE_DIR}/cmake/test_env.cpp")
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE
+    ZN_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}" ZN_TEST_BINARY_DIR="${PROJECT_BINARY_DIR}")
   set(work "${CMAKE_CURRENT_BINARY_DIR}/${name}.work")
   file(MAKE_DIRECTORY "${work}")
-  gtest_discover_tests(${name}
-    WORKING_DIRECTORY "${work}"
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT
-      "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;ZN_SOURCE_DIR=${PROJECT_SOURCE_DIR};ZN_BINARY_DIR=${PROJECT_BINARY_DIR}")
+  gtest_discover_tests(${name} WORKING_DIRECTORY "${work}" DISCOVERY_TIMEOUT 60)
 endfunction()
 
 # zn_bench(NAME SOURCES... LIBS ...) is spelled out per program in bench/.
