@@ -8,6 +8,7 @@
 #include "engine/io/filesystem.h"
 #include "engine/io/package.h"
 #include "engine/sound/sound_fmod.h"
+#include "tests/engine/sound/test_dir.h"
 #include "tests/engine/sound/tone.h"
 #include "tools/pack/packwriter.h"
 
@@ -96,6 +97,7 @@ class Sound : public ::testing::Test {
     return playing;
   }
 
+  TestDir dir;
   std::unique_ptr<FileSystem> fs;
   std::unique_ptr<SoundEngineFMOD> engine;
   std::unique_ptr<SoundResourceLoader> loader;
@@ -365,6 +367,7 @@ TEST_F(Sound, BadFilesFailToLoad) {
 
 // The resource manager may free its sounds after the engine is gone.
 TEST(SoundLifetime, ResourcesOutliveTheEngine) {
+  TestDir dir;
   ASSERT_TRUE(WriteBytes("tone.wav", WavBytes(Tone(kRate, 0.1f, 440, 0.5f), kRate)));
   FileSystemOS fs;
   std::unique_ptr<SoundEngineFMOD> engine(SoundEngineFMOD::Create(&fs, MixOutput::Manual));
