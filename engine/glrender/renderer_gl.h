@@ -1,0 +1,117 @@
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/glrender/viewport.h"
+#include "engine/render/renderer.h"
+#include "engine/resource/loaders.h"
+
+struct SDL_Window;
+
+namespace Zarnith {
+
+// The screen renderer: fixed-function OpenGL from client-side vertex arrays. Primitives are
+// collected in five batches and drawn when the renderer flushes, always in the order
+// coloured triangles, lines, textured triangles, particle triangles (in runs of one texture),
+// overlay triangles. A batch that fills up flushes everything, so a frame may hold any amount
+// of geometry.
+class RendererAP : public Renderer {
+ public:
+  static constexpr uint32_t VB_SIZE = 120000;  // vertices per batch and flush
+
+  // Makes the renderer for an OpenGL window (or, with a null window, one without a context
+  // that keeps state but draws nothing, 500 x 500 pixels). Takes over texture loading for the
+  // resource manager. Width and height are not used: the window is asked.
+  static RendererAP* Create(SDL_Window* window, bool full_screen, float display_aspect, int width,
+                            int height, bool no_vsync);
+  // Multisampling only takes effect when asked for before the window is created: call this
+  // before SDL_CreateWindow when the program wants smoothed edges.
+  static void RequestMultisample();
+
+  ~RendererAP() override;
+  RendererAP(const RendererAP&) = delete;
+  RendererAP& operator=(const RendererAP&) = delete;
+
+  void DebugPrint(const char* text, VIColor color) override;
+  void DebugClear() override;
+
+  void SetCamera(const CameraInfo& cam) override;
+  CameraInfo GetCamera() override { return camera_; }
+  ZNBOOL BeginFrame() override;
+  ZNBOOL EndFrame() override;
+  void Triangle(const VertexC& a, const VertexC& b, const VertexC& c) override;
+  void Line(const VertexC& a, const VertexC& b) override;
+  void DrawMesh(ZNMesh* mesh, const znMatrix44& m) override;
+  void SetTexture(uint32_t texture_id) override;
+  void TriangleTex(const VertexCT& a, const VertexCT& b, const VertexCT& c) override;
+  void SetParticleTexture(uint32_t texture_id) override;
+  void ParticleTriangle(const VertexCT& a, const VertexCT& b, const VertexCT& c) override;
+  void OverlayTriangle(const VertexC& a, const VertexC& b, const VertexC& c) override;
+  void Flush() override;
+  ZNTexture* LoadResource(const char* path, FileSystem* fs) override;
+  void Resize(uint32_t width, uint32_t height) override;
+  void SetU32(uint32_t key, uint32_t value) override;
+  void SetF32(uint32_t key, float value) override;
+  uint32_t GetU32(uint32_t key) override;
+  float GetF32(uint32_t key) override;
+
+  void SetZViewPort(float z_near, float z_far);
+  // (Re)applies the whole OpenGL state and the viewport.
+  void InitGLES();
+
+  bool HasContext() const { return gl_context_ != nullptr; }
+  // False when the driver refused to wait for the vertical blank (or it was not asked for):
+  // the frame loop's own pacing then sets the frame rate.
+  bool HasVSync() const { return vsync_; }
+  const std::vector<std::pair<std::string, VIColor>>& GetDebugLines() const { return debug_lines_; }
+
+ private:
+  template <class V>
+  struct Batch {
+    std::unique_ptr<V[]> v{new V[VB_SIZE]};
+    uint32_t start = 0;  // first vertex not yet drawn
+    uint32_t write = 0;  // next free vertex
+    uint32_t Pending() const { return write - start; }
+    bool Fits(uint32_t n) const { return write + n <= VB_SIZE; }
+    void Drawn() { start = write = 0; }
+  };
+
+  RendererAP(SDL_Window* window, float display_aspect);
+
+  // Room for n more vertices in the batch; a full batch flushes everything first.
+  template <class V>
+  void MakeRoom(Batch<V>& b, uint32_t n);
+  void FlushTextured();
+  void FlushParticles();
+  void DrawColoured(Batch<VertexC>& b, unsigned mode);
+  void BindTextureId(uint32_t texture_id);
+  void SetTexturing(bool on);
+  void ApplyCameraMatrices();
+
+  SDL_Window* window_;
+  void* gl_context_ = nullptr;  // SDL_GLContext
+  uint32_t win_h_ = 500, win_w_ = 500;
+  ViewportRect viewport_{0, 0, 0xFFFFFFFFu, 0xFFFFFFFFu};
+  uint32_t flags_ = 0;
+  float aspect_;
+  CameraInfo camera_;
+  float fps_ = -1;
+  bool in_frame_ = false;
+  bool vsync_ = false;
+  bool wireframe_ = false;
+  std::vector<std::pair<std::string, VIColor>> debug_lines_;
+  std::deque<float> frame_stamps_;
+
+  Batch<VertexC> tri_, ovt_, lines_;
+  Batch<VertexCT> tex_, part_;
+  std::unique_ptr<uint32_t[]> part_tex_{new uint32_t[VB_SIZE]};
+  uint32_t part_texture_ = 0xFFFFFFFFu;
+
+  RendererTextureLoader texture_loader_{this};
+};
+
+}  // namespace Zarnith
