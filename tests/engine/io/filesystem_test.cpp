@@ -45,15 +45,19 @@ std::string TimeStampOf(FileSystem& fs, const char* name) {
 
 class PrefixTest : public ::testing::TestWithParam<PrefixCase> {
  protected:
+  // A folder per case, as cases may run in parallel.
   void SetUp() override {
-    mkdir("pfx", 0755);
-    mkdir("pfx/data", 0755);
+    dir_ = std::string("pfx_") + GetParam().name;
+    mkdir(dir_.c_str(), 0755);
+    mkdir((dir_ + "/data").c_str(), 0755);
     // Every candidate file holds its own path as a quoted string.
-    for (const char* p : {"pfx/data/x.txt", "pfx/$data/x.txt", "pfx/x.txt", "pfx/*x.txt"})
-      WriteFile(p, std::string("\"") + p + "\"");
-    chdir("pfx");
+    for (const char* p : {"data/x.txt", "$data/x.txt", "x.txt", "*x.txt"})
+      WriteFile(dir_ + "/" + p, std::string("\"pfx/") + p + "\"");
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
   }
-  void TearDown() override { chdir(".."); }
+  void TearDown() override { ASSERT_EQ(chdir(".."), 0); }
+
+  std::string dir_;
 };
 
 TEST_P(PrefixTest, ReachesTheExpectedFile) {

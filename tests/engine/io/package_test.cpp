@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <memory>
 #include <thread>
@@ -14,6 +15,8 @@ using namespace iotest;
 namespace {
 
 const uint32_t kSeed = 0x1234567;
+// Test processes may run in parallel in one folder.
+const std::string kPackage = "test" + std::to_string(getpid()) + ".bin";
 
 struct Content {
   const char* name;
@@ -44,8 +47,9 @@ std::string MakePackage(const char* path, const std::vector<Content>& contents) 
 
 class PackageTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { ASSERT_EQ(MakePackage("test.bin", Contents()), ""); }
-  void SetUp() override { pkg_ = std::make_unique<FileSystemPackage>("test.bin", kSeed); }
+  static void SetUpTestSuite() { ASSERT_EQ(MakePackage(kPackage.c_str(), Contents()), ""); }
+  static void TearDownTestSuite() { std::remove(kPackage.c_str()); }
+  void SetUp() override { pkg_ = std::make_unique<FileSystemPackage>(kPackage.c_str(), kSeed); }
 
   std::unique_ptr<ReadStream> Open(const char* name) {
     return std::unique_ptr<ReadStream>(pkg_->OpenBinary(name));

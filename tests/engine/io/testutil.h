@@ -2,7 +2,6 @@
 // Small helpers shared by the stream tests.
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -21,8 +20,12 @@ inline bool Exists(const std::string& path) { return std::ifstream(path).good();
 
 // A death-test pattern that matches the failed condition text literally.
 inline std::string Names(const std::string& condition) {
-  static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
-  return "Assertion failed: " + std::regex_replace(condition, special, R"(\$&)");
+  std::string pattern = "Assertion failed: ";
+  for (char c : condition) {
+    if (std::string(".^$|()[]{}*+?\\").find(c) != std::string::npos) pattern += '\\';
+    pattern += c;
+  }
+  return pattern;
 }
 
 // Deterministic bytes that cover all 256 values.

@@ -41,9 +41,10 @@ class TextTokenTest : public ::testing::TestWithParam<TokenCase> {};
 
 TEST_P(TextTokenTest, ReadsOrFailsNamingTheCondition) {
   const TokenCase& c = GetParam();
-  WriteFile("token.txt", c.text);
+  const std::string file = std::string(c.name) + ".txt";  // cases may run in parallel
+  WriteFile(file, c.text);
   FileSystemOS fs;
-  std::unique_ptr<ReadStream> s(fs.OpenText("token.txt"));
+  std::unique_ptr<ReadStream> s(fs.OpenText(file.c_str()));
   ASSERT_TRUE(s);
   if (c.failure) {
     EXPECT_DEATH(ReadAs(*s, c.kind), Names(c.failure));
