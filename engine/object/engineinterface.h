@@ -3,33 +3,11 @@
 
 namespace Zarnith {
 
-class FileSystem;
-class GameObject;
-class InputProcessor;
-class Level;
-class LevelCollection;
-class Renderer;
-class SoundEngine;
-
-// The single engine as objects see it through GameObject::engine. The engine area extends it.
-// Its own variables are every level's global variables.
-// The services answer "none" by default so that partial engines (tools, tests) stay small.
+// The single engine as objects see it through GameObject::engine: its variables are every
+// level's global variables. The engine area adds its services.
 class IEngine : public MapDictionary {
  public:
   ~IEngine() override = default;
-  virtual InputProcessor* GetInput() { return nullptr; }
-  virtual FileSystem* GetFileSystem() { return nullptr; }
-  virtual Renderer* GetRenderer() { return nullptr; }
-  virtual Renderer* GetDebugRenderer() { return GetRenderer(); }
-  virtual SoundEngine* GetSoundEngine() { return nullptr; }
-  virtual Level* GetNamedLevel(const char*) { return nullptr; }
-  virtual LevelCollection* GetLevels() { return nullptr; }
-  // A new object of the type id, owned by the caller, or null.
-  virtual GameObject* CreateObject(int) { return nullptr; }
-  virtual GameObject* GetObjectByHandle(int) { return nullptr; }
-  // Quiet mode: sounds without loop are dropped and every level's sounds stay paused.
-  virtual bool IsQuiet() { return false; }
-  virtual Level* GetFocusLevel() { return nullptr; }
 };
 
 }  // namespace Zarnith

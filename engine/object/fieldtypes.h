@@ -5,6 +5,7 @@
 #include <json/json.h>
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -45,15 +46,23 @@ struct FieldType<T, std::enable_if_t<std::is_enum<T>::value>> {
   static Json::Value Get(const T& m) { return Json::Value(static_cast<int>(m)); }
 };
 
-template <>
-struct FieldType<int> {
+// Integers of any width take only integral values they can hold.
+template <class T>
+struct FieldType<T, std::enable_if_t<std::is_integral<T>::value && !std::is_same<T, bool>::value &&
+                                     !std::is_same<T, uint32_t>::value>> {
   static constexpr uint32_t code = kFieldInt;
-  static bool Assign(int& m, const Json::Value& v) {
-    if (!v.isInt()) return false;
-    m = v.asInt();
+  static bool Assign(T& m, const Json::Value& v) {
+    using Limits = std::numeric_limits<T>;
+    if (v.isInt64() && v.asInt64() < 0) {
+      if (!Limits::is_signed || v.asInt64() < static_cast<Json::Int64>(Limits::min())) return false;
+      m = static_cast<T>(v.asInt64());
+      return true;
+    }
+    if (!v.isUInt64() || v.asUInt64() > static_cast<Json::UInt64>(Limits::max())) return false;
+    m = static_cast<T>(v.asUInt64());
     return true;
   }
-  static Json::Value Get(int m) { return Json::Value(m); }
+  static Json::Value Get(T m) { return serializeJson(m); }
 };
 
 template <>

@@ -65,6 +65,7 @@ TEST(FieldReflection, AssignAcceptsOnlyFittingValues) {
       {"tint", "-1", false},          {"tint", "0.5", false},       {"mood", "2", true},
       {"mood", "\"angry\"", false},   {"spot", R"({"x": 1, "y": 2})", true},
       {"spot", "[1, 2]", false},      {"spot", R"({"y": 2})", false},
+      {"shade", "255", true},         {"shade", "256", false},      {"shade", "-1", false},
   };
   Sample s;
   for (const Case& c : cases)

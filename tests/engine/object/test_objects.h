@@ -35,6 +35,7 @@ class Sample : public GameObject {
     AddField("tint", &Sample::tint, false, ColorWhite);
     AddField("mood", &Sample::mood, false, Mood::kCalm);
     AddField("hp", &Sample::hp, true, 10);
+    AddField("shade", &Sample::shade, false, 0);
     return true;
   }
   bool InitStatic() override {
@@ -58,6 +59,7 @@ class Sample : public GameObject {
   VIColor tint;
   Mood mood = Mood::kAngry;
   int hp = 0;
+  uint8_t shade = 1;
 
   int fail_inits = 0;  // how many of the next InitStatic calls fail
   int init_static_calls = 0;
