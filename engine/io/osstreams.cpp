@@ -104,68 +104,43 @@ ReadStreamOSText::~ReadStreamOSText() { std::fclose(src_.f); }
 
 // --- Writers ---
 
-namespace {
-template <class W>
-W* OpenWriter(const std::string& path) {
-  std::unique_ptr<AtomicFile> file = AtomicFile::Create(path);
-  return file ? new W(std::move(file)) : nullptr;
-}
-}  // namespace
-
-WriteStreamOSBinary* WriteStreamOSBinary::Open(const std::string& path) {
-  return OpenWriter<WriteStreamOSBinary>(path);
+bool BinaryEncoding::U8(uint8_t v, std::string& out) {
+  out += static_cast<char>(v);
+  return true;
 }
 
-void WriteStreamOSBinary::WriteU8(uint8_t v) { file_->Write(&v, 1); }
-
-void WriteStreamOSBinary::WriteU32(uint32_t v) {
+bool BinaryEncoding::U32(uint32_t v, std::string& out) {
   uint8_t b[4];
   StoreU32(b, v);
-  file_->Write(b, 4);
+  out.append(reinterpret_cast<const char*>(b), 4);
+  return true;
 }
 
-void WriteStreamOSBinary::WriteI32(int32_t v) { WriteU32(static_cast<uint32_t>(v)); }
+bool BinaryEncoding::F32(float v, std::string& out) { return U32(F32ToBits(v), out); }
 
-void WriteStreamOSBinary::WriteF32(float v) { WriteU32(F32ToBits(v)); }
-
-void WriteStreamOSBinary::WriteStr(const std::string& s) {
-  WriteU32(static_cast<uint32_t>(s.size()));
-  file_->Write(s.data(), s.size());
+bool BinaryEncoding::Str(const std::string& s, std::string& out) {
+  U32(static_cast<uint32_t>(s.size()), out);
+  out += s;
+  return true;
 }
 
-WriteStreamOSText* WriteStreamOSText::Open(const std::string& path) {
-  return OpenWriter<WriteStreamOSText>(path);
+bool TextEncoding::I32(int32_t v, std::string& out) {
+  EncodeTextI32(v, out);
+  return true;
 }
 
-void WriteStreamOSText::Put() {
-  file_->Write(text_.data(), text_.size());
-  text_.clear();
+bool TextEncoding::U32(uint32_t v, std::string& out) {
+  EncodeTextU32(v, out);
+  return true;
 }
 
-void WriteStreamOSText::WriteU8(uint8_t v) { WriteI32(v); }
-
-void WriteStreamOSText::WriteI32(int32_t v) {
-  EncodeTextI32(v, text_);
-  Put();
-}
-
-void WriteStreamOSText::WriteU32(uint32_t v) {
-  EncodeTextU32(v, text_);
-  Put();
-}
-
-void WriteStreamOSText::WriteF32(float v) {
-  if (!EncodeTextF32(v, text_)) file_->Fail();
-  Put();
-}
-
-void WriteStreamOSText::WriteStr(const std::string& s) {
-  EncodeTextStr(s, text_);
-  Put();
+bool TextEncoding::Str(const std::string& s, std::string& out) {
+  EncodeTextStr(s, out);
+  return true;
 }
 
 RawTextWriterOS* RawTextWriterOS::Open(const std::string& path) {
-  return OpenWriter<RawTextWriterOS>(path);
+  return OpenFileWriter<RawTextWriterOS>(path);
 }
 
 void RawTextWriterOS::Write(const char* text) { file_->Write(text, std::strlen(text)); }

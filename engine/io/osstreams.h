@@ -32,6 +32,13 @@ class AtomicFile {
   bool closed_ = false;
 };
 
+// A new W over a fresh AtomicFile for path, or null when the file cannot be created.
+template <class W>
+W* OpenFileWriter(const std::string& path) {
+  std::unique_ptr<AtomicFile> file = AtomicFile::Create(path);
+  return file ? new W(std::move(file)) : nullptr;
+}
+
 class ReadStreamOSBinary : public ReadStream {
  public:
   static ReadStreamOSBinary* Open(const std::string& path);
@@ -81,46 +88,56 @@ class ReadStreamOSText : public TextReadStream<FileTextSource> {
   ReadStreamOSText() = default;
 };
 
-class WriteStreamOSBinary : public WriteStream {
- public:
-  static WriteStreamOSBinary* Open(const std::string& path);
-  explicit WriteStreamOSBinary(std::unique_ptr<AtomicFile> file) : file_(std::move(file)) {}
+// The binary encoding: little-endian words, strings as a u32 count and the bytes.
+struct BinaryEncoding {
+  static bool U8(uint8_t v, std::string& out);
+  static bool I32(int32_t v, std::string& out) { return U32(static_cast<uint32_t>(v), out); }
+  static bool U32(uint32_t v, std::string& out);
+  static bool F32(float v, std::string& out);
+  static bool Str(const std::string& s, std::string& out);
+};
 
-  void WriteU8(uint8_t v) override;
-  void WriteI32(int32_t v) override;
-  void WriteU32(uint32_t v) override;
-  void WriteF32(float v) override;
-  void WriteStr(const std::string& s) override;
+// The text encoding: every value with one leading space, no line breaks. A non-finite
+// float cannot be written.
+struct TextEncoding {
+  static bool U8(uint8_t v, std::string& out) { return I32(v, out); }
+  static bool I32(int32_t v, std::string& out);
+  static bool U32(uint32_t v, std::string& out);
+  static bool F32(float v, std::string& out) { return EncodeTextF32(v, out); }
+  static bool Str(const std::string& s, std::string& out);
+};
+
+// A writer of one encoding into a file; a value the encoding refuses fails the stream.
+template <class Encoding>
+class FileWriteStream : public WriteStream {
+ public:
+  static FileWriteStream* Open(const std::string& path) {
+    return OpenFileWriter<FileWriteStream>(path);
+  }
+  explicit FileWriteStream(std::unique_ptr<AtomicFile> file) : file_(std::move(file)) {}
+
+  void WriteU8(uint8_t v) override { Put(Encoding::U8(v, bytes_)); }
+  void WriteI32(int32_t v) override { Put(Encoding::I32(v, bytes_)); }
+  void WriteU32(uint32_t v) override { Put(Encoding::U32(v, bytes_)); }
+  void WriteF32(float v) override { Put(Encoding::F32(v, bytes_)); }
+  void WriteStr(const std::string& s) override { Put(Encoding::Str(s, bytes_)); }
   bool Good() const override { return file_->Good(); }
   bool Close() override { return file_->Close(); }
   void Discard() override { file_->Fail(); }
 
  private:
-  std::unique_ptr<AtomicFile> file_;
-};
-
-// Text encoding: every value with one leading space, no line breaks. A non-finite float
-// cannot be written; it marks the stream as failed.
-class WriteStreamOSText : public WriteStream {
- public:
-  static WriteStreamOSText* Open(const std::string& path);
-  explicit WriteStreamOSText(std::unique_ptr<AtomicFile> file) : file_(std::move(file)) {}
-
-  void WriteU8(uint8_t v) override;
-  void WriteI32(int32_t v) override;
-  void WriteU32(uint32_t v) override;
-  void WriteF32(float v) override;
-  void WriteStr(const std::string& s) override;
-  bool Good() const override { return file_->Good(); }
-  bool Close() override { return file_->Close(); }
-  void Discard() override { file_->Fail(); }
-
- private:
-  void Put();
+  void Put(bool encoded) {
+    if (!encoded) file_->Fail();
+    file_->Write(bytes_.data(), bytes_.size());
+    bytes_.clear();
+  }
 
   std::unique_ptr<AtomicFile> file_;
-  std::string text_;
+  std::string bytes_;
 };
+
+using WriteStreamOSBinary = FileWriteStream<BinaryEncoding>;
+using WriteStreamOSText = FileWriteStream<TextEncoding>;
 
 class RawTextWriterOS : public RawTextWriter {
  public:
