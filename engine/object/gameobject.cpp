@@ -216,10 +216,10 @@ Json::Value GameObject::SaveJV(bool with_state, bool omit_defaults) {
 
 bool GameObject::UpdateStatic(const Json::Value& json) {
   Describe();
-  Json::Value before = SaveJV(true, false);
+  Json::Value before = initialised_ ? SaveJV(true, false) : Json::Value();
   CleanUp();
   if (AssignFields(json, false, false) && Reload()) return true;
-  RestoreFrom(before);
+  if (initialised_) RestoreFrom(before);
   return false;
 }
 

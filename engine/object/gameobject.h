@@ -127,7 +127,6 @@ class GameObject : public IRenderable, public ICollidable {
   ILevel* level = nullptr;
   int handle = -1;
 
- protected:
   // Registering fields (from Describe). The default is given in the field's JSON form, or as a
   // value of the member's type.
   template <class T, class C>
@@ -155,6 +154,7 @@ class GameObject : public IRenderable, public ICollidable {
   }
   void SetFieldMetaData(const std::string& name, const std::string& metadata);
 
+ protected:
   bool init_static_check = false;
   std::string style;
   UniqueVarName name;
