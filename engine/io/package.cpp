@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -37,8 +38,15 @@ Encrypter::Encrypter(uint32_t seed) {
 void Encrypter::Apply(uint8_t* data, size_t n, uint64_t offset) const {
   const uint8_t* run = pad_ + offset % kPadSize;
   while (n > 0) {
-    size_t len = std::min<size_t>(n, kPadSize);
-    for (size_t i = 0; i < len; ++i) data[i] ^= run[i];
+    size_t len = std::min<size_t>(n, kPadSize), i = 0;
+    for (; i + 8 <= len; i += 8) {  // a word at a time
+      uint64_t word, key;
+      std::memcpy(&word, data + i, 8);
+      std::memcpy(&key, run + i, 8);
+      word ^= key;
+      std::memcpy(data + i, &word, 8);
+    }
+    for (; i < len; ++i) data[i] ^= run[i];
     data += len;
     n -= len;
   }
