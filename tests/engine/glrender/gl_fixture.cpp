@@ -18,17 +18,36 @@ void WriteFile(const std::string& path, const std::string& content) {
   std::ofstream(path, std::ios::binary) << content;
 }
 
+namespace {
+
+// An 8-bit image whose palette holds the image's colours (at most 256).
+SDL_Surface* PaletteSurface(const Image& image) {
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, image.w, image.h, 8, SDL_PIXELFORMAT_INDEX8);
+  std::vector<SDL_Color> colours;
+  for (int y = 0; y < image.h; ++y)
+    for (int x = 0; x < image.w; ++x) {
+      VIColor c = image.At(x, y);
+      size_t i = 0;
+      while (i < colours.size() && !(colours[i].r == c.r && colours[i].g == c.g && colours[i].b == c.b &&
+                                     colours[i].a == c.a))
+        ++i;
+      if (i == colours.size()) colours.push_back({c.r, c.g, c.b, c.a});
+      static_cast<uint8_t*>(s->pixels)[y * s->pitch + x] = uint8_t(i);
+    }
+  SDL_SetPaletteColors(s->format->palette, colours.data(), 0, int(colours.size()));
+  return s;
+}
+
+}  // namespace
+
 void WritePng(const std::string& path, const Image& image, bool palette) {
+  std::filesystem::path p(path);
+  if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path());
   std::vector<VIColor> px = image.px;
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(px.data(), image.w, image.h, 32, image.w * 4,
-                                                      SDL_PIXELFORMAT_ABGR8888);
+  SDL_Surface* s = palette ? PaletteSurface(image)
+                           : SDL_CreateRGBSurfaceWithFormatFrom(px.data(), image.w, image.h, 32, image.w * 4,
+                                                                SDL_PIXELFORMAT_ABGR8888);
   ASSERT_NE(s, nullptr);
-  if (palette) {
-    SDL_Surface* p = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_INDEX8, 0);
-    ASSERT_NE(p, nullptr);
-    SDL_FreeSurface(s);
-    s = p;
-  }
   ASSERT_EQ(IMG_SavePNG(s, path.c_str()), 0) << IMG_GetError();
   SDL_FreeSurface(s);
 }
