@@ -7,7 +7,7 @@
 #include "engine/core/check.h"
 #include "engine/core/logging.h"
 #include "engine/core/system.h"
-#include "engine/object/engineinterface.h"
+#include "engine/level/engine_services.h"
 #include "engine/object/gameobject.h"
 #include "engine/render/graphics_collection.h"
 #include "engine/resource/resource.h"
@@ -18,7 +18,7 @@ namespace Zarnith {
 int Level::cur_handle = 0;
 void (*Level::obj_adder_callback)(GameObject*) = nullptr;
 
-Level::Level(IEngine* engine, uint32_t n_layers, IDictionary* global_state,
+Level::Level(IEngineServices* engine, uint32_t n_layers, IDictionary* global_state,
              IDictionary* local_state)
     : engine_(engine), n_layers_(n_layers), current_layer_(n_layers - 1) {
   SoundEngine* sound = GetSoundEngine();

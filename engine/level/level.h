@@ -8,6 +8,7 @@
 #include "engine/data/dictionary.h"
 #include "engine/io/memorystream.h"
 #include "engine/level/event_queue.h"
+#include "engine/level/level_format.h"
 #include "engine/math/vector.h"
 #include "engine/object/collection.h"
 #include "engine/object/levelinterface.h"
@@ -20,7 +21,7 @@ class FileSystem;
 class GameObject;
 class GameObjectCollection;
 class GraphicsCollection;
-class IEngine;
+class IEngineServices;
 class InputProcessor;
 class ReadStream;
 class SoundChannelGroup;
@@ -42,7 +43,7 @@ class Level : public MapDictionary, public MapFuncDictionary, public ILevel {
   };
 
   // The two dictionaries (either may be null) are copied into the global and local state.
-  Level(IEngine* engine, uint32_t n_layers, IDictionary* global_state, IDictionary* local_state);
+  Level(IEngineServices* engine, uint32_t n_layers, IDictionary* global_state, IDictionary* local_state);
   Level(const Level&) = delete;
   Level& operator=(const Level&) = delete;
   ~Level() override;
@@ -50,7 +51,7 @@ class Level : public MapDictionary, public MapFuncDictionary, public ILevel {
   // ---- level file ------------------------------------------------------------------------
   // The stream stands after the level type. Null on an unsupported type or version, or on a
   // damaged file.
-  static Level* Create(IEngine* engine, ReadStream* s, uint32_t type, IDictionary* global_state,
+  static Level* Create(IEngineServices* engine, ReadStream* s, uint32_t type, IDictionary* global_state,
                        IDictionary* local_state);
   // A whole file of the newest version, level type included: the initial camera and the
   // static objects.
@@ -99,7 +100,7 @@ class Level : public MapDictionary, public MapFuncDictionary, public ILevel {
   LayerData& GetLayerData(uint32_t layer);
 
   // ---- engine services -------------------------------------------------------------------
-  IEngine* GetEngine() const { return engine_; }
+  IEngineServices* GetEngine() const { return engine_; }
   InputProcessor* GetInput();
   SoundEngine* GetSoundEngine();
   FileSystem* GetFileSystem();
@@ -137,14 +138,7 @@ class Level : public MapDictionary, public MapFuncDictionary, public ILevel {
   void SetCameraInfo(const CameraInfo& c) { camera_ = c; }
   const CameraInfo& GetInitialCamera() const { return initial_camera_; }
 
-  struct Grid {
-    znVector2 origin{0, 0};
-    float step = 0.5f;
-    int period = 5;
-    bool shown = false;
-    bool frame_shown = false;
-  };
-  Grid& GetGrid() { return grid_; }
+  LevelGrid& GetGrid() { return grid_; }
 
   // ---- state and snapshot ----------------------------------------------------------------
   uint32_t GetState() const { return state_; }
@@ -194,8 +188,10 @@ class Level : public MapDictionary, public MapFuncDictionary, public ILevel {
   void RenderAxes(Renderer* r, float unit);
   void RenderPhantoms(Renderer* r);
   void ReinitStatic(GameObject* go);
-  void ReadLayers(ReadStream* s, uint32_t version);
+  // False on a damaged file.
+  bool ReadLayers(ReadStream* s, uint32_t version);
   bool ReadObjects(ReadStream* s, uint32_t version, uint32_t layer);
+  void LoadObject(const LevelObjectRecord& rec, uint32_t version, uint32_t layer);
 
   bool was_updated_ = false;
   bool invalidated_ = false;
@@ -211,7 +207,7 @@ class Level : public MapDictionary, public MapFuncDictionary, public ILevel {
   bool destroying_ = false;
   SoundChannelGroup* sound_group_ = nullptr;
   EventQueue events_;
-  IEngine* engine_;
+  IEngineServices* engine_;
   std::vector<LayerParts> layers_;
   std::vector<LayerData> layers_descr_;
   uint32_t n_layers_;
@@ -219,7 +215,7 @@ class Level : public MapDictionary, public MapFuncDictionary, public ILevel {
   uint32_t render_only_layer_ = kAllLayers;
   CameraInfo camera_;
   CameraInfo initial_camera_;
-  Grid grid_;
+  LevelGrid grid_;
   std::string level_info_;
   uint32_t order_number_ = 0;
   MapDictionary init_vars_;
@@ -233,8 +229,6 @@ class Level : public MapDictionary, public MapFuncDictionary, public ILevel {
   GameObject* highlighted_ = nullptr;
   std::set<uint32_t> attached_resources_;
   std::string source_;
-  // A damaged file found while reading objects.
-  bool read_failed_ = false;
 };
 
 template <class F>

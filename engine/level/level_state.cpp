@@ -5,7 +5,7 @@
 #include "engine/core/check.h"
 #include "engine/data/streamend.h"
 #include "engine/level/level.h"
-#include "engine/object/engineinterface.h"
+#include "engine/level/engine_services.h"
 #include "engine/object/gameobject.h"
 #include "engine/sound/sound.h"
 

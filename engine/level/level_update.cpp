@@ -5,7 +5,7 @@
 #include "engine/core/check.h"
 #include "engine/core/system.h"
 #include "engine/level/level.h"
-#include "engine/object/engineinterface.h"
+#include "engine/level/engine_services.h"
 #include "engine/object/gameobject.h"
 #include "engine/render/color.h"
 #include "engine/render/draw.h"

@@ -1,0 +1,75 @@
+#include "engine/level/level_format.h"
+
+#include "engine/data/streamend.h"
+#include "engine/io/stream.h"
+
+namespace Zarnith {
+
+namespace {
+
+// The smallest a layer can be in either encoding (display scale and end mark).
+constexpr uint32_t kMinLayerBytes = 4;
+
+}  // namespace
+
+void ReadLevelHeader(ReadStream* s, uint32_t version, LevelHeader& h) {
+  CameraInfo& c = h.camera;
+  c.x = s->ReadF32();
+  c.y = s->ReadF32();
+  c.size = s->ReadF32();
+  c.aspect = s->ReadF32();
+  c.fov = s->ReadF32();
+  c.depth_near = s->ReadF32();
+  c.depth_far = s->ReadF32();
+  c.z_far = s->ReadF32();
+  c.z_near = s->ReadF32();
+  c.perspective = s->ReadU8() != 0;
+  if (version >= 10) c.pixel_snap = s->ReadU8() != 0;
+  h.info = s->ReadStr();
+  if (version == 6) return;
+  LevelGrid& g = h.grid;
+  g.origin.x = s->ReadF32();
+  g.origin.y = s->ReadF32();
+  g.step = s->ReadF32();
+  if (!(g.step >= 1.0f)) g.step = 1.0f;
+  g.period = s->ReadI32();
+  g.frame_shown = s->ReadU8() != 0;
+}
+
+void WriteLevelHeader(WriteStream* s, const LevelHeader& h) {
+  const CameraInfo& c = h.camera;
+  s->WriteF32(c.x);
+  s->WriteF32(c.y);
+  s->WriteF32(c.size);
+  s->WriteF32(c.aspect);
+  s->WriteF32(c.fov);
+  s->WriteF32(c.depth_near);
+  s->WriteF32(c.depth_far);
+  s->WriteF32(c.z_far);
+  s->WriteF32(c.z_near);
+  s->WriteU8(c.perspective ? 1 : 0);
+  s->WriteU8(c.pixel_snap ? 1 : 0);
+  s->WriteStr(h.info);
+  s->WriteF32(h.grid.origin.x);
+  s->WriteF32(h.grid.origin.y);
+  s->WriteF32(h.grid.step);
+  s->WriteI32(h.grid.period);
+  s->WriteU8(h.grid.frame_shown ? 1 : 0);
+}
+
+bool PlausibleLayerCount(ReadStream* s, uint32_t n_layers) {
+  return n_layers <= s->GetSize() / kMinLayerBytes;
+}
+
+bool ReadLevelObject(ReadStream* s, uint32_t version, LevelObjectRecord& rec) {
+  if (StreamExhausted(s)) return false;
+  rec.id = s->ReadI32();
+  rec.name.clear();
+  rec.json.clear();
+  if (rec.id == kEndOfObjects) return true;
+  if (version <= 8) rec.name = s->ReadStr();
+  rec.json = s->ReadStr();
+  return true;
+}
+
+}  // namespace Zarnith

@@ -1,0 +1,193 @@
+#include <memory>
+
+#include "engine/io/memorystream.h"
+#include "tests/engine/level/level_fixture.h"
+
+namespace Zarnith {
+namespace {
+
+struct FileObject {
+  int id;
+  std::string name;  // stored apart from the JSON before version 9
+  std::string json;
+};
+
+// A level file written value by value, the way each version lays it out.
+MemoryStream* WriteFile(uint32_t version, const std::vector<std::vector<FileObject>>& layers) {
+  MemoryStream* s = new MemoryStream();
+  s->WriteU32(version);
+  s->WriteU32(static_cast<uint32_t>(layers.size()));
+  for (float f : {3.0f, 4.0f, 30.0f, 1.5f, 60.0f, 0.1f, 0.9f, 200.0f, 5.0f}) s->WriteF32(f);
+  s->WriteU8(1);                     // perspective
+  if (version == 10) s->WriteU8(1);  // pixel snap
+  s->WriteStr("info text");
+  if (version != 6) {
+    s->WriteF32(2);
+    s->WriteF32(-2);
+    s->WriteF32(0.25f);  // read as 1
+    s->WriteI32(4);
+    s->WriteU8(1);
+  }
+  MapDictionary vars;
+  vars.SetVariable("lives", 3);
+  vars.ToStream(s);
+  for (size_t i = 0; i < layers.size(); ++i) {
+    s->WriteF32(0.5f * static_cast<float>(i + 1));
+    if (version >= 8) s->WriteStr("L" + std::to_string(i));
+    for (const FileObject& o : layers[i]) {
+      s->WriteI32(o.id);
+      if (version <= 8) s->WriteStr(o.name);
+      std::string json = o.json;
+      if (version >= 9 && !o.name.empty())
+        json = "{\"name\":\"" + o.name + "\"," + json.substr(1);
+      s->WriteStr(json);
+    }
+    s->WriteI32(-1);
+  }
+  s->ResetReader();
+  return s;
+}
+
+class LevelFileTest : public LevelTest {
+ protected:
+  Level* Load(ReadStream* s) { return Level::Create(&engine, s, 2, nullptr, nullptr); }
+  std::unique_ptr<Level> LoadVersion(uint32_t version,
+                                     const std::vector<std::vector<FileObject>>& layers) {
+    std::unique_ptr<MemoryStream> s(WriteFile(version, layers));
+    return std::unique_ptr<Level>(Load(s.get()));
+  }
+};
+
+struct VersionCase {
+  uint32_t version;
+  const char* layer1;
+  float grid_step;
+  bool pixel_snap;
+};
+void PrintTo(const VersionCase& c, std::ostream* os) { *os << "version " << c.version; }
+
+
+class LevelVersionTest : public LevelFileTest,
+                         public ::testing::WithParamInterface<VersionCase> {};
+
+TEST_P(LevelVersionTest, ReadsEveryVersion) {
+  const VersionCase& c = GetParam();
+  std::unique_ptr<Level> l = LoadVersion(
+      c.version, {{{9001, "first", "{\"value\":7}"}}, {{9001, "", "{\"z\":2.5}"}}});
+  ASSERT_TRUE(l);
+  EXPECT_EQ(l->GetLayerData(1).name, c.layer1);
+  EXPECT_EQ(l->GetLayerData(1).disp_scale, 1.0f);
+  EXPECT_EQ(l->GetGrid().step, c.grid_step);
+  EXPECT_EQ(l->GetGrid().period, c.version == 6 ? 5 : 4);
+  EXPECT_EQ(l->GetGrid().frame_shown, c.version != 6);
+  EXPECT_FALSE(l->GetGrid().shown);
+  EXPECT_EQ(l->GetCameraInfo().pixel_snap, c.pixel_snap);
+  EXPECT_EQ(l->GetInitialCamera().size, 30.0f);
+  EXPECT_EQ(l->GetCameraInfo().z_near, 5.0f);
+  EXPECT_TRUE(l->GetCameraInfo().perspective);
+  EXPECT_EQ(l->GetLevelInfo(), "info text");
+  EXPECT_EQ(engine.GetVariableI("lives"), 3);
+  Probe* first = static_cast<Probe*>(l->GetNamedObject("first"));
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->value, 7);
+  EXPECT_TRUE(first->IsStatic());
+  ASSERT_EQ(l->GetLayerObjects(1)->GetObjects().size(), 1u);
+  EXPECT_EQ(static_cast<Probe*>(l->GetLayerObjects(1)->GetObjects().front())->z, 2.5f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, LevelVersionTest,
+                         ::testing::Values(VersionCase{6, "Layer 1", 0.5f, false},
+                                           VersionCase{7, "Layer 1", 1.0f, false},
+                                           VersionCase{8, "L1", 1.0f, false},
+                                           VersionCase{9, "L1", 1.0f, false},
+                                           VersionCase{10, "L1", 1.0f, true}));
+
+TEST_F(LevelFileTest, RefusedTypesAndVersions) {
+  MemoryStream s;
+  s.WriteU32(10);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(Level::Create(&engine, &s, 1, nullptr, nullptr), nullptr);
+  MemoryStream old;
+  old.WriteU32(5);
+  EXPECT_EQ(Load(&old), nullptr);
+  std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("Unsupported level type: 1\n"), std::string::npos);
+  EXPECT_NE(err.find("Version < 6 is not supported\n"), std::string::npos);
+}
+
+TEST_F(LevelFileTest, UnknownAndBrokenObjectsAreSkippedAlone) {
+  ::testing::internal::CaptureStderr();
+  std::unique_ptr<Level> l = LoadVersion(
+      10, {{{9001, "", "{\"value\":1}"},
+            {4242, "", "{}"},
+            {9001, "dup", "{\"fail\":true}"},
+            {9001, "dup", "{\"value\":3}"},
+            {9001, "", "{\"value\":"}}});
+  std::string err = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(l);
+  EXPECT_NE(err.find("Cannot create object with id=4242\n"), std::string::npos);
+  EXPECT_NE(err.find("Cannot load data for id=9001, data={\"name\":\"dup\",\"fail\":true}\n"),
+            std::string::npos);
+  EXPECT_NE(err.find("data={\"value\":\n"), std::string::npos);
+  // The failed object's name was freed, so the next holder of it registered.
+  Probe* dup = static_cast<Probe*>(l->GetNamedObject("dup"));
+  ASSERT_NE(dup, nullptr);
+  EXPECT_EQ(dup->value, 3);
+  EXPECT_EQ(l->GetLayerObjects(0)->GetObjects().size(), 2u);
+  EXPECT_EQ(Probe::alive, 2);
+}
+
+TEST_F(LevelFileTest, SaveThenCreateKeepsStaticObjectsAndTheInitialCamera) {
+  std::unique_ptr<Level> l = LoadVersion(
+      8, {{{9001, "keep", "{\"value\":5,\"z\":1.25}"}}, {}, {{9001, "", "{}"}}});
+  ASSERT_TRUE(l);
+  CameraInfo moved = l->GetCameraInfo();
+  moved.x = 99;
+  l->SetCameraInfo(moved);
+  Probe* runtime = new Probe();
+  runtime->value = 77;
+  l->AddObject(runtime, 1, -1);
+  l->ProcessAddedList();
+
+  MemoryStream saved;
+  l->Save(&saved);
+  saved.ResetReader();
+  ASSERT_EQ(saved.ReadU32(), 2u);
+  std::unique_ptr<Level> back(Load(&saved));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->GetCameraInfo().x, 3.0f);
+  EXPECT_EQ(back->GetCameraInfo().fov, 60.0f);
+  EXPECT_EQ(back->GetLayerData(1).name, "L1");
+  EXPECT_EQ(back->GetLayerData(2).disp_scale, 1.5f);
+  EXPECT_EQ(back->GetGrid().origin.y, -2.0f);
+  EXPECT_EQ(back->GetInitVars().GetVariableI("lives"), 3);
+  Probe* keep = static_cast<Probe*>(back->GetNamedObject("keep"));
+  ASSERT_NE(keep, nullptr);
+  EXPECT_EQ(keep->value, 5);
+  EXPECT_EQ(keep->z, 1.25f);
+  EXPECT_TRUE(back->GetLayerObjects(1)->GetObjects().empty());
+  EXPECT_EQ(back->GetLayerObjects(2)->GetObjects().size(), 1u);
+}
+
+TEST_F(LevelFileTest, DamagedFilesFailCleanly) {
+  MemoryStream absurd;
+  absurd.WriteU32(10);
+  absurd.WriteU32(0x7FFFFFFF);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(Load(&absurd), nullptr);
+
+  std::unique_ptr<MemoryStream> whole(
+      WriteFile(10, {{{9001, "a", "{\"value\":1}"}, {9001, "", "{}"}}, {}}));
+  const std::vector<uint8_t>& bytes = whole->Data();
+  // Every cut after the layer count: a clean refusal, and no object left behind.
+  for (uint32_t n = 8; n < bytes.size(); ++n) {
+    std::unique_ptr<MemoryStream> cut(MemoryStream::FromBuffer(bytes.data(), n));
+    EXPECT_EQ(Load(cut.get()), nullptr) << n;
+    EXPECT_EQ(Probe::alive, 0) << n;
+  }
+  std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("Damaged level file: 2147483647 layers"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace Zarnith
