@@ -74,11 +74,28 @@ SDL_RWops* RwOverFile(MixFile* file) {
   return rw;
 }
 
+uint32_t ReadLE32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
+
+// SDL allocates every chunk at the size its header claims before reading it, so a few
+// damaged bytes could ask for gigabytes. Every chunk must fit in the file.
+bool WavChunksFitFile(MixFile& file) {
+  uint8_t header[8];
+  uint64_t at = 12;  // past "RIFF", its size and "WAVE"
+  while (at + 8 <= file.Size()) {
+    if (!file.Seek(at) || file.Read(header, 8) != 8) return false;
+    const uint64_t size = ReadLE32(header + 4);
+    if (size > file.Size() - at - 8) return false;
+    at += 8 + size + (size & 1);
+  }
+  return file.Seek(0);
+}
+
 class WavDecoder : public MixDecoder {
  public:
   ~WavDecoder() override { SDL_FreeWAV(data); }
 
   bool Load(MixFile* file) {
+    if (!WavChunksFitFile(*file)) return false;
     SDL_RWops* rw = RwOverFile(file);
     SDL_AudioSpec spec;
     if (!rw || !SDL_LoadWAV_RW(rw, 1, &spec, &data, &bytes)) return false;
