@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <cmath>
+#include <type_traits>
 
 #include "engine/core/check.h"
 #include "engine/core/logging.h"
@@ -21,12 +22,12 @@ static_assert(RendererAP::VB_SIZE % 6 == 0, "batches hold whole lines and triang
 
 constexpr size_t kFpsFrames = 10;
 
-void ColourPointers(const VertexC* v) {
+void Pointers(const VertexC* v) {
   glVertexPointer(3, GL_FLOAT, sizeof(VertexC), &v->x);
   glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(VertexC), &v->color);
 }
 
-void TexturedPointers(const VertexCT* v) {
+void Pointers(const VertexCT* v) {
   glVertexPointer(3, GL_FLOAT, sizeof(VertexCT), &v->x);
   glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(VertexCT), &v->color);
   glTexCoordPointer(2, GL_FLOAT, sizeof(VertexCT), &v->u);
@@ -223,22 +224,17 @@ void RendererAP::SetTexturing(bool on) {
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
 }
 
-void RendererAP::DrawColoured(Batch<VertexC>& b, unsigned mode) {
-  if (!b.Pending()) return;
-  SetTexturing(false);
-  ColourPointers(&b.v[b.start]);
-  glDrawArrays(mode, 0, GLsizei(b.Pending()));
+template <class V>
+void RendererAP::DrawBatch(Batch<V>& b, unsigned mode) {
+  if (gl_context_ && b.Pending()) {
+    SetTexturing(std::is_same<V, VertexCT>::value);
+    Pointers(&b.v[b.start]);
+    glDrawArrays(mode, 0, GLsizei(b.Pending()));
+  }
   b.Drawn();
 }
 
-void RendererAP::FlushTextured() {
-  if (gl_context_ && tex_.Pending()) {
-    SetTexturing(true);
-    TexturedPointers(&tex_.v[tex_.start]);
-    glDrawArrays(GL_TRIANGLES, 0, GLsizei(tex_.Pending()));
-  }
-  tex_.Drawn();
-}
+void RendererAP::FlushTextured() { DrawBatch(tex_, GL_TRIANGLES); }
 
 void RendererAP::FlushParticles() {
   if (gl_context_ && part_.Pending()) {
@@ -246,7 +242,7 @@ void RendererAP::FlushParticles() {
     GLint bound = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
     SetTexturing(true);
-    TexturedPointers(&part_.v[part_.start]);
+    Pointers(&part_.v[part_.start]);
     glDepthMask(GL_FALSE);
     for (uint32_t i = part_.start, end; i < part_.write; i = end) {
       for (end = i + 1; end < part_.write && part_tex_[end] == part_tex_[i];) ++end;
@@ -259,22 +255,16 @@ void RendererAP::FlushParticles() {
   part_.Drawn();
 }
 
+// Every batch starts over once drawn, so a batch's capacity is per flush, not per frame.
 void RendererAP::Flush() {
-  if (gl_context_) {
-    DrawColoured(tri_, GL_TRIANGLES);
-    DrawColoured(lines_, GL_LINES);
-  }
+  DrawBatch(tri_, GL_TRIANGLES);
+  DrawBatch(lines_, GL_LINES);
   FlushTextured();
   FlushParticles();
-  if (gl_context_ && ovt_.Pending()) {
-    glDepthMask(GL_FALSE);
-    DrawColoured(ovt_, GL_TRIANGLES);
-    glDepthMask(GL_TRUE);
-  }
-  // Everything is on screen: each batch starts over, so its capacity is per flush.
-  tri_.Drawn();
-  lines_.Drawn();
-  ovt_.Drawn();
+  bool overlay = gl_context_ && ovt_.Pending();
+  if (overlay) glDepthMask(GL_FALSE);
+  DrawBatch(ovt_, GL_TRIANGLES);
+  if (overlay) glDepthMask(GL_TRUE);
 }
 
 ZNTexture* RendererAP::LoadResource(const char* path, FileSystem* fs) {

@@ -87,7 +87,9 @@ class RendererAP : public Renderer {
   void MakeRoom(Batch<V>& b, uint32_t n);
   void FlushTextured();
   void FlushParticles();
-  void DrawColoured(Batch<VertexC>& b, unsigned mode);
+  // Draws what the batch holds (coloured or textured by its vertex kind) and empties it.
+  template <class V>
+  void DrawBatch(Batch<V>& b, unsigned mode);
   void BindTextureId(uint32_t texture_id);
   void SetTexturing(bool on);
   void ApplyCameraMatrices();

@@ -323,3 +323,31 @@ TEST_F(SceneTest, ScreenshotOfTestScene) {
 
 }  // namespace
 }  // namespace Zarnith
+
+namespace Zarnith {
+namespace {
+
+// Multisampling is a property of the window's framebuffer: asked for before the window is
+// made it takes effect, and the renderer's own set-up leaves it alone.
+TEST(Multisample, AskedBeforeWindowTakesEffect) {
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  for (bool asked : {true, false}) {
+    SCOPED_TRACE(asked ? "asked" : "not asked");
+    SDL_GL_ResetAttributes();
+    if (asked) RendererAP::RequestMultisample();
+    SDL_Window* window = SDL_CreateWindow("ms", 0, 0, 32, 32, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    std::unique_ptr<RendererAP> r(RendererAP::Create(window, false, 0, 0, 0, true));
+    r->Resize(32, 32);
+    GLint buffers = -1;
+    glGetIntegerv(GL_SAMPLE_BUFFERS, &buffers);
+    EXPECT_EQ(buffers, asked ? 1 : 0);
+    r.reset();
+    SDL_DestroyWindow(window);
+  }
+  SDL_GL_ResetAttributes();
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+}  // namespace
+}  // namespace Zarnith
