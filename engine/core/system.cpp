@@ -1,9 +1,12 @@
 #include "engine/core/system.h"
 
 #include <SDL.h>
+#include <lua5.2/lua.hpp>
 #include <sys/stat.h>
 
 #include <ctime>
+
+#include "engine/core/check.h"
 
 namespace Zarnith {
 
@@ -12,6 +15,54 @@ std::string System::root_dir = ".";
 SDL_Window* System::windowHandle = nullptr;
 uint32_t System::init_time = 0;
 int System::deploy = 0;
+lua_State* System::L = nullptr;
+Level* System::cur_level = nullptr;
+GameObject* System::cur_object = nullptr;
+void (*System::cprinter)(const char*) = nullptr;
+void (*System::lua_api_installer)(lua_State*) = nullptr;
+
+namespace {
+
+struct KeyName {
+  const char* name;
+  int scancode;
+};
+
+// Scripts name keys by these; the values are SDL scancodes.
+const KeyName kKeyNames[] = {
+    {"DIK_F1", 58},      {"DIK_F2", 59},       {"DIK_F3", 60},       {"DIK_F4", 61},
+    {"DIK_F5", 62},      {"DIK_F6", 63},       {"DIK_F7", 64},       {"DIK_F8", 65},
+    {"DIK_F9", 66},      {"DIK_F10", 67},      {"DIK_F11", 68},      {"DIK_F12", 69},
+    {"DIK_LEFT", 80},    {"DIK_RIGHT", 79},    {"DIK_UP", 82},       {"DIK_DOWN", 81},
+    {"DIK_HOME", 74},    {"DIK_END", 77},      {"DIK_PGDN", 78},     {"DIK_PGUP", 75},
+    {"DIK_A", 4},        {"DIK_B", 5},         {"DIK_C", 6},         {"DIK_D", 7},
+    {"DIK_E", 8},        {"DIK_F", 9},         {"DIK_G", 10},        {"DIK_H", 11},
+    {"DIK_I", 12},       {"DIK_J", 13},        {"DIK_K", 14},        {"DIK_L", 15},
+    {"DIK_M", 16},       {"DIK_N", 17},        {"DIK_O", 18},        {"DIK_P", 19},
+    {"DIK_Q", 20},       {"DIK_R", 21},        {"DIK_S", 22},        {"DIK_T", 23},
+    {"DIK_U", 24},       {"DIK_V", 25},        {"DIK_W", 26},        {"DIK_X", 27},
+    {"DIK_Y", 28},       {"DIK_Z", 29},        {"DIK_ESCAPE", 41},   {"DIK_RETURN", 40},
+    {"DIK_SPACE", 44},   {"DIK_LCONTROL", 224}, {"DIK_RCONTROL", 228}, {"DIK_0", 39},
+    {"DIK_1", 30},       {"DIK_2", 31},        {"DIK_3", 32},        {"DIK_4", 33},
+    {"DIK_5", 34},       {"DIK_6", 35},        {"DIK_7", 36},        {"DIK_8", 37},
+    {"DIK_9", 38},       {"DIK_LALT", 226},    {"DIK_RALT", 230},    {"DIK_LSHIFT", 225},
+    {"DIK_RSHIFT", 229}, {"DIK_INSERT", 73},   {"DIK_DELETE", 76},
+};
+
+void OpenLua() {
+  System::L = luaL_newstate();
+  ZN_CHECK_MSG(System::L, "L");
+  luaL_openlibs(System::L);
+  if (System::lua_api_installer) System::lua_api_installer(System::L);
+  for (const KeyName& k : kKeyNames) {
+    lua_pushinteger(System::L, k.scancode);
+    lua_setglobal(System::L, k.name);
+  }
+  lua_pushinteger(System::L, System::deploy);
+  lua_setglobal(System::L, "deploy");
+}
+
+}  // namespace
 
 void System::ParseArgs(int argc, char** argv) {
   std::vector<std::string> words;
@@ -103,8 +154,13 @@ void System::SetCursor(int) {}
 void System::Init(SDL_Window* window) {
   windowHandle = window;
   init_time = SDL_GetTicks();
+  ShutDown();
+  OpenLua();
 }
 
-void System::ShutDown() {}
+void System::ShutDown() {
+  if (L) lua_close(L);
+  L = nullptr;
+}
 
 }  // namespace Zarnith

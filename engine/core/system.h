@@ -5,10 +5,13 @@
 #include <vector>
 
 struct SDL_Window;
+struct lua_State;
 
 namespace Zarnith {
 
 struct VIColor;
+class GameObject;
+class Level;
 
 // Local calendar time.
 struct SystemTime {
@@ -31,6 +34,17 @@ class System {
   static SDL_Window* windowHandle;
   static uint32_t init_time;
   static int deploy;
+
+  // The program's one Lua state, and the level and object of the script that runs (null
+  // outside scripts).
+  static lua_State* L;
+  static Level* cur_level;
+  static GameObject* cur_object;
+  // Where "cprint" sends its text; nothing prints while it is null.
+  static void (*cprinter)(const char* text);
+  // Registers the engine's Lua functions in a new state. The script area installs it, so that
+  // the core stays free of levels and objects.
+  static void (*lua_api_installer)(lua_State* L);
 
   // Parses every argv word (argv[0] included; it is never under a key).
   static void ParseArgs(int argc, char** argv);
@@ -59,7 +73,10 @@ class System {
   static bool GetColor(VIColor& out);
   static void SetCursor(int cursor);
 
+  // Also (re)creates the Lua state: standard libraries, the engine's functions, the key-name
+  // globals and "deploy".
   static void Init(SDL_Window* window);
+  // Closes the Lua state.
   static void ShutDown();
 };
 

@@ -1,0 +1,440 @@
+// The engine's functions as scripts see them. Each works on the current level and object
+// (System::cur_level, System::cur_object). A function that cannot work without a level, an
+// engine or save data raises a Lua error naming itself; the script's runner reports it.
+#include <lua5.2/lua.hpp>
+
+#include <cstdio>
+#include <string>
+
+#include "engine/core/system.h"
+#include "engine/engine/save_data.h"
+#include "engine/input/input.h"
+#include "engine/level/engine_services.h"
+#include "engine/level/level.h"
+#include "engine/object/gameobject.h"
+#include "engine/resource/resource.h"
+#include "engine/script/computation.h"
+#include "engine/script/script.h"
+#include "engine/script/script_host.h"
+
+namespace Zarnith {
+
+namespace {
+
+constexpr const char* kSelf = "$self";
+
+// ---- what a function works on -------------------------------------------------------------
+
+const char* CalledName(lua_State* L) {
+  lua_Debug ar;
+  if (lua_getstack(L, 0, &ar) && lua_getinfo(L, "n", &ar) && ar.name) return ar.name;
+  return "?";
+}
+
+Level* RequireLevel(lua_State* L) {
+  if (!System::cur_level) luaL_error(L, "%s: no current level", CalledName(L));
+  return System::cur_level;
+}
+
+IScriptHost* RequireHost(lua_State* L) {
+  IScriptHost* host = GetScriptHost(RequireLevel(L));
+  if (!host) luaL_error(L, "%s: the level's engine keeps no save game", CalledName(L));
+  return host;
+}
+
+SaveData* RequireSaveData(lua_State* L) {
+  SaveData* save = RequireHost(L)->GetSaveData();
+  if (!save) luaL_error(L, "%s: no save data", CalledName(L));
+  return save;
+}
+
+std::string CheckString(lua_State* L, int arg) {
+  size_t len = 0;
+  const char* s = luaL_checklstring(L, arg, &len);
+  return std::string(s, len);
+}
+
+uint32_t CheckU32(lua_State* L, int arg) { return static_cast<uint32_t>(luaL_checkunsigned(L, arg)); }
+uint32_t OptU32(lua_State* L, int arg) { return static_cast<uint32_t>(luaL_optunsigned(L, arg, 0)); }
+float CheckFloat(lua_State* L, int arg) { return static_cast<float>(luaL_checknumber(L, arg)); }
+
+// "$self" is the current level; other names go through the engine's level names. Null
+// without a current level.
+Level* LevelArg(lua_State* L, int arg) {
+  std::string name = CheckString(L, arg);
+  Level* cur = System::cur_level;
+  if (!cur) return nullptr;
+  return name == kSelf ? cur : cur->GetNamedLevel(name.c_str());
+}
+
+GameObject* NamedObject(Level* level, const std::string& name) {
+  return level ? level->GetNamedObject(name.c_str()) : nullptr;
+}
+
+// The current object is the sender; scripts run outside any object send as nobody.
+void Send(GameObject* target, uint32_t code, uint32_t param) {
+  if (!target) return;
+  if (System::cur_object)
+    System::cur_object->SendNotification(target, code, param);
+  else
+    target->ProcessNotification(nullptr, code, param);
+}
+
+// ---- variables ----------------------------------------------------------------------------
+// A variable function picks its dictionary from the leading arguments, then takes the
+// variable's name at kName (and the value after it).
+
+using DictFn = IDictionary* (*)(lua_State*);
+
+IDictionary* LevelVars(lua_State* L) { return RequireLevel(L); }
+
+IDictionary* EngineVars(lua_State* L) {
+  IDictionary* vars = RequireLevel(L)->GetGlobalVars();
+  if (!vars) luaL_error(L, "%s: the level has no engine", CalledName(L));
+  return vars;
+}
+
+IDictionary* SaveVars(lua_State* L) { return &RequireSaveData(L)->GetDict(); }
+
+IDictionary* LevelSaveVars(lua_State* L) {
+  return RequireSaveData(L)->GetLevelDict(CheckU32(L, 1));
+}
+
+// The level named by the first argument; a current level is required all the same.
+Level* ArgLevelOfCurrent(lua_State* L) {
+  RequireLevel(L);
+  return LevelArg(L, 1);
+}
+
+IDictionary* NamedLevelVars(lua_State* L) { return ArgLevelOfCurrent(L); }
+
+IDictionary* GlobalStateVars(lua_State* L) {
+  Level* level = ArgLevelOfCurrent(L);
+  return level ? &level->GetGlobalState() : nullptr;
+}
+
+IDictionary* LocalStateVars(lua_State* L) {
+  Level* level = ArgLevelOfCurrent(L);
+  return level ? &level->GetLocalState() : nullptr;
+}
+
+template <class T>
+T CheckValue(lua_State* L, int arg);
+template <>
+int32_t CheckValue<int32_t>(lua_State* L, int arg) {
+  return static_cast<int32_t>(luaL_checkinteger(L, arg));
+}
+template <>
+float CheckValue<float>(lua_State* L, int arg) { return CheckFloat(L, arg); }
+template <>
+std::string CheckValue<std::string>(lua_State* L, int arg) { return CheckString(L, arg); }
+template <>
+bool CheckValue<bool>(lua_State* L, int arg) { return lua_toboolean(L, arg) != 0; }
+
+void Push(lua_State* L, int32_t v) { lua_pushnumber(L, v); }
+void Push(lua_State* L, float v) { lua_pushnumber(L, v); }
+void Push(lua_State* L, const std::string& v) { lua_pushlstring(L, v.data(), v.size()); }
+void Push(lua_State* L, bool v) { lua_pushboolean(L, v); }
+
+// Booleans are stored as the integers 1 and 0.
+template <class T>
+T ReadVar(IDictionary* d, const char* name) {
+  return read_dict<T>::read(d, name);
+}
+template <>
+bool ReadVar<bool>(IDictionary* d, const char* name) { return d->GetVariableI(name) != 0; }
+
+template <class T>
+void WriteVar(IDictionary* d, const char* name, const T& v) {
+  d->SetVariable(name, v);
+}
+template <>
+void WriteVar<bool>(IDictionary* d, const char* name, const bool& v) {
+  d->SetVariable(name, int32_t(v ? 1 : 0));
+}
+
+// nil when the dictionary is not found.
+template <DictFn Dict, int kName, class T>
+int GetVarFn(lua_State* L) {
+  IDictionary* d = Dict(L);
+  std::string name = CheckString(L, kName);
+  if (!d) {
+    lua_pushnil(L);
+    return 1;
+  }
+  Push(L, ReadVar<T>(d, name.c_str()));
+  return 1;
+}
+
+// Nothing when the dictionary is not found.
+template <DictFn Dict, int kName, class T>
+int SetVarFn(lua_State* L) {
+  IDictionary* d = Dict(L);
+  std::string name = CheckString(L, kName);
+  T value = CheckValue<T>(L, kName + 1);
+  if (d) WriteVar<T>(d, name.c_str(), value);
+  return 0;
+}
+
+// ---- input and sound ----------------------------------------------------------------------
+
+template <bool (InputProcessor::*Query)(uint8_t)>
+int KeyFn(lua_State* L) {
+  uint8_t key = static_cast<uint8_t>(luaL_checkinteger(L, 1));
+  InputProcessor* input = System::cur_level ? System::cur_level->GetInput() : nullptr;
+  lua_pushboolean(L, input && (input->*Query)(key));
+  return 1;
+}
+
+int PlaySoundFn(lua_State* L) {
+  std::string name = CheckString(L, 1);
+  Level* level = System::cur_level;
+  if (!level) return 0;
+  if (auto* owner = dynamic_cast<GOComputation*>(System::cur_object)) {
+    owner->PlaySound(name);
+    return 0;
+  }
+  uint32_t id = ResourceManager::GetInstance().GetResId(name.c_str(), ZNRESCLASS_SOUND_SAMPLE);
+  if (id == kGONoResource) return 0;
+  level->AttachResource(id);
+  level->Play(id, false, -1.0f, 0.0f);
+  return 0;
+}
+
+// ---- notifications ------------------------------------------------------------------------
+
+int NotifyFn(lua_State* L) {
+  std::string name = CheckString(L, 1);
+  uint32_t code = CheckU32(L, 2), param = OptU32(L, 3);
+  Send(NamedObject(System::cur_level, name), code, param);
+  return 0;
+}
+
+int NotifyLevelFn(lua_State* L) {
+  std::string level_name = CheckString(L, 1), name = CheckString(L, 2);
+  uint32_t code = CheckU32(L, 3), param = OptU32(L, 4);
+  Level* cur = System::cur_level;
+  Level* level = cur ? cur->GetNamedLevel(level_name.c_str()) : nullptr;
+  Send(NamedObject(level, name), code, param);
+  return 0;
+}
+
+int NotifyHandleFn(lua_State* L) {
+  int handle = static_cast<int>(luaL_checkinteger(L, 1));
+  uint32_t code = CheckU32(L, 2), param = OptU32(L, 3);
+  Level* cur = System::cur_level;
+  auto* engine = cur ? cur->GetEngine() : nullptr;
+  Send(engine ? engine->GetObjectByHandle(handle) : nullptr, code, param);
+  return 0;
+}
+
+int NotifyDelayedFn(lua_State* L) {
+  std::string name = CheckString(L, 1);
+  float delay = CheckFloat(L, 2);
+  uint32_t code = CheckU32(L, 3), param = OptU32(L, 4);
+  Level* level = System::cur_level;
+  if (!level) return 0;
+  GameObject* target = name == kSelf ? System::cur_object : NamedObject(level, name);
+  if (target) level->AddNotifyEvent(delay, System::cur_object, target, code, param);
+  return 0;
+}
+
+// ---- level control ------------------------------------------------------------------------
+
+int SetLevelStateFn(lua_State* L) {
+  Level* level = LevelArg(L, 1);
+  uint32_t state = CheckU32(L, 2);
+  if (level) level->SetState(state);
+  return 0;
+}
+
+int SetLevelStateDelayedFn(lua_State* L) {
+  Level* level = LevelArg(L, 1);
+  float delay = CheckFloat(L, 2);
+  uint32_t state = CheckU32(L, 3);
+  if (level) level->AddLevelStateEvent(delay, state);
+  return 0;
+}
+
+int SetSuspendedFn(lua_State* L) {
+  Level* level = LevelArg(L, 1);
+  if (level) level->SetSuspended(lua_toboolean(L, 2) != 0);
+  return 0;
+}
+
+int FadeOutFn(lua_State* L) {
+  Level* level = LevelArg(L, 1);
+  float delay = CheckFloat(L, 2), fade = CheckFloat(L, 3);
+  if (level) level->AddSoundFadeoutEvent(delay, fade);
+  return 0;
+}
+
+int LevelTimeFn(lua_State* L) {
+  lua_pushnumber(L, RequireLevel(L)->GetTime());
+  return 1;
+}
+
+int GetSourceFn(lua_State* L) {
+  Level* level = ArgLevelOfCurrent(L);
+  if (level)
+    Push(L, level->GetSource());
+  else
+    lua_pushnil(L);
+  return 1;
+}
+
+// ---- objects ------------------------------------------------------------------------------
+
+bool CreateObject(lua_State* L) {
+  std::string name = CheckString(L, 1);
+  int id = static_cast<int>(luaL_checkinteger(L, 2));
+  std::string json = CheckString(L, 3);
+  bool owned = lua_toboolean(L, 4) != 0;
+  Level* level = RequireLevel(L);
+  auto* owner = dynamic_cast<GOComputation*>(System::cur_object);
+  if (owned && !owner) {
+    fprintf(stderr, "lua: trying to create an owned object (id = %d) with invalid current object\n",
+            id);
+    return false;
+  }
+  auto* engine = level->GetEngine();
+  GameObject* go = engine ? engine->CreateObject(id) : nullptr;
+  if (!go) {
+    fprintf(stderr, "lua: Engine::CreateObject failed for id = %d\n", id);
+    return false;
+  }
+  if (!go->Load(json.c_str(), false)) {
+    fprintf(stderr, "lua: loading json failed for id = %d\n", id);
+    delete go;
+    return false;
+  }
+  level->AddObject(go, Level::kCurrentLayer, -1);
+  if (owned) owner->AddOwned(go);
+  if (!name.empty() && !level->SetObjectName(go, name)) {
+    fprintf(stderr, "lua: failed to set object name (%s)\n", name.c_str());
+    return false;
+  }
+  return true;
+}
+
+int CreateObjectFn(lua_State* L) {
+  lua_pushboolean(L, CreateObject(L));
+  return 1;
+}
+
+// A script of an object runs inside its level's own pass over objects (an update, a
+// notification, an entry), so removing an object at once could pull it from under that
+// pass; such a removal waits in the level's queue instead.
+int DeleteObjectFn(lua_State* L) {
+  std::string name = CheckString(L, 1);
+  bool immediate = lua_toboolean(L, 2) != 0;
+  Level* level = System::cur_level;
+  if (!level || !level->HasNamedObject(name.c_str())) return 0;
+  level->DestroyObject(level->GetNamedObject(name.c_str()), immediate && !System::cur_object);
+  return 0;
+}
+
+int GetFieldFFn(lua_State* L) {
+  std::string name = CheckString(L, 1), field = CheckString(L, 2);
+  Level* level = System::cur_level;
+  if (!level || !level->HasNamedObject(name.c_str())) return 0;
+  Json::Value v = level->GetNamedObject(name.c_str())->GetFieldByName(field);
+  if (!v.isNumeric()) return 0;
+  lua_pushnumber(L, v.asDouble());
+  return 1;
+}
+
+// ---- save game and misc -------------------------------------------------------------------
+
+int SaveGameFn(lua_State* L) {
+  RequireHost(L)->SaveGame();
+  return 0;
+}
+
+int LoadGameFn(lua_State* L) {
+  lua_pushboolean(L, RequireHost(L)->LoadGame());
+  return 1;
+}
+
+int ResetSaveFn(lua_State* L) {
+  RequireSaveData(L)->Reset();
+  return 0;
+}
+
+int CPrintFn(lua_State* L) {
+  std::string text = CheckString(L, 1);
+  if (System::cprinter) System::cprinter(text.c_str());
+  return 0;
+}
+
+const luaL_Reg kApi[] = {
+    {"getvi", GetVarFn<LevelVars, 1, int32_t>},
+    {"getvf", GetVarFn<LevelVars, 1, float>},
+    {"getvs", GetVarFn<LevelVars, 1, std::string>},
+    {"getGvi", GetVarFn<EngineVars, 1, int32_t>},
+    {"getGvf", GetVarFn<EngineVars, 1, float>},
+    {"getGvs", GetVarFn<EngineVars, 1, std::string>},
+    {"setvi", SetVarFn<LevelVars, 1, int32_t>},
+    {"setvf", SetVarFn<LevelVars, 1, float>},
+    {"setvs", SetVarFn<LevelVars, 1, std::string>},
+    {"setGvi", SetVarFn<EngineVars, 1, int32_t>},
+    {"setGvf", SetVarFn<EngineVars, 1, float>},
+    {"setGvs", SetVarFn<EngineVars, 1, std::string>},
+    {"get_lev_glob_st_i", GetVarFn<GlobalStateVars, 2, int32_t>},
+    {"get_lev_glob_st_f", GetVarFn<GlobalStateVars, 2, float>},
+    {"get_lev_glob_st_s", GetVarFn<GlobalStateVars, 2, std::string>},
+    {"get_lev_loc_st_i", GetVarFn<LocalStateVars, 2, int32_t>},
+    {"get_lev_loc_st_f", GetVarFn<LocalStateVars, 2, float>},
+    {"get_lev_loc_st_s", GetVarFn<LocalStateVars, 2, std::string>},
+    {"get_save_i", GetVarFn<SaveVars, 1, int32_t>},
+    {"get_save_f", GetVarFn<SaveVars, 1, float>},
+    {"get_save_s", GetVarFn<SaveVars, 1, std::string>},
+    {"get_lsave_i", GetVarFn<LevelSaveVars, 2, int32_t>},
+    {"get_lsave_f", GetVarFn<LevelSaveVars, 2, float>},
+    {"get_lsave_s", GetVarFn<LevelSaveVars, 2, std::string>},
+    {"set_save_i", SetVarFn<SaveVars, 1, int32_t>},
+    {"set_save_f", SetVarFn<SaveVars, 1, float>},
+    {"set_save_s", SetVarFn<SaveVars, 1, std::string>},
+    {"setvb", SetVarFn<LevelVars, 1, bool>},
+    {"getvb", GetVarFn<LevelVars, 1, bool>},
+    {"setGvb", SetVarFn<EngineVars, 1, bool>},
+    {"getGvb", GetVarFn<EngineVars, 1, bool>},
+    {"set_save_b", SetVarFn<SaveVars, 1, bool>},
+    {"lsetvi", SetVarFn<NamedLevelVars, 2, int32_t>},
+    {"lsetvf", SetVarFn<NamedLevelVars, 2, float>},
+    {"lsetvs", SetVarFn<NamedLevelVars, 2, std::string>},
+    {"lsetvb", SetVarFn<NamedLevelVars, 2, bool>},
+    {"just_pressed", KeyFn<&InputProcessor::isJustPressed>},
+    {"pressed", KeyFn<&InputProcessor::isPressed>},
+    {"play_sound", PlaySoundFn},
+    {"notify", NotifyFn},
+    {"notifyG", NotifyLevelFn},
+    {"notifyH", NotifyHandleFn},
+    {"notify_delayed", NotifyDelayedFn},
+    {"set_level_state", SetLevelStateFn},
+    {"set_level_state_delayed", SetLevelStateDelayedFn},
+    {"set_suspended", SetSuspendedFn},
+    {"create_object", CreateObjectFn},
+    {"delete_object", DeleteObjectFn},
+    {"level_time", LevelTimeFn},
+    {"save_game", SaveGameFn},
+    {"load_game", LoadGameFn},
+    {"reset_save", ResetSaveFn},
+    {"get_source", GetSourceFn},
+    {"fade_out", FadeOutFn},
+    {"get_fieldf", GetFieldFFn},
+    {"cprint", CPrintFn},
+};
+
+}  // namespace
+
+void RegisterLuaApi(lua_State* L) {
+  for (const luaL_Reg& f : kApi) {
+    lua_pushcclosure(L, f.func, 0);
+    lua_setglobal(L, f.name);
+  }
+}
+
+void InstallLuaApi() { System::lua_api_installer = &RegisterLuaApi; }
+
+}  // namespace Zarnith

@@ -1,0 +1,160 @@
+#include "engine/script/script.h"
+
+#include <lua5.2/lua.hpp>
+
+#include <cstdio>
+
+#include "engine/core/check.h"
+#include "engine/core/logging.h"
+#include "engine/core/system.h"
+#include "engine/level/engine_services.h"
+#include "engine/level/level.h"
+#include "engine/object/gameobject.h"
+#include "engine/script/script_host.h"
+
+namespace Zarnith {
+
+namespace {
+
+const char* ErrorText(lua_State* L) {
+  const char* text = lua_tostring(L, -1);
+  return text ? text : "(error object is not a string)";
+}
+
+// A table whose metatable reads missing names from the globals.
+void PushEnvironment(lua_State* L) {
+  lua_newtable(L);
+  lua_newtable(L);
+  lua_pushglobaltable(L);
+  lua_setfield(L, -2, "__index");
+  lua_setmetatable(L, -2);
+}
+
+void ReportRunError(lua_State* L, const char* label) {
+  const char* text = ErrorText(L);
+  fprintf(stderr, "LUARUN: %s\n", text);
+  ZN_LOG("LUA", "%s", text);
+  Level* level = System::cur_level;
+  GameObject* go = System::cur_object;
+  IScriptHost* host = level && go ? GetScriptHost(level) : nullptr;
+  if (host) host->SetErrorState(1, level, go->GetHandle(), text, label);
+  lua_pop(L, 1);
+}
+
+// Puts the current level and object back however the run ends.
+class CurrentScope {
+ public:
+  CurrentScope(Level* level, GameObject* go)
+      : level_(System::cur_level), object_(System::cur_object) {
+    System::cur_level = level;
+    System::cur_object = go;
+  }
+  ~CurrentScope() {
+    System::cur_level = level_;
+    System::cur_object = object_;
+  }
+
+ private:
+  Level* level_;
+  GameObject* object_;
+};
+
+}  // namespace
+
+// ---- LuaScript ----------------------------------------------------------------------------
+
+bool LuaScript::_deserialize(const Json::Value& json) {
+  if (!json.isString()) return false;
+  source_ = json.asString();
+  Release();
+  return source_.empty() || Compile();
+}
+
+bool LuaScript::Compile() {
+  lua_State* L = System::L;
+  if (!L) {
+    fprintf(stderr, "LUA: no interpreter state\n");
+    return false;
+  }
+  if (luaL_loadbuffer(L, source_.data(), source_.size(), source_.c_str()) != LUA_OK) {
+    fprintf(stderr, "LUA: %s\n", ErrorText(L));
+    lua_pop(L, 1);
+    return false;
+  }
+  ref_ = luaL_ref(L, LUA_REGISTRYINDEX);
+  state_ = L;
+  return true;
+}
+
+void LuaScript::Release() {
+  if (ref_ != kNoLuaRef && state_ == System::L) luaL_unref(state_, LUA_REGISTRYINDEX, ref_);
+  ref_ = kNoLuaRef;
+  state_ = nullptr;
+}
+
+bool LuaScript::Run(const char* label, int ns) {
+  if (ref_ == kNoLuaRef) return true;
+  if (state_ != System::L) {
+    Release();
+    if (!Compile()) return false;
+  }
+  lua_State* L = state_;
+  lua_rawgeti(L, LUA_REGISTRYINDEX, ref_);
+  if (ns == kNoLuaRef)
+    PushEnvironment(L);
+  else
+    lua_rawgeti(L, LUA_REGISTRYINDEX, ns);
+  const char* set = lua_setupvalue(L, -2, 1);
+  ZN_CHECK_MSG(set, "__res");
+  if (lua_pcall(L, 0, 0, 0) == LUA_OK) return true;
+  ReportRunError(L, label);
+  return false;
+}
+
+IScriptHost* GetScriptHost(Level* level) {
+  return level ? dynamic_cast<IScriptHost*>(level->GetEngine()) : nullptr;
+}
+
+// ---- running ------------------------------------------------------------------------------
+
+bool RunScript(GameObject* go, LuaScript& script, const char* label, int ns) {
+  CurrentScope scope(go ? dynamic_cast<Level*>(go->GetLevel()) : nullptr, go);
+  return script.Run(label, ns);
+}
+
+int MakeNamespace() {
+  PushEnvironment(System::L);
+  return luaL_ref(System::L, LUA_REGISTRYINDEX);
+}
+
+void FreeNamespace(int ref) {
+  if (ref != kNoLuaRef && System::L) luaL_unref(System::L, LUA_REGISTRYINDEX, ref);
+}
+
+void SetI32Param(const char* name, int32_t v) {
+  lua_pushnumber(System::L, v);
+  lua_setglobal(System::L, name);
+}
+
+void SetU32Param(const char* name, uint32_t v) {
+  lua_pushnumber(System::L, v);
+  lua_setglobal(System::L, name);
+}
+
+void SetF32Param(const char* name, float v) {
+  lua_pushnumber(System::L, v);
+  lua_setglobal(System::L, name);
+}
+
+bool RunLuaText(const std::string& text, const char* chunk_name, std::string* error) {
+  lua_State* L = System::L;
+  ZN_CHECK_MSG(L, "System::L");
+  if (luaL_loadbuffer(L, text.data(), text.size(), chunk_name) == LUA_OK &&
+      lua_pcall(L, 0, 0, 0) == LUA_OK)
+    return true;
+  if (error) *error = ErrorText(L);
+  lua_pop(L, 1);
+  return false;
+}
+
+}  // namespace Zarnith

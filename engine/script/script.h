@@ -1,0 +1,79 @@
+#pragma once
+#include <json/json.h>
+
+#include <cstdint>
+#include <string>
+
+#include "engine/object/fieldtypes.h"
+
+struct lua_State;
+
+namespace Zarnith {
+
+class GameObject;
+
+// Registry reference meaning "none": no chunk, or a fresh environment per run.
+constexpr int kNoLuaRef = -2;
+
+// One chunk compiled in the program's Lua state (System::L) and kept in its registry. Its JSON
+// form is the source text.
+class LuaScript {
+ public:
+  LuaScript() = default;
+  LuaScript(const LuaScript&) = delete;
+  LuaScript& operator=(const LuaScript&) = delete;
+  ~LuaScript() { Release(); }
+
+  // False for anything but a JSON string, or when the text does not compile ("LUA: <error>"
+  // on standard error); an empty text holds no chunk.
+  bool _deserialize(const Json::Value& json);
+  Json::Value _serialize() const { return Json::Value(source_); }
+  bool IsEmpty() const { return ref_ == kNoLuaRef; }
+  const std::string& GetSource() const { return source_; }
+
+  // Runs the chunk with the environment table `ns` (kNoLuaRef: a fresh table that reads
+  // through to the globals and is dropped afterwards). A run-time error prints "LUARUN: ...",
+  // goes to the engine's error state under `label` when a level and object are current, and
+  // answers false.
+  bool Run(const char* label, int ns);
+
+ private:
+  bool Compile();
+  void Release();
+
+  std::string source_;
+  int ref_ = kNoLuaRef;
+  // The state the reference belongs to; a state made since needs the chunk compiled again.
+  lua_State* state_ = nullptr;
+};
+
+template <>
+struct FieldType<LuaScript> {
+  static constexpr uint32_t code = kFieldScript;
+  static bool Assign(LuaScript& m, const Json::Value& v) { return m._deserialize(v); }
+  static Json::Value Get(const LuaScript& m) { return m._serialize(); }
+};
+
+// Runs a script on behalf of an object: the object and its level are current while it runs,
+// and the previous ones come back afterwards (scripts may run scripts).
+bool RunScript(GameObject* go, LuaScript& script, const char* label, int ns);
+
+// An environment table that keeps what scripts set and reads the globals through; freed with
+// FreeNamespace.
+int MakeNamespace();
+void FreeNamespace(int ref);
+
+// Lua globals holding numbers.
+void SetI32Param(const char* name, int32_t v);
+void SetU32Param(const char* name, uint32_t v);
+void SetF32Param(const char* name, float v);
+
+// Runs a whole chunk of text in the global environment; on failure `error` gets the message.
+bool RunLuaText(const std::string& text, const char* chunk_name, std::string* error);
+
+// Registers the engine's functions as globals of L (the 56 of the script API).
+void RegisterLuaApi(lua_State* L);
+// Makes System::Init register them in every state it makes.
+void InstallLuaApi();
+
+}  // namespace Zarnith

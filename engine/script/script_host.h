@@ -1,0 +1,26 @@
+#pragma once
+#include <cstdint>
+
+namespace Zarnith {
+
+class Level;
+class SaveData;
+
+// What scripts need of the engine beyond what its levels use: the save game and the error
+// state. The engine implements it; scripts find it through their level's engine, and an
+// engine without it has no save game for them.
+class IScriptHost {
+ public:
+  virtual ~IScriptHost() = default;
+  virtual SaveData* GetSaveData() = 0;
+  virtual bool LoadGame() = 0;
+  virtual void SaveGame() = 0;
+  // The engine keeps the first error it is told of.
+  virtual void SetErrorState(int32_t code, Level* level, int32_t obj_handle, const char* message,
+                             const char* event) = 0;
+};
+
+// The script host of the level's engine, or null.
+IScriptHost* GetScriptHost(Level* level);
+
+}  // namespace Zarnith

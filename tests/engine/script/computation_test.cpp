@@ -1,0 +1,194 @@
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "engine/object/goresource.h"
+#include "tests/engine/script/script_fixture.h"
+
+namespace Zarnith {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::internal::CaptureStderr;
+using ::testing::internal::GetCapturedStderr;
+
+// Each chunk counts in a global and writes what it saw into level variables.
+std::string CountingScripts(bool persistent) {
+  Json::Value json(Json::objectValue);
+  json["on_initgo"] = "y = 5";
+  json["script"] = "x = (x or 0) + 1 setvi('x', x) setvi('y', y or -1)";
+  json["on_notify"] = "setvi('seen', x or -1) setvi('code', param) setvi('ext', ext_param)";
+  json["persistent_namespace"] = persistent;
+  return json.toStyledString();
+}
+
+struct NamespaceCase {
+  bool persistent;
+  int x_after_two_steps;
+  int y;
+  int seen_by_on_notify;
+};
+
+TEST_F(ScriptTest, NamespacesAcrossTheThreeChunks) {
+  const NamespaceCase cases[] = {{false, 1, -1, -1}, {true, 2, 5, 2}};
+  for (const NamespaceCase& c : cases) {
+    SCOPED_TRACE(c.persistent);
+    GOComputation* go = AddComputation(CountingScripts(c.persistent));
+    go->Update(0.1f);
+    go->Update(0.1f);
+    EXPECT_EQ(level->GetVariableI("x"), c.x_after_two_steps);
+    EXPECT_EQ(level->GetVariableI("y"), c.y);
+    Probe* p = AddProbe("sender", level.get());
+    p->SendNotification(go, 21, 22);
+    EXPECT_EQ(level->GetVariableI("seen"), c.seen_by_on_notify);
+    EXPECT_EQ(level->GetVariableI("code"), 21);
+    EXPECT_EQ(level->GetVariableI("ext"), 22);
+    // Nothing leaks into the globals.
+    EXPECT_EQ(Eval("return x"), "nil");
+    level->DestroyObject(go, true);
+    level->DestroyObject(p, true);
+  }
+}
+
+TEST_F(ScriptTest, RunErrorIsReportedAndTheGameGoesOn) {
+  GOComputation* go = AddComputation(
+      "{\"script\": \"setvi('steps', getvi('steps') + 1)\", \"on_notify\": \"error('boom')\"}",
+      "broken");
+  CaptureStderr();
+  go->ProcessNotification(nullptr, 1, 2);
+  EXPECT_THAT(GetCapturedStderr(), HasSubstr("LUARUN: "));
+  EXPECT_EQ(engine.error_code, 1);
+  EXPECT_EQ(engine.error_level, level.get());
+  EXPECT_EQ(engine.error_handle, go->GetHandle());
+  EXPECT_EQ(engine.error_event, "on_notify");
+  EXPECT_THAT(engine.error_message, HasSubstr("boom"));
+  level->Update(1.0f / 60);
+  level->Update(1.0f / 60);
+  EXPECT_EQ(level->GetVariableI("steps"), 2);
+  EXPECT_EQ(System::cur_level, nullptr);
+  EXPECT_EQ(System::cur_object, nullptr);
+}
+
+// An object whose script runs outside any level: the call that needs one fails the run, and
+// the program lives on.
+TEST_F(ScriptTest, ScriptWithoutALevelFailsItsRun) {
+  GOComputation go;
+  ASSERT_TRUE(go.Load("{\"script\": \"setvi('a', 1)\"}", false));
+  CaptureStderr();
+  go.Update(0.1f);
+  EXPECT_THAT(GetCapturedStderr(), HasSubstr("LUARUN: setvi: no current level"));
+  EXPECT_EQ(engine.error_code, 0);
+}
+
+TEST_F(ScriptTest, ScriptFieldsLoadOnlyCompilingText) {
+  struct Case {
+    const char* json;
+    bool loads;
+    const char* message;
+  } cases[] = {
+      {"{\"script\": 5}", false, "Failed to assign field script"},
+      {"{\"on_notify\": \"x = = 1\"}", false, "LUA: "},
+      {"{\"on_initgo\": \"\"}", true, ""},
+      {"{\"script\": \"return\"}", true, ""},
+  };
+  for (const Case& c : cases) {
+    GOComputation go;
+    CaptureStderr();
+    EXPECT_EQ(go.Load(c.json, false), c.loads) << c.json;
+    EXPECT_THAT(GetCapturedStderr(), HasSubstr(c.message)) << c.json;
+  }
+  GOComputation go;
+  ASSERT_TRUE(go.Load("{\"script\": \"a = 1\"}", false));
+  EXPECT_EQ(go.GetFieldByName("script"), Json::Value("a = 1"));
+  EXPECT_FALSE(go.script.IsEmpty());
+  EXPECT_TRUE(go.on_notify.IsEmpty());
+}
+
+TEST_F(ScriptTest, CoreFactoryMakesTheScriptedObject) {
+  std::unique_ptr<GameObject> go(core.CreateObject(700));
+  ASSERT_NE(dynamic_cast<GOComputation*>(go.get()), nullptr);
+  EXPECT_EQ(core.CreateObject(701), nullptr);
+  EXPECT_EQ(core.GetIds(), std::vector<int>{700});
+}
+
+// Counts the users of each resource id; knows every name as id 40 + its length.
+class CountingCatalog : public IResourceCatalog {
+ public:
+  uint32_t GetResId(const char* name, uint32_t) override {
+    return std::string(name).empty() ? kGONoResource : 40 + std::string(name).size();
+  }
+  std::string GetResName(uint32_t) override { return ""; }
+  void AddUser(uint32_t id) override { ++users[id]; }
+  void RemoveUser(uint32_t id) override { --users[id]; }
+  std::map<uint32_t, int> users;
+};
+
+TEST_F(ScriptTest, SoundsPlayedMakeTheObjectAUserOnce) {
+  CountingCatalog catalog;
+  IResourceCatalog* before = GOResource::catalog;
+  GOResource::catalog = &catalog;
+  RecordingSoundEngine sound;
+  engine.sound = &sound;
+  std::unique_ptr<Level> noisy(new Level(&engine, 1, nullptr, nullptr));
+  auto* go = new GOComputation();
+  ASSERT_TRUE(go->Load("{\"script\": \"play_sound('a.wav') play_sound('a.wav') play_sound('')\"}",
+                       false));
+  noisy->AddObject(go, 0, -1);
+  noisy->Update(1.0f / 60);
+  EXPECT_EQ(catalog.users, (std::map<uint32_t, int>{{45, 1}}));
+  ASSERT_NE(sound.last, nullptr);
+  EXPECT_EQ(sound.last->played, (std::vector<std::pair<uint32_t, bool>>{{45, false}, {45, false}}));
+  noisy.reset();
+  EXPECT_EQ(catalog.users, (std::map<uint32_t, int>{{45, 0}}));
+  GOResource::catalog = before;
+  engine.sound = nullptr;
+}
+
+// Owned objects go with their owner, except those already gone.
+TEST_F(ScriptTest, OwnedObjectsGoWithTheirOwner) {
+  GOComputation* owner = AddComputation(
+      "{\"on_initgo\": \"create_object('kept', 9001, '{}', true) "
+      "create_object('gone', 9001, '{}', true) create_object('free', 9001, '{}')\"}");
+  level->ProcessAddedList();
+  EXPECT_EQ(Probe::alive, 3);
+  EXPECT_EQ(Eval("delete_object('gone') return 1"), "1");
+  level->ProcessDestroyedList();
+  level->DestroyObject(owner, false);
+  level->ProcessDestroyedList();
+  level->ProcessDestroyedList();
+  EXPECT_EQ(Probe::alive, 1);
+  EXPECT_TRUE(level->HasNamedObject("free"));
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST_F(ScriptTest, StdlibRunsWithoutALevelAndHelpsLevelScripts) {
+  std::string text = ReadFile(std::string(getenv("ZN_SOURCE_DIR")) + "/data/stdlib.lua");
+  ASSERT_FALSE(text.empty());
+  std::string error;
+  ASSERT_TRUE(RunLuaText(text, "stdlib.lua", &error)) << error;
+  const struct {
+    const char* body;
+    const char* expected;
+  } cases[] = {
+      {"return clamp(5, 0, 3) + lerp(0, 10, 0.5)", "8"},
+      {"addvi('n') return addvi('n', 4)", "5"},
+      {"return tostring(once('intro')) .. tostring(once('intro'))", "truefalse"},
+      {"return tostring(every('tick', 1)) .. tostring(every('tick', 1))", "truefalse"},
+      {"return togglevb('flag')", "true"},
+      {"next_level('data/levels/a.lev|a', 0, 3) return getGvs('NEXT_LEVEL')",
+       "data/levels/a.lev|a"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Eval(c.body), c.expected) << c.body;
+  EXPECT_EQ(level->PendingEvents(), 1u);
+}
+
+}  // namespace
+}  // namespace Zarnith
