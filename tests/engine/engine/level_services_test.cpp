@@ -1,0 +1,161 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "tests/engine/engine/engine_doubles.h"
+
+namespace Zarnith {
+namespace {
+
+using ::testing::HasSubstr;
+
+TEST(LevelServices, SetLevelNameRules) {
+  TestEngine t;
+  WriteLevelFile("empty.lev", {});
+  Level* levels[2] = {t.engine->LoadLevel("empty.lev", nullptr, nullptr),
+                      t.engine->LoadLevel("empty.lev", nullptr, nullptr)};
+  struct Step {
+    int level;
+    const char* name;
+    bool result;
+    // Afterwards: which level (index, -1 none) "x" and "y" name.
+    int x, y;
+  };
+  const Step steps[] = {
+      {0, "", true, -1, -1},   // unnamed level, empty name: nothing changes
+      {0, "x", true, 0, -1},
+      {1, "x", false, 0, -1},  // held by another level
+      {0, "x", true, 0, -1},   // its own name again
+      {0, "y", true, -1, 0},   // renamed: "x" is free again
+      {1, "x", true, 1, 0},
+      {0, "", true, 1, -1},    // empty name drops the level's name
+  };
+  auto named = [&](int i) { return i < 0 ? nullptr : levels[i]; };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(std::to_string(s.level) + " <- '" + s.name + "'");
+    EXPECT_EQ(t.engine->SetLevelName(levels[s.level], s.name), s.result);
+    EXPECT_EQ(t.engine->GetNamedLevel("x"), named(s.x));
+    EXPECT_EQ(t.engine->GetNamedLevel("y"), named(s.y));
+  }
+  EXPECT_EQ(levels[0]->GetLevelName(), "");
+  EXPECT_EQ(t.engine->GetNamedLevel(""), nullptr);
+}
+
+TEST(LevelServices, NameClashLeavesTheCollectionAsItWas) {
+  TestEngine t;
+  WriteLevelFile("empty.lev", {});
+  Level* first = t.engine->LoadLevelNamed("empty.lev", "main", nullptr, nullptr);
+  ASSERT_NE(first, nullptr);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(t.engine->LoadLevelNamed("empty.lev", "main", nullptr, nullptr), nullptr);
+  EXPECT_THAT(::testing::internal::GetCapturedStderr(),
+              HasSubstr("LoadLevelNamed: name conflict: main"));
+  ASSERT_EQ(t.engine->GetLevels()->GetLevels().size(), 1u);
+  EXPECT_EQ(t.engine->GetLevels()->GetLevels().front(), first);
+  EXPECT_EQ(t.engine->GetNamedLevel("main"), first);
+}
+
+class TypeFiveLevels : public LevelFactory {
+ public:
+  Level* Create(uint32_t type, ReadStream*, Engine* engine) override {
+    return type == 5 ? new Level(engine, 1, nullptr, nullptr) : nullptr;
+  }
+};
+
+TEST(LevelServices, LevelTypesGoToTheFactories) {
+  TestEngine t;
+  t.engine->RegisterLevelFactory(new TypeFiveLevels);
+  WriteLevelFile("five.lev", {}, 5);
+  WriteLevelFile("one.lev", {}, 1);
+  Level* five = t.engine->LoadLevel("five.lev", nullptr, nullptr);
+  ASSERT_NE(five, nullptr);
+  EXPECT_EQ(five->GetSource(), "five.lev");
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(t.engine->LoadLevel("one.lev", nullptr, nullptr), nullptr);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Unsupported level type: 1 (one.lev)\n");
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(t.engine->LoadLevel("missing.lev", nullptr, nullptr), nullptr);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+TEST(LevelServices, LoadedLevelGetsItsDictionariesAndOneUpdate) {
+  TestEngine t;
+  t.engine->RegisterGOFactory(new EnderFactory);
+  Json::Value never;
+  never["after"] = 0;
+  WriteEnderLevel("e.lev", never);
+  MapDictionary global_state, local_state;
+  global_state.SetVariable("g", 1);
+  local_state.SetVariable("l", 2);
+  Level* level = t.engine->LoadLevel("e.lev", &global_state, &local_state);
+  ASSERT_NE(level, nullptr);
+  EXPECT_EQ(level->GetGlobalState().GetVariableI("g"), 1);
+  EXPECT_EQ(level->GetLocalState().GetVariableI("l"), 2);
+  auto* ender = static_cast<Ender*>(level->GetLayerObjects(0)->GetObjects().front());
+  EXPECT_EQ(ender->updates, 1);
+  EXPECT_EQ(t.engine->GetObjectByHandle(ender->GetHandle()), ender);
+
+  t.engine->SetFocusLevel(level);
+  t.engine->UnloadLevel(level);
+  EXPECT_EQ(t.engine->GetFocusLevel(), nullptr);
+  EXPECT_TRUE(t.engine->GetLevels()->Empty());
+}
+
+// Makes objects of one type id, remembering which factory made them.
+class TaggedFactory : public GameObjectFactory {
+ public:
+  TaggedFactory(std::set<int> ids, std::string tag) : ids_(std::move(ids)), tag_(std::move(tag)) {}
+  GameObject* CreateObject(int id) override {
+    if (!ids_.count(id)) return nullptr;
+    auto* e = new Ender;
+    e->tag = tag_;
+    return e;
+  }
+
+ private:
+  std::set<int> ids_;
+  std::string tag_;
+};
+
+TEST(LevelServices, ObjectsComeFromTheFirstFactoryThatKnowsTheId) {
+  TestEngine t;
+  t.engine->RegisterGOFactory(new TaggedFactory({1}, "first"));
+  t.engine->RegisterGOFactory(new TaggedFactory({1, 2}, "second"));
+  const std::pair<int, const char*> cases[] = {{1, "first"}, {2, "second"}, {3, nullptr}};
+  for (const auto& c : cases) {
+    std::unique_ptr<GameObject> go(t.engine->CreateObject(c.first));
+    if (!c.second) {
+      EXPECT_EQ(go, nullptr);
+      continue;
+    }
+    ASSERT_NE(go, nullptr);
+    EXPECT_EQ(static_cast<Ender*>(go.get())->tag, c.second);
+  }
+}
+
+TEST(LevelServices, UnloadAllClearsLevelsNamesAndTheErrorState) {
+  TestEngine t;
+  WriteLevelFile("empty.lev", {});
+  Level* level = t.engine->LoadLevelNamed("empty.lev", "main", nullptr, nullptr);
+  t.engine->SetFocusLevel(level);
+  t.engine->SetErrorState(1, level, 4, "boom", "on_notify");
+  t.engine->UnloadAllLevels();
+  EXPECT_TRUE(t.engine->GetLevels()->Empty());
+  EXPECT_EQ(t.engine->GetNamedLevel("main"), nullptr);
+  EXPECT_EQ(t.engine->GetFocusLevel(), nullptr);
+  const Engine::ErrorState& e = t.engine->GetErrorState();
+  EXPECT_EQ(e.code, 0);
+  EXPECT_EQ(e.obj_handle, -1);
+  EXPECT_EQ(e.message, "");
+  EXPECT_EQ(e.level, nullptr);
+  EXPECT_EQ(e.event, "on_notify");
+}
+
+TEST(LevelServices, LevelsLoadedWhileAllAreHeldStartHeld) {
+  TestEngine t;
+  WriteLevelFile("empty.lev", {});
+  t.engine->GetLevels()->SuspendAll(true);
+  EXPECT_TRUE(t.engine->LoadLevel("empty.lev", nullptr, nullptr)->IsSuspended());
+}
+
+}  // namespace
+}  // namespace Zarnith
