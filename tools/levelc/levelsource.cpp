@@ -1,0 +1,269 @@
+#include "tools/levelc/levelsource.h"
+
+#include <memory>
+#include <sstream>
+#include <vector>
+
+#include "engine/data/dictionary.h"
+#include "engine/data/records.h"
+#include "engine/io/stream.h"
+#include "engine/level/level_format.h"
+
+namespace Zarnith {
+
+namespace {
+
+struct CameraFloat {
+  const char* key;
+  float CameraInfo::*member;
+};
+const CameraFloat kCameraFloats[] = {
+    {"x", &CameraInfo::x},           {"y", &CameraInfo::y},
+    {"size", &CameraInfo::size},     {"aspect", &CameraInfo::aspect},
+    {"fov", &CameraInfo::fov},       {"depth_near", &CameraInfo::depth_near},
+    {"depth_far", &CameraInfo::depth_far}, {"z_far", &CameraInfo::z_far},
+    {"z_near", &CameraInfo::z_near},
+};
+struct CameraFlag {
+  const char* key;
+  bool CameraInfo::*member;
+};
+const CameraFlag kCameraFlags[] = {{"perspective", &CameraInfo::perspective},
+                                   {"pixel_snap", &CameraInfo::pixel_snap}};
+
+// ---- reading the source ------------------------------------------------------------------
+
+// Each getter leaves `out` alone when the member is absent and fails on a wrong type.
+class SourceReader {
+ public:
+  explicit SourceReader(std::string& err) : err_(err) {}
+
+  bool Object(const Json::Value& v, const std::string& where) {
+    return v.isNull() || v.isObject() || Fail(where, "an object");
+  }
+  bool Float(const Json::Value& obj, const char* key, float& out, const std::string& where) {
+    const Json::Value& v = obj[key];
+    if (v.isNull()) return true;
+    if (!v.isNumeric()) return Fail(where + "." + key, "a number");
+    out = v.asFloat();
+    return true;
+  }
+  bool Int(const Json::Value& obj, const char* key, int32_t& out, const std::string& where) {
+    const Json::Value& v = obj[key];
+    if (v.isNull()) return true;
+    if (!v.isInt()) return Fail(where + "." + key, "a 32-bit integer");
+    out = v.asInt();
+    return true;
+  }
+  bool Bool(const Json::Value& obj, const char* key, bool& out, const std::string& where) {
+    const Json::Value& v = obj[key];
+    if (v.isNull()) return true;
+    if (!v.isBool()) return Fail(where + "." + key, "true or false");
+    out = v.asBool();
+    return true;
+  }
+  bool String(const Json::Value& obj, const char* key, std::string& out,
+              const std::string& where) {
+    const Json::Value& v = obj[key];
+    if (v.isNull()) return true;
+    if (!v.isString()) return Fail(where + "." + key, "a string");
+    out = v.asString();
+    return true;
+  }
+  bool Fail(const std::string& where, const char* expected) {
+    err_ = where + " must be " + expected;
+    return false;
+  }
+
+ private:
+  std::string& err_;
+};
+
+bool ReadCamera(SourceReader& r, const Json::Value& v, CameraInfo& c) {
+  if (!r.Object(v, "camera")) return false;
+  for (const CameraFloat& f : kCameraFloats)
+    if (!r.Float(v, f.key, c.*f.member, "camera")) return false;
+  for (const CameraFlag& f : kCameraFlags)
+    if (!r.Bool(v, f.key, c.*f.member, "camera")) return false;
+  return true;
+}
+
+bool ReadGrid(SourceReader& r, const Json::Value& v, LevelGrid& g) {
+  if (!r.Object(v, "grid") || !r.Object(v["origin"], "grid.origin")) return false;
+  return r.Float(v["origin"], "x", g.origin.x, "grid.origin") &&
+         r.Float(v["origin"], "y", g.origin.y, "grid.origin") &&
+         r.Float(v, "step", g.step, "grid") && r.Int(v, "period", g.period, "grid") &&
+         r.Bool(v, "frame_shown", g.frame_shown, "grid");
+}
+
+bool ReadVariables(const Json::Value& v, MapDictionary& vars, std::string& err) {
+  if (v.isNull()) return true;
+  if (!v.isArray()) {
+    err = "variables must be an array";
+    return false;
+  }
+  for (Json::ArrayIndex i = 0; i < v.size(); ++i) {
+    if (vars.SetVariable(v[i])) continue;
+    err = "variables[" + std::to_string(i) + "] is not a variable record";
+    return false;
+  }
+  return true;
+}
+
+struct SourceLayer {
+  float scale = 1.0f;
+  std::string name;
+  std::vector<LevelObjectRecord> objects;
+};
+
+bool ReadObject(SourceReader& r, const Json::Value& v, const std::string& where,
+                LevelObjectRecord& rec) {
+  if (!v.isObject()) return r.Fail(where, "an object");
+  if (!v["id"].isInt() || v["id"].asInt() == kEndOfObjects)
+    return r.Fail(where + ".id", "a type id (an integer other than -1)");
+  rec.id = v["id"].asInt();
+  if (v.isMember("text")) return r.String(v, "text", rec.json, where);
+  const Json::Value& fields = v["fields"];
+  if (!r.Object(fields, where + ".fields")) return false;
+  rec.json = JsonToText(fields.isNull() ? Json::Value(Json::objectValue) : fields);
+  return true;
+}
+
+bool ReadLayer(SourceReader& r, const Json::Value& v, uint32_t index, SourceLayer& layer) {
+  std::string where = "layers[" + std::to_string(index) + "]";
+  layer.name = "Layer " + std::to_string(index);
+  if (!v.isObject()) return r.Fail(where, "an object");
+  if (!r.Float(v, "scale", layer.scale, where) || !r.String(v, "name", layer.name, where))
+    return false;
+  const Json::Value& objects = v["objects"];
+  if (!objects.isNull() && !objects.isArray()) return r.Fail(where + ".objects", "an array");
+  for (Json::ArrayIndex i = 0; i < objects.size(); ++i) {
+    LevelObjectRecord rec;
+    if (!ReadObject(r, objects[i], where + ".objects[" + std::to_string(i) + "]", rec))
+      return false;
+    layer.objects.push_back(rec);
+  }
+  return true;
+}
+
+// ---- reading the file --------------------------------------------------------------------
+
+Json::Value CameraSource(const CameraInfo& c) {
+  Json::Value out(Json::objectValue);
+  for (const CameraFloat& f : kCameraFloats) out[f.key] = c.*f.member;
+  for (const CameraFlag& f : kCameraFlags) out[f.key] = c.*f.member;
+  return out;
+}
+
+Json::Value GridSource(const LevelGrid& g) {
+  Json::Value out(Json::objectValue);
+  out["origin"]["x"] = g.origin.x;
+  out["origin"]["y"] = g.origin.y;
+  out["step"] = g.step;
+  out["period"] = g.period;
+  out["frame_shown"] = g.frame_shown;
+  return out;
+}
+
+Json::Value ObjectSource(const LevelObjectRecord& rec) {
+  Json::Value out(Json::objectValue);
+  out["id"] = rec.id;
+  Json::Value fields;
+  if (!JsonFromText(rec.json, fields) || !fields.isObject()) {
+    out["text"] = rec.json;
+    return out;
+  }
+  // Older files keep the instance name beside the JSON; newer ones in its "name" field.
+  if (!rec.name.empty() && !fields.isMember("name")) fields["name"] = rec.name;
+  out["fields"] = fields;
+  return out;
+}
+
+bool DumpFail(std::string& err, const std::string& why) {
+  err = why;
+  return false;
+}
+
+}  // namespace
+
+bool CompileLevel(const Json::Value& src, WriteStream* out, std::string& err) {
+  SourceReader r(err);
+  if (!src.isObject()) return r.Fail("the level source", "a JSON object");
+  LevelHeader header;
+  MapDictionary vars;
+  if (!ReadCamera(r, src["camera"], header.camera) || !ReadGrid(r, src["grid"], header.grid) ||
+      !r.String(src, "info", header.info, "level") || !ReadVariables(src["variables"], vars, err))
+    return false;
+  const Json::Value& layers = src["layers"];
+  if (!layers.isArray() || layers.empty()) return r.Fail("layers", "an array of one or more");
+  std::vector<SourceLayer> parsed(layers.size());
+  for (Json::ArrayIndex i = 0; i < layers.size(); ++i)
+    if (!ReadLayer(r, layers[i], i, parsed[i])) return false;
+
+  out->WriteU32(kLevelType);
+  out->WriteU32(kLevelVersion);
+  out->WriteU32(static_cast<uint32_t>(parsed.size()));
+  WriteLevelHeader(out, header);
+  vars.ToStream(out);
+  for (const SourceLayer& layer : parsed) {
+    out->WriteF32(layer.scale);
+    out->WriteStr(layer.name);
+    for (const LevelObjectRecord& rec : layer.objects) {
+      out->WriteI32(rec.id);
+      out->WriteStr(rec.json);
+    }
+    out->WriteI32(kEndOfObjects);
+  }
+  return true;
+}
+
+bool DumpLevel(ReadStream* in, Json::Value& src, std::string& err) {
+  uint32_t type = in->ReadU32();
+  if (type != kLevelType) return DumpFail(err, "level type " + std::to_string(type) + ", not 2");
+  uint32_t version = in->ReadU32();
+  if (version < kOldestLevelVersion || version > kLevelVersion)
+    return DumpFail(err, "unsupported version " + std::to_string(version));
+  uint32_t n_layers = in->ReadU32();
+  if (n_layers == 0 || !PlausibleLayerCount(in, n_layers))
+    return DumpFail(err, "damaged layer count " + std::to_string(n_layers));
+  LevelHeader header;
+  ReadLevelHeader(in, version, header);
+  MapDictionary vars;
+  if (!vars.FromStream(in)) return DumpFail(err, "damaged initial variables");
+
+  src = Json::Value(Json::objectValue);
+  src["info"] = header.info;
+  src["camera"] = CameraSource(header.camera);
+  src["grid"] = GridSource(header.grid);
+  src["variables"] = vars.Serialize();
+  Json::Value& layers = src["layers"] = Json::Value(Json::arrayValue);
+  for (uint32_t i = 0; i < n_layers; ++i) {
+    Json::Value layer(Json::objectValue);
+    layer["scale"] = in->ReadF32();
+    layer["name"] = version >= 8 ? in->ReadStr() : "Layer " + std::to_string(i);
+    Json::Value& objects = layer["objects"] = Json::Value(Json::arrayValue);
+    LevelObjectRecord rec;
+    for (;;) {
+      if (!ReadLevelObject(in, version, rec))
+        return DumpFail(err, "layer " + std::to_string(i) + " is cut short");
+      if (rec.id == kEndOfObjects) break;
+      objects.append(ObjectSource(rec));
+    }
+    layers.append(layer);
+  }
+  return true;
+}
+
+std::string LevelSourceText(const Json::Value& src) {
+  Json::StreamWriterBuilder b;
+  b["indentation"] = "  ";
+  b["precision"] = 9;
+  b["precisionType"] = "significant";
+  b["useSpecialFloats"] = true;
+  std::ostringstream os;
+  std::unique_ptr<Json::StreamWriter>(b.newStreamWriter())->write(src, &os);
+  os << "\n";
+  return os.str();
+}
+
+}  // namespace Zarnith

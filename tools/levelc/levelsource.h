@@ -1,0 +1,33 @@
+#pragma once
+// The readable level source and the binary level file.
+//
+// Source (JSON; every member optional):
+//   {"info": "free text",
+//    "camera": {"x", "y", "size", "aspect", "fov", "depth_near", "depth_far", "z_far",
+//               "z_near", "perspective", "pixel_snap"},
+//    "grid": {"origin": {"x", "y"}, "step", "period", "frame_shown"},
+//    "variables": [{"name", "type", "value"}...]   (the dictionary's JSON records),
+//    "layers": [{"name", "scale", "objects": [{"id": type id, "fields": {...}}...]}...]}
+// An object's "fields" are its JSON text as the level file holds it; an object whose text is
+// not JSON keeps it as the string "text" instead.
+#include <json/json.h>
+
+#include <string>
+
+namespace Zarnith {
+
+class ReadStream;
+class WriteStream;
+
+// Writes the newest file version, level type included. False with the reason in err on a
+// malformed source; nothing should then be kept of what was written.
+bool CompileLevel(const Json::Value& src, WriteStream* out, std::string& err);
+
+// Reads a whole level file (level type first), any version read by the engine, into the
+// source form. False with the reason in err on anything else or on a damaged file.
+bool DumpLevel(ReadStream* in, Json::Value& src, std::string& err);
+
+// The source as indented text, floats with all the digits they need to come back unchanged.
+std::string LevelSourceText(const Json::Value& src);
+
+}  // namespace Zarnith

@@ -1,0 +1,70 @@
+// znlevelc compile SOURCE.json OUTPUT.lev   the readable level source to a level file
+// znlevelc dump LEVEL.lev [OUTPUT.json]     any level file the engine reads back to source
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/data/records.h"
+#include "engine/io/memorystream.h"
+#include "engine/io/osstreams.h"
+#include "tools/levelc/levelsource.h"
+
+namespace {
+
+using namespace Zarnith;
+
+bool ReadWhole(const char* path, std::string& bytes) {
+  std::ifstream f(path, std::ios::binary);
+  if (!f) return false;
+  bytes.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  return !f.bad();
+}
+
+int Fail(const std::string& what) {
+  std::fprintf(stderr, "znlevelc: %s\n", what.c_str());
+  return 1;
+}
+
+int Compile(const char* in, const char* out) {
+  std::string text, err;
+  Json::Value src;
+  if (!ReadWhole(in, text)) return Fail(std::string("cannot read ") + in);
+  if (!JsonFromText(text, src, &err)) return Fail(std::string(in) + ": " + err);
+  std::unique_ptr<WriteStreamOSBinary> s(WriteStreamOSBinary::Open(out));
+  if (!s) return Fail(std::string("cannot write ") + out);
+  if (!CompileLevel(src, s.get(), err)) {
+    s->Discard();
+    return Fail(std::string(in) + ": " + err);
+  }
+  return s->Close() ? 0 : Fail(std::string("cannot write ") + out);
+}
+
+int Dump(const char* in, const char* out) {
+  std::string bytes, err;
+  if (!ReadWhole(in, bytes)) return Fail(std::string("cannot read ") + in);
+  // In memory, so a damaged file ends in a clear refusal rather than a read past its end.
+  std::unique_ptr<MemoryStream> s(MemoryStream::FromBuffer(
+      reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size())));
+  Json::Value src;
+  if (!DumpLevel(s.get(), src, err)) return Fail(std::string(in) + ": " + err);
+  std::string text = LevelSourceText(src);
+  if (!out) return std::fputs(text.c_str(), stdout) < 0 ? 1 : 0;
+  std::ofstream f(out, std::ios::binary);
+  f << text;
+  return f.good() ? 0 : Fail(std::string("cannot write ") + out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string mode = argc > 1 ? argv[1] : "";
+  if (mode == "compile" && argc == 4) return Compile(argv[2], argv[3]);
+  if (mode == "dump" && (argc == 3 || argc == 4)) return Dump(argv[2], argc == 4 ? argv[3] : nullptr);
+  std::fprintf(stderr,
+               "usage: znlevelc compile SOURCE.json OUTPUT.lev\n"
+               "       znlevelc dump LEVEL.lev [OUTPUT.json]\n");
+  return 2;
+}
