@@ -1,0 +1,251 @@
+#include <SDL.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+
+#include "engine/core/logging.h"
+#include "engine/core/system.h"
+#include "engine/engine/engine.h"
+#include "engine/level/level.h"
+#include "engine/resource/resource.h"
+#include "testbed/Zarnith/shell.h"
+
+namespace Zarnith {
+
+Engine* theEngine = nullptr;
+
+namespace {
+constexpr const char* kDefaultLevel = "data/levels/hex/main.lev";
+constexpr uint32_t kQuitState = 999;
+
+// A failure that ends the chain: into the log, and always one line on standard error.
+void ChainFailure(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void ChainFailure(const char* format, ...) {
+  char line[1024];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  ZN_LOG("ENGINE", "%s", line);
+  fprintf(stderr, "%s\n", line);
+}
+
+std::vector<std::string> Split(const std::string& text, char sep) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find(sep, start);
+    if (end == std::string::npos) end = text.size();
+    if (end > start) parts.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return parts;
+}
+
+// "name=integer" into the dictionary; values without "=" are skipped.
+void ApplyVars(const std::vector<std::string>& values, IDictionary* dict) {
+  for (const std::string& v : values) {
+    size_t eq = v.find('=');
+    if (eq == std::string::npos) continue;
+    dict->SetVariable(v.substr(0, eq).c_str(),
+                      static_cast<int32_t>(std::strtol(v.c_str() + eq + 1, nullptr, 10)));
+  }
+}
+
+// Loads the levels named on the command line and plays the first.
+bool RunCommandLine() {
+  Level* base = nullptr;
+  for (const std::string& value : System::GetArgValues("level")) {
+    size_t bar = value.find('|');
+    std::string path = value.substr(0, bar);
+    Level* level = nullptr;
+    if (bar == std::string::npos) {
+      level = theEngine->LoadLevel(path.c_str(), nullptr, nullptr);
+    } else if (bar + 1 < value.size()) {
+      level = theEngine->LoadLevelNamed(path.c_str(), value.c_str() + bar + 1, nullptr, nullptr);
+    } else {
+      ChainFailure("Invalid level identifier: %s", value.c_str());
+      return false;
+    }
+    if (!level) {
+      ChainFailure("Failed to load level %s", value.c_str());
+      return false;
+    }
+    if (!base) base = level;
+  }
+  if (!base) {
+    ChainFailure("No level given with -level");
+    return false;
+  }
+  ApplyVars(System::GetArgValues("lvar"), &base->GetLocalState());
+  ApplyVars(System::GetArgValues("gvar"), &base->GetGlobalState());
+  theEngine->SetFocusLevel(base);
+  RunLevel(base);
+  return true;
+}
+
+// The level chain across cycles.
+class Chain {
+ public:
+  // False when the chain ended on a failure.
+  bool Play();
+
+ private:
+  enum class Cycle { kNext, kEnd, kFailed };
+  Cycle PlayCycle();
+  bool LoadLevels(const std::vector<LevelInfo>& infos, Level*& base, bool& base_fresh);
+  void UnloadUnkept(const std::set<std::string>& keep);
+
+  std::map<std::string, Level*> loaded_;
+};
+
+bool Chain::Play() {
+  for (;;) {
+    Cycle c = PlayCycle();
+    if (c != Cycle::kNext) return c == Cycle::kEnd;
+  }
+}
+
+Chain::Cycle Chain::PlayCycle() {
+  std::vector<LevelInfo> infos;
+  std::set<std::string> keep;
+  std::string bad;
+  if (!ParseLevelList(theEngine->GetVariableS("NEXT_LEVEL"), infos, keep, bad)) {
+    fprintf(stderr, "Invalid level identifier: %s\n", bad.c_str());
+    return Cycle::kFailed;
+  }
+  int32_t primary = theEngine->GetVariableI("PRIMARY_ORDER");
+  if (primary < 0 || static_cast<size_t>(primary) >= infos.size()) {
+    ChainFailure("Invalid PRIMARY_ORDER (%u, n_levels = %u)", static_cast<uint32_t>(primary),
+                 static_cast<uint32_t>(infos.size()));
+    return Cycle::kFailed;
+  }
+  infos[primary].primary = true;
+  theEngine->SetVariable("NEXT_LEVEL", std::string());
+  theEngine->SetVariable("PRIMARY_ORDER", int32_t{0});
+
+  ResourceManager::GetInstance().SetLockResources(true);
+  UnloadUnkept(keep);
+  Level* base = nullptr;
+  bool base_fresh = false;
+  bool loaded = LoadLevels(infos, base, base_fresh);
+  ResourceManager::GetInstance().SetLockResources(false);
+  if (!loaded) return Cycle::kFailed;
+  theEngine->SortLevels();
+
+  // A fresh base level got the initial state when it was loaded; a kept one gets it now.
+  if (!base_fresh) {
+    IDictionary::Assign(theEngine->GetLocalStateInit(), &base->GetLocalState());
+    IDictionary::Assign(theEngine->GetGlobalStateInit(), &base->GetGlobalState());
+    theEngine->GetLocalStateInit()->Clear();
+    theEngine->GetGlobalStateInit()->Clear();
+    base->SaveObjectsState();
+  }
+  theEngine->SetFocusLevel(base);
+
+  int state = RunLevel(base);
+  IDictionary::Assign(&base->GetLocalState(), theEngine->GetLocalStateRes());
+  IDictionary::Assign(&base->GetGlobalState(), theEngine->GetGlobalStateRes());
+  if (state == 0 || state == static_cast<int>(kQuitState)) {
+    theEngine->UnloadAllLevels();
+    loaded_.clear();
+    return Cycle::kEnd;
+  }
+  theEngine->SetVariable("LAST_STATE", static_cast<int32_t>(state));
+  return Cycle::kNext;
+}
+
+void Chain::UnloadUnkept(const std::set<std::string>& keep) {
+  for (auto it = loaded_.begin(); it != loaded_.end();) {
+    if (keep.count(it->first)) {
+      ++it;
+      continue;
+    }
+    theEngine->UnloadLevel(it->second);
+    it = loaded_.erase(it);
+  }
+}
+
+bool Chain::LoadLevels(const std::vector<LevelInfo>& infos, Level*& base, bool& base_fresh) {
+  for (size_t i = 0; i < infos.size(); ++i) {
+    const LevelInfo& info = infos[i];
+    Level*& level = loaded_[info.path];
+    if (!level) {
+      MapDictionary global_state, local_state;
+      if (info.primary) {
+        // Moved, not copied: whatever the level's first update puts into the engine's initial
+        // dictionaries is meant for the next level.
+        IDictionary::Assign(theEngine->GetGlobalStateInit(), &global_state);
+        IDictionary::Assign(theEngine->GetLocalStateInit(), &local_state);
+        theEngine->GetGlobalStateInit()->Clear();
+        theEngine->GetLocalStateInit()->Clear();
+      }
+      level = theEngine->LoadLevel(info.path.c_str(), info.primary ? &global_state : nullptr,
+                                   info.primary ? &local_state : nullptr);
+      if (!level) {
+        loaded_.erase(info.path);
+        ChainFailure("Failed to load level %s", info.path.c_str());
+        return false;
+      }
+      if (info.primary) base_fresh = true;
+    }
+    level->SetOrderNumber(static_cast<uint32_t>(i));
+    if (!theEngine->SetLevelName(level, info.name.c_str())) {
+      ChainFailure("Failed to set level name %s", info.name.c_str());
+      return false;
+    }
+    if (info.primary) base = level;
+  }
+  return true;
+}
+}  // namespace
+
+bool ParseLevelList(const std::string& next, std::vector<LevelInfo>& out,
+                    std::set<std::string>& keep, std::string& bad) {
+  out.clear();
+  keep.clear();
+  std::vector<std::string> parts = Split(next, ';');
+  if (parts.empty()) parts.push_back(kDefaultLevel);
+  for (const std::string& part : parts) {
+    std::vector<std::string> fields = Split(part, '|');
+    if (fields.empty() || fields.size() > 2) {
+      bad = part;
+      return false;
+    }
+    LevelInfo info;
+    info.path = fields[0];
+    if (fields.size() == 2) info.name = fields[1];
+    if (info.path[0] == '&') {
+      info.path.erase(0, 1);
+      keep.insert(info.path);
+    }
+    out.push_back(info);
+  }
+  return true;
+}
+
+int RunLevel(Level* level) {
+  for (;;) {
+    bool quit = false;
+    SDL_Event e;
+    while (SDL_PollEvent(&e))
+      if (e.type == SDL_QUIT) quit = true;
+    if (quit) return 0;
+    if (uint32_t state = level->GetState()) return static_cast<int>(state);
+    theEngine->Process(false, false);
+  }
+}
+
+bool Run() {
+  if (System::HasArg("level")) return RunCommandLine();
+  return Chain().Play();
+}
+
+void Cleanup() {
+  delete theEngine;
+  theEngine = nullptr;
+}
+
+}  // namespace Zarnith

@@ -1,0 +1,16 @@
+#include "engine/engine/engine.h"
+#include "testbed/Zarnith/shell.h"
+#include "testbed/gyrogameobjects/factory.h"
+#include "testbed/welmiogameobjects/factory.h"
+#include "testbed/zidu/factory.h"
+
+namespace Zarnith {
+
+void RegisterFamilies(Engine* engine) {
+  engine->RegisterGOFactory(new GOFactoryWelmio);
+  engine->RegisterGOFactory(new GOFactoryGyro);
+  engine->RegisterGOFactory(new GOZiduFactory);
+  // Hex puzzle family (GOFHex), last; registered here once objects/hex provides it.
+}
+
+}  // namespace Zarnith
