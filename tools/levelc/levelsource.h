@@ -6,7 +6,7 @@
 //    "camera": {"x", "y", "size", "aspect", "fov", "depth_near", "depth_far", "z_far",
 //               "z_near", "perspective", "pixel_snap"},
 //    "grid": {"origin": {"x", "y"}, "step", "period", "frame_shown"},
-//    "variables": [{"name", "type", "value"}...]   (the dictionary's JSON records),
+//    "variables": [{"name", "vtype", "val"}...]   (the dictionary's JSON records),
 //    "layers": [{"name", "scale", "objects": [{"id": type id, "fields": {...}}...]}...]}
 // An object's "fields" are its JSON text as the level file holds it; an object whose text is
 // not JSON keeps it as the string "text" instead.

@@ -30,7 +30,7 @@ TEST_F(LevelSourceTest, CompiledSourceLoads) {
     "info": "hello",
     "camera": {"x": 1.5, "size": 12, "pixel_snap": true},
     "grid": {"origin": {"y": 3}, "step": 2, "period": 0},
-    "variables": [{"name": "lives", "type": 1, "value": 4}],
+    "variables": [{"name": "lives", "vtype": 1, "val": 4}],
     "layers": [{"name": "back", "scale": 0.25},
                {"objects": [{"id": 9001, "fields": {"name": "p", "value": 6}},
                             {"id": 9001}]}]})"));
