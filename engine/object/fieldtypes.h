@@ -139,7 +139,8 @@ struct FieldType<GOResource> {
 };
 
 // A polyline's node list: [{"p": {"x", "y"}, "r": corner size}...]. The list takes the
-// array's length first; a failing element leaves the earlier ones written.
+// array's length first; a failing element leaves what was read before it written, a good x
+// of a bad point included.
 template <>
 struct FieldType<std::vector<gePolylineNode>> {
   static constexpr uint32_t code = kFieldPolylineNodes;
@@ -148,12 +149,12 @@ struct FieldType<std::vector<gePolylineNode>> {
     m.resize(v.size());
     for (Json::ArrayIndex i = 0; i < v.size(); ++i) {
       const Json::Value& item = v[i];
-      znVector2 p;
-      if (!item.isObject() || !FieldType<znVector2>::Assign(p, item["p"]) ||
-          !deserializeJson(m[i].r, item["r"]))
-        return false;
+      if (!item.isObject()) return false;
+      znVector2 p(m[i].x, m[i].y);
+      bool point_ok = FieldType<znVector2>::Assign(p, item["p"]);
       m[i].x = p.x;
       m[i].y = p.y;
+      if (!point_ok || !deserializeJson(m[i].r, item["r"])) return false;
     }
     return true;
   }
@@ -190,6 +191,12 @@ inline void TranslateMember(LinearSpline& s, const znVector2& d) {
 }
 inline void TranslateMember(std::vector<znVector2>& v, const znVector2& d) {
   for (znVector2& p : v) p += d;
+}
+inline void TranslateMember(std::vector<gePolylineNode>& nodes, const znVector2& d) {
+  for (gePolylineNode& n : nodes) {
+    n.x += d.x;
+    n.y += d.y;
+  }
 }
 
 // A default in the form the field's own get accessor writes after assigning it; null when the

@@ -36,7 +36,7 @@ class NodeHolder : public GameObject {
   int GetId() override { return kTypeId; }
   bool Describe() override {
     if (!GameObject::Describe()) return false;
-    AddField("nodes", &NodeHolder::nodes, false, Json::Value(Json::arrayValue));
+    AddField("nodes", &NodeHolder::nodes, false, Json::Value(Json::arrayValue), kFieldTranslatable);
     AddField("path", &NodeHolder::path, false, std::vector<znVector2>{}, kFieldTranslatable);
     AddField("spot3", &NodeHolder::spot3, false, znVector3(1, 2, 3), kFieldTranslatable);
     AddFieldF("rail", &NodeHolder::rail, kFieldTranslatable, false);
@@ -113,15 +113,26 @@ TEST(FieldReflection, PolylineNodeList) {
   EXPECT_EQ(h.nodes.size(), 2u);  // a non-array changes nothing
   EXPECT_FALSE(h.AssignField("nodes", Parse(R"([{"p": {"x": 1, "y": 2}, "r": 1}, {"r": 1}])")));
   EXPECT_EQ(h.nodes[0].r, 1.0f);
+  // The second point keeps its good x; its y and radius stay as they were.
+  EXPECT_FALSE(h.AssignField("nodes", Parse(R"([{"p": {"x": 1, "y": 2}, "r": 1}, {"p": {"x": 7}, "r": 2}])")));
+  EXPECT_EQ(h.nodes[1].x, 7);
+  EXPECT_EQ(h.nodes[1].y, 4);
+  EXPECT_EQ(h.nodes[1].r, 0);
+  EXPECT_TRUE(h.AssignField("nodes", Parse("[]")));
+  EXPECT_TRUE(h.nodes.empty());
   EXPECT_EQ(GetObjectFields(NodeHolder::kTypeId)->front().type, 10u);
   EXPECT_EQ((*GetObjectFields(NodeHolder::kTypeId))[2].type, uint32_t{kFieldPolylineNodes});
 }
 
 TEST(FieldReflection, TranslateMovesOnlyTranslatablePositions) {
   NodeHolder h;
-  ASSERT_TRUE(h.Load(R"({"path": [{"x": 0, "y": 0}, {"x": 1, "y": 1}]})", false));
+  ASSERT_TRUE(h.Load(R"({"path": [{"x": 0, "y": 0}, {"x": 1, "y": 1}],
+                         "nodes": [{"p": {"x": 1, "y": 1}, "r": 0.5}]})", false));
   h.Translate({2, 3});
   EXPECT_EQ(h.path[1], znVector2(3, 4));
+  EXPECT_EQ(h.nodes[0].x, 3);
+  EXPECT_EQ(h.nodes[0].y, 4);
+  EXPECT_EQ(h.nodes[0].r, 0.5f);
   EXPECT_EQ(h.spot3, znVector3(3, 5, 3));
   EXPECT_EQ(h.rail.a, znVector2(2, 3));
   EXPECT_EQ(h.rail.b, znVector2(2, 3));
