@@ -2,6 +2,7 @@
 // stream, mixed in device-sized blocks. "realtime" is the fraction of that second spent.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/sound/mixer.h"
@@ -32,7 +33,7 @@ void BM_Mix32Channels(benchmark::State& state) {
   std::vector<float> out(kBlock * 2);
   double seconds = 0;
   for (auto _ : state) {
-    for (int done = 0; done < kRate; done += kBlock) mixer.Mix(out.data(), kBlock);
+    for (int done = 0; done < kRate; done += kBlock) mixer.Mix(out.data(), std::min(kBlock, kRate - done));
     benchmark::DoNotOptimize(out.data());
     seconds += 1;
   }

@@ -1,6 +1,8 @@
 #include "engine/sound/sound_fmod.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 #include "engine/core/check.h"
@@ -18,7 +20,12 @@ constexpr uint32_t kMinMixerVersion = 0x00010000;
 
 ReadStream* Stream(void* handle) { return static_cast<ReadStream*>(handle); }
 
-uint32_t ToMs(float seconds) { return uint32_t(std::max(0.f, seconds * 1000)); }
+// Milliseconds of a position, truncated; before the start is the start, and times past what a
+// position can hold (or not a number) stay in range.
+uint32_t ClampMs(double ms) {
+  if (!(ms > 0)) return 0;
+  return ms >= double(UINT32_MAX) ? UINT32_MAX : uint32_t(ms);
+}
 
 }  // namespace
 
@@ -118,7 +125,8 @@ void SoundEngineFMOD::Seek(void* channel, float seconds, bool absolute) {
   if (!channel) return;
   uint32_t from = 0;
   if (!absolute && mixer.GetPosition(ToChannel(channel), &from) != kMixOk) return;
-  mixer.SetPosition(ToChannel(channel), from + ToMs(seconds));
+  // A relative seek may go backwards.
+  mixer.SetPosition(ToChannel(channel), ClampMs(double(from) + std::trunc(double(seconds) * 1000)));
 }
 
 SoundChannelGroup* SoundEngineFMOD::CreateSoundChannelGroup() {
@@ -136,7 +144,7 @@ void* SoundEngineFMOD::PlayInGroup(MixSound* sound, MixGroup* group, bool loop, 
   // Every channel busy: nothing plays, which callers already allow for.
   if (mixer.PlaySound(sound, true, &ch) != kMixOk) return nullptr;
   if (volume >= 0) mixer.SetVolume(ch, volume);
-  if (start_time > 0) mixer.SetPosition(ch, ToMs(start_time));
+  if (start_time > 0) mixer.SetPosition(ch, ClampMs(double(start_time) * 1000));
   mixer.SetChannelGroup(ch, group);
   if (!loop) mixer.SetLoop(ch, false);
   mixer.SetPaused(ch, false);

@@ -171,7 +171,10 @@ INSTANTIATE_TEST_SUITE_P(Sound, SoundSeek,
                          ::testing::Values(SeekCase{"SampleRelative", ZNRESCLASS_SOUND_SAMPLE, 1.5f, false, 2500},
                                            SeekCase{"SampleAbsolute", ZNRESCLASS_SOUND_SAMPLE, 1.5f, true, 1500},
                                            SeekCase{"StreamRelative", ZNRESCLASS_SOUND_STREAM, 1.5f, false, 2500},
-                                           SeekCase{"StreamAbsolute", ZNRESCLASS_SOUND_STREAM, 0.25f, true, 250}),
+                                           SeekCase{"StreamAbsolute", ZNRESCLASS_SOUND_STREAM, 0.25f, true, 250},
+                                           SeekCase{"SampleBack", ZNRESCLASS_SOUND_SAMPLE, -0.75f, false, 250},
+                                           SeekCase{"StreamBack", ZNRESCLASS_SOUND_STREAM, -0.75f, false, 250},
+                                           SeekCase{"BackPastStart", ZNRESCLASS_SOUND_SAMPLE, -2, false, 0}),
                          CaseName);
 
 // --- Ends, loops and stale handles.
