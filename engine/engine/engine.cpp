@@ -1,6 +1,7 @@
 #include "engine/engine/engine.h"
 
 #include <SDL.h>
+#include <lua5.2/lua.hpp>
 
 #include <cstdio>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "engine/object/factory.h"
 #include "engine/object/gameobject.h"
 #include "engine/resource/resource.h"
+#include "engine/script/computation.h"
 #include "engine/sound/sound.h"
 #include "engine/sound/sound_fmod.h"
 
@@ -52,6 +54,7 @@ Engine* Engine::CreateEngine(const EngineInitInfo& info) {
   resources.Init(engine->fs_, engine.get());
   engine->StartServices();
   if (!engine->RunScriptLibrary()) return nullptr;
+  if (!engine->save_data_) engine->save_data_ = new SaveData;
   return engine.release();
 }
 
@@ -64,13 +67,14 @@ void Engine::Assemble(FileSystem* fs, Renderer* renderer, InputProcessor* input,
   pause_unrendered_ = info_.pause_unrendered;
   save_data_ = info_.save_data;
   StartServices();
+  if (!save_data_) save_data_ = new SaveData;
 }
 
 void Engine::StartServices() {
   levels_ = new LevelCollection;
-  // The core factory (the scripted object) registers here, ahead of every family.
+  // First, so the engine's own scripted object is found before any family's.
+  RegisterGOFactory(new GOFactoryCore);
   GameObject::engine = this;
-  if (!save_data_) save_data_ = new SaveData;
 }
 
 bool Engine::OpenFileSystem() {
@@ -110,7 +114,15 @@ bool Engine::RunScriptLibrary() {
   std::string text(s->GetSize(), '\0');
   text.resize(s->Read(static_cast<uint32_t>(text.size()), reinterpret_cast<uint8_t*>(&text[0])));
   s.reset();
-  // The interpreter runs the library here once the script area provides its state.
+  lua_State* L = System::L;
+  int top = lua_gettop(L);
+  if (luaL_loadstring(L, text.c_str()) != LUA_OK || lua_pcall(L, 0, LUA_MULTRET, 0) != LUA_OK) {
+    const char* error = lua_tostring(L, -1);
+    fprintf(stderr, "stdlib.lua error: %s\n", error ? error : "(no message)");
+    lua_settop(L, top);
+    return false;
+  }
+  lua_settop(L, top);
   return true;
 }
 
@@ -121,10 +133,10 @@ Engine::~Engine() {
   for (LevelFactory* f : level_factories_) delete f;
   level_factories_.clear();
   ResourceManager& resources = ResourceManager::GetInstance();
+  resources.UnloadFallbacks();
   if (sound_loader_) {
     resources.SetLoader(ZNRESCLASS_SOUND_SAMPLE, nullptr);
     resources.SetLoader(ZNRESCLASS_SOUND_STREAM, nullptr);
-    resources.UnloadFallbacks();
     sound_loader_.reset();
   }
   delete save_data_;

@@ -11,6 +11,7 @@
 #include "engine/engine/save_data.h"
 #include "engine/level/level_collection.h"
 #include "engine/level/engine_services.h"
+#include "engine/script/script_host.h"
 
 namespace Zarnith {
 
@@ -34,7 +35,7 @@ class FrameClock {
 // The single engine: owns the file system, renderer, input, sound, the loaded levels, the
 // object and level factories, the state dictionaries, the save data and the error state. Its
 // own variables are every level's global variables.
-class Engine : public IEngineServices {
+class Engine : public IEngineServices, public IScriptHost {
  public:
   static constexpr float kStep = 1.0f / 60.0f;
   static constexpr float kCatchUp = 1.0f / 120.0f;
@@ -80,9 +81,9 @@ class Engine : public IEngineServices {
   GameObject* GetObjectByHandle(int handle) override;
   bool IsQuiet() override { return quiet_; }
   Level* GetFocusLevel() override { return focus_; }
-  virtual SaveData* GetSaveData() { return save_data_; }
-  virtual bool LoadGame();
-  virtual void SaveGame();
+  SaveData* GetSaveData() override { return save_data_; }
+  bool LoadGame() override;
+  void SaveGame() override;
   virtual MapDictionary* GetLocalStateInit() { return &local_state_init_; }
   virtual MapDictionary* GetLocalStateRes() { return &local_state_res_; }
   virtual MapDictionary* GetGlobalStateInit() { return &global_state_init_; }
@@ -118,9 +119,24 @@ class Engine : public IEngineServices {
   void SetStatic(GameObject* go, bool b);
   void SetHidden(GameObject* go, bool b);
 
+  // ---- editing host ----------------------------------------------------------------------
+  // Results of LoadLevelSafe.
+  enum LoadError : uint32_t { kLoadOk = 0, kLoadCannotOpen = 1, kLoadWrongType = 2 };
+  // Loads a level of the expected type without running it: no first update, no source path,
+  // no suspension.
+  Level* LoadLevelSafe(const char* path, uint32_t type, LoadError& err);
+  // Object libraries exporting "GetId" and "CreateObject". 0 loaded, 1 cannot be opened, 2 a
+  // symbol is missing, 3 no id, 4 an id of another library. Loading a loaded path again
+  // replaces the library and re-creates its objects from their saved state.
+  uint32_t LoadSO(const std::string& path);
+  // Only while no level is loaded.
+  void UnloadAllLibraries();
+  // JSON requests of an editing host on engine-wide data; null for a malformed request.
+  Json::Value QueryInfo(const Json::Value& request);
+
   // ---- error state -----------------------------------------------------------------------
   void SetErrorState(int32_t code, Level* level, int32_t obj_handle, const char* message,
-                     const char* event);
+                     const char* event) override;
   void ClearErrorState();
   const ErrorState& GetErrorState() const { return error_; }
 
@@ -170,6 +186,19 @@ class Engine : public IEngineServices {
   SoundEngine* sound_ = nullptr;
   std::unique_ptr<IResourceLoader> sound_loader_;
   SaveData* save_data_ = nullptr;
+
+  struct ObjectLibrary {
+    std::string path;
+    std::vector<int> ids;
+    void* handle = nullptr;
+    GameObject* (*create)(int) = nullptr;
+  };
+  // Creates the object when a loaded library provides the id (then `provided` is set).
+  GameObject* CreateLibraryObject(int id, bool& provided);
+  Json::Value ListObjectIds();
+  Json::Value DescribeErrorState();
+  std::map<std::string, ObjectLibrary> libraries_;
+  std::map<int, std::string> library_ids_;
 };
 
 }  // namespace Zarnith

@@ -1,4 +1,5 @@
 #include "engine/engine/engine.h"
+#include "objects/hex/module.h"
 #include "testbed/Zarnith/shell.h"
 #include "testbed/gyrogameobjects/factory.h"
 #include "testbed/welmiogameobjects/factory.h"
@@ -10,7 +11,7 @@ void RegisterFamilies(Engine* engine) {
   engine->RegisterGOFactory(new GOFactoryWelmio);
   engine->RegisterGOFactory(new GOFactoryGyro);
   engine->RegisterGOFactory(new GOZiduFactory);
-  // Hex puzzle family (GOFHex), last; registered here once objects/hex provides it.
+  engine->RegisterGOFactory(new GOFHex);
 }
 
 }  // namespace Zarnith

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "tests/engine/engine/engine_doubles.h"
 
 namespace Zarnith {
@@ -38,12 +40,23 @@ TEST_P(ProcessTest, StepsAndAccumulator) {
   int steps = t.input->updates - updates_before;
   EXPECT_EQ(steps, c.steps);
   EXPECT_EQ(stepped, c.steps > 0);
-  EXPECT_FLOAT_EQ(t.engine->GetAccumulator(), c.accumulator);
+  // Exact: the loop's arithmetic is all in f32, with these constants.
+  EXPECT_EQ(t.engine->GetAccumulator(), c.accumulator);
   EXPECT_EQ(t.renderer->Count(Kind::kBeginFrame), c.steps > 0 ? 1u : 0u);
   EXPECT_EQ(t.clock.delays.size(), c.steps > 0 ? 0u : 1u);
 }
 
-const float kLeftAfter20ms = 0.02f - Engine::kStep;
+float FromBits(uint32_t bits) {
+  float f;
+  std::memcpy(&f, &bits, sizeof f);
+  return f;
+}
+
+// The gap in ticks times 0.001f, less one step (0x3C888889) when one ran. 20 * 0.001f is not
+// the float nearest 0.02, nor 10 * 0.001f the one nearest 0.01.
+const float kLeftAfter20ms = FromBits(0x3B5A7410);
+const float kLeftAfter10ms = FromBits(0x3C23D70B);
+const float kCatchUp = FromBits(0x3C088889);
 
 INSTANTIATE_TEST_SUITE_P(
     FrameLoop, ProcessTest,
@@ -51,12 +64,10 @@ INSTANTIATE_TEST_SUITE_P(
         ProcessCase{"FirstCallNeverSteps", false, 5000, false, false, 0, 0.0f},
         ProcessCase{"FirstCallForced", false, 5000, true, false, 1, 0.0f},
         ProcessCase{"ForcedAfterLongGap", true, 5000, true, false, 1, 0.0f},
-        ProcessCase{"OneSecondGapRunsTwoAndDropsTheRest", true, 1000, false, false, 2,
-                    Engine::kCatchUp},
+        ProcessCase{"OneSecondGapRunsTwoAndDropsTheRest", true, 1000, false, false, 2, kCatchUp},
         ProcessCase{"ShortGapOneStep", true, 20, false, false, 1, kLeftAfter20ms},
-        ProcessCase{"TooShortGapSleeps", true, 10, false, false, 0, 0.01f},
-        ProcessCase{"FocusLevelEndingStopsSecondStep", true, 1000, false, true, 1,
-                    Engine::kCatchUp}),
+        ProcessCase{"TooShortGapSleeps", true, 10, false, false, 0, kLeftAfter10ms},
+        ProcessCase{"FocusLevelEndingStopsSecondStep", true, 1000, false, true, 1, kCatchUp}),
     [](const ::testing::TestParamInfo<ProcessCase>& i) { return std::string(i.param.name); });
 
 TEST(FrameLoop, CatchUpValueIsExactlyHalfAStep) {
