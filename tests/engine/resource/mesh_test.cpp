@@ -103,6 +103,31 @@ TEST_F(ResourceTest, VertexWeightedByTwoBonesLandsHalfway) {
   EXPECT_FLOAT_EQ(tris[0].v[0].y, 2);
 }
 
+// Four sides, each drawn base to side and side to tip, in the bone's own frame scaled by its
+// length and then moved by the matrix.
+TEST_F(ResourceTest, BoneDrawsFourSidesFromBaseToTip) {
+  RecordingRenderer r;
+  ZNAnimMesh::RenderBone(&r, znMatrix44::Translate({10, 0, 0}), 2);
+  auto lines = r.Of(Kind::kLine);
+  ASSERT_EQ(lines.size(), 8u);
+  const VIColor base(127, 127, 255), side(0, 0, 255), tip(0, 0, 150);
+  const float sides[4][2] = {{0.4f, 0.4f}, {0.4f, -0.4f}, {-0.4f, -0.4f}, {-0.4f, 0.4f}};
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    const RecordingRenderer::Call &up = lines[size_t(2 * i)], &down = lines[size_t(2 * i + 1)];
+    const float expect[4][3] = {{10, 0, 0}, {10 + sides[i][0], 0.4f, sides[i][1]}, {10 + sides[i][0], 0.4f, sides[i][1]},
+                                {10, 2, 0}};
+    const VertexCT* got[4] = {&up.v[0], &up.v[1], &down.v[0], &down.v[1]};
+    const VIColor colours[4] = {base, side, side, tip};
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_FLOAT_EQ(got[k]->x, expect[k][0]);
+      EXPECT_FLOAT_EQ(got[k]->y, expect[k][1]);
+      EXPECT_FLOAT_EQ(got[k]->z, expect[k][2]);
+      EXPECT_EQ(got[k]->color, colours[k]);
+    }
+  }
+}
+
 TEST_F(ResourceTest, WireDrawsEachEdgeOffset) {
   InitManager();
   auto wire = Parse<ZNWire>("2050818048 3  0 0 0  1 0 0  0 2 0  2  0 1  2 1");
