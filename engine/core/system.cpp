@@ -16,6 +16,7 @@ SDL_Window* System::windowHandle = nullptr;
 uint32_t System::init_time = 0;
 int System::deploy = 0;
 lua_State* System::L = nullptr;
+uint32_t System::lua_generation = 0;
 Level* System::cur_level = nullptr;
 GameObject* System::cur_object = nullptr;
 void (*System::cprinter)(const char*) = nullptr;
@@ -52,6 +53,7 @@ const KeyName kKeyNames[] = {
 void OpenLua() {
   System::L = luaL_newstate();
   ZN_CHECK_MSG(System::L, "L");
+  ++System::lua_generation;
   luaL_openlibs(System::L);
   if (System::lua_api_installer) System::lua_api_installer(System::L);
   for (const KeyName& k : kKeyNames) {

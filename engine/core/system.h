@@ -38,6 +38,9 @@ class System {
   // The program's one Lua state, and the level and object of the script that runs (null
   // outside scripts).
   static lua_State* L;
+  // Counts the states Init has made, so that what was kept in an older (closed) state is
+  // recognised even when the new state reuses its address.
+  static uint32_t lua_generation;
   static Level* cur_level;
   static GameObject* cur_object;
   // Where "cprint" sends its text; nothing prints while it is null.

@@ -16,6 +16,10 @@ namespace Zarnith {
 
 namespace {
 
+// Scripts come from data files; precompiled chunks are refused because Lua does not check
+// them and a damaged one can bring the program down.
+constexpr const char* kTextOnly = "t";
+
 const char* ErrorText(lua_State* L) {
   const char* text = lua_tostring(L, -1);
   return text ? text : "(error object is not a string)";
@@ -76,29 +80,33 @@ bool LuaScript::Compile() {
     fprintf(stderr, "LUA: no interpreter state\n");
     return false;
   }
-  if (luaL_loadbuffer(L, source_.data(), source_.size(), source_.c_str()) != LUA_OK) {
+  if (luaL_loadbufferx(L, source_.data(), source_.size(), source_.c_str(), kTextOnly) != LUA_OK) {
     fprintf(stderr, "LUA: %s\n", ErrorText(L));
     lua_pop(L, 1);
     return false;
   }
   ref_ = luaL_ref(L, LUA_REGISTRYINDEX);
-  state_ = L;
+  generation_ = System::lua_generation;
   return true;
 }
 
+bool LuaScript::IsCurrent() const {
+  return System::L && generation_ == System::lua_generation;
+}
+
 void LuaScript::Release() {
-  if (ref_ != kNoLuaRef && state_ == System::L) luaL_unref(state_, LUA_REGISTRYINDEX, ref_);
+  if (ref_ != kNoLuaRef && IsCurrent()) luaL_unref(System::L, LUA_REGISTRYINDEX, ref_);
   ref_ = kNoLuaRef;
-  state_ = nullptr;
+  generation_ = 0;
 }
 
 bool LuaScript::Run(const char* label, int ns) {
   if (ref_ == kNoLuaRef) return true;
-  if (state_ != System::L) {
+  if (!IsCurrent()) {
     Release();
     if (!Compile()) return false;
   }
-  lua_State* L = state_;
+  lua_State* L = System::L;
   lua_rawgeti(L, LUA_REGISTRYINDEX, ref_);
   if (ns == kNoLuaRef)
     PushEnvironment(L);
@@ -149,7 +157,7 @@ void SetF32Param(const char* name, float v) {
 bool RunLuaText(const std::string& text, const char* chunk_name, std::string* error) {
   lua_State* L = System::L;
   ZN_CHECK_MSG(L, "System::L");
-  if (luaL_loadbuffer(L, text.data(), text.size(), chunk_name) == LUA_OK &&
+  if (luaL_loadbufferx(L, text.data(), text.size(), chunk_name, kTextOnly) == LUA_OK &&
       lua_pcall(L, 0, 0, 0) == LUA_OK)
     return true;
   if (error) *error = ErrorText(L);

@@ -39,12 +39,14 @@ class LuaScript {
 
  private:
   bool Compile();
+  bool IsCurrent() const;
   void Release();
 
   std::string source_;
   int ref_ = kNoLuaRef;
-  // The state the reference belongs to; a state made since needs the chunk compiled again.
-  lua_State* state_ = nullptr;
+  // The state the reference belongs to (System::lua_generation); a state made since needs
+  // the chunk compiled again.
+  uint32_t generation_ = 0;
 };
 
 template <>

@@ -52,6 +52,9 @@ TEST_F(ScriptTest, VariablesReadAndWriteTheirDictionaries) {
       {"return get_source('nowhere')", "nil"},
       {"return level_time()", "0"},
       {"return DIK_RETURN + DIK_0 * 1000", "39040"},
+      {"return table.concat({DIK_F1, DIK_F12, DIK_A, DIK_Z, DIK_1, DIK_9, DIK_RCONTROL, "
+       "DIK_DELETE, DIK_PGDN}, ' ')",
+       "58 69 4 29 30 38 228 76 78"},
       {"return deploy", "1"},
       {"return getvi(5)", "0"},
       {"return getvi()", "error: test:1: bad argument #1 to 'getvi' (string expected, got no value)"},
@@ -60,6 +63,22 @@ TEST_F(ScriptTest, VariablesReadAndWriteTheirDictionaries) {
   EXPECT_EQ(engine.GetVariableI("g"), 4);
   EXPECT_EQ(other->GetVariableI("n"), 9);
   EXPECT_EQ(save.GetDict().GetVariableI("coins"), 12);
+}
+
+// Level scripts call the engine by these names.
+TEST_F(ScriptTest, EveryApiFunctionIsAGlobal) {
+  const char* names =
+      "getvi getvf getvs getGvi getGvf getGvs setvi setvf setvs setGvi setGvf setGvs "
+      "get_lev_glob_st_i get_lev_glob_st_f get_lev_glob_st_s get_lev_loc_st_i get_lev_loc_st_f "
+      "get_lev_loc_st_s get_save_i get_save_f get_save_s get_lsave_i get_lsave_f get_lsave_s "
+      "set_save_i set_save_f set_save_s setvb getvb setGvb getGvb set_save_b lsetvi lsetvf "
+      "lsetvs lsetvb just_pressed pressed play_sound notify notifyG notifyH notify_delayed "
+      "set_level_state set_level_state_delayed set_suspended create_object delete_object "
+      "level_time save_game load_game reset_save get_source fade_out get_fieldf cprint";
+  std::string body = std::string("local n, missing = 0, '' for name in ('") + names +
+                     "'):gmatch('%S+') do n = n + 1 if type(_G[name]) ~= 'function' then "
+                     "missing = missing .. name .. ' ' end end return n .. ' ' .. missing";
+  EXPECT_EQ(Eval(body), "56 ");
 }
 
 TEST_F(ScriptTest, SaveGameGoesToTheEngine) {

@@ -71,15 +71,58 @@ TEST_F(ScriptTest, RunErrorIsReportedAndTheGameGoesOn) {
   EXPECT_EQ(System::cur_object, nullptr);
 }
 
-// An object whose script runs outside any level: the call that needs one fails the run, and
-// the program lives on.
-TEST_F(ScriptTest, ScriptWithoutALevelFailsItsRun) {
-  GOComputation go;
-  ASSERT_TRUE(go.Load("{\"script\": \"setvi('a', 1)\"}", false));
-  CaptureStderr();
-  go.Update(0.1f);
-  EXPECT_THAT(GetCapturedStderr(), HasSubstr("LUARUN: setvi: no current level"));
-  EXPECT_EQ(engine.error_code, 0);
+// A script that calls what needs a level or save data without one fails its run like any
+// script error, and the program lives on; the error state needs a level to belong to.
+TEST_F(ScriptTest, ScriptMistakesFailTheirRun) {
+  engine.save = nullptr;
+  const struct {
+    const char* script;
+    bool in_level;
+    const char* message;
+  } cases[] = {
+      {"setvi('a', 1)", false, "setvi: no current level"},
+      {"get_lsave_i(1, 'a')", false, "get_lsave_i: no current level"},
+      {"set_save_i('a', 1)", true, "set_save_i: no save data"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    engine.error_code = 0;
+    Json::Value json(Json::objectValue);
+    json["script"] = c.script;
+    std::unique_ptr<GOComputation> loose;
+    GOComputation* go = nullptr;
+    if (c.in_level) {
+      go = AddComputation(json.toStyledString());
+    } else {
+      loose.reset(go = new GOComputation());
+      ASSERT_TRUE(go->Load(json.toStyledString().c_str(), false));
+    }
+    CaptureStderr();
+    go->Update(0.1f);
+    go->Update(0.1f);
+    std::string printed = GetCapturedStderr();
+    EXPECT_THAT(printed, HasSubstr("LUARUN: "));
+    EXPECT_THAT(printed, HasSubstr(c.message));
+    EXPECT_EQ(engine.error_code, c.in_level ? 1 : 0);
+    if (c.in_level) {
+      EXPECT_EQ(engine.error_handle, go->GetHandle());
+      EXPECT_EQ(engine.error_event, "update");
+      EXPECT_THAT(engine.error_message, HasSubstr(c.message));
+    }
+    EXPECT_EQ(System::cur_level, nullptr);
+  }
+}
+
+// The program may make its interpreter state again; chunks compiled in the old one are
+// compiled afresh rather than looked up in a registry that is gone.
+TEST_F(ScriptTest, ScriptsOutliveTheStateTheyWereCompiledIn) {
+  GOComputation* go = AddComputation("{\"script\": \"setvi('n', getvi('n') + 1)\"}");
+  go->Update(0.1f);
+  System::ShutDown();
+  System::Init(nullptr);
+  go->Update(0.1f);
+  go->Update(0.1f);
+  EXPECT_EQ(level->GetVariableI("n"), 3);
 }
 
 TEST_F(ScriptTest, ScriptFieldsLoadOnlyCompilingText) {
@@ -99,6 +142,17 @@ TEST_F(ScriptTest, ScriptFieldsLoadOnlyCompilingText) {
     EXPECT_EQ(go.Load(c.json, false), c.loads) << c.json;
     EXPECT_THAT(GetCapturedStderr(), HasSubstr(c.message)) << c.json;
   }
+  // A precompiled chunk, even a sound one, is not taken.
+  ASSERT_EQ(luaL_dostring(System::L, "return string.dump(function() x = 1 end)"), LUA_OK);
+  size_t size = 0;
+  const char* bytes = lua_tolstring(System::L, -1, &size);
+  LuaScript dumped;
+  CaptureStderr();
+  EXPECT_FALSE(dumped._deserialize(Json::Value(std::string(bytes, size))));
+  EXPECT_THAT(GetCapturedStderr(), HasSubstr("binary chunk"));
+  lua_pop(System::L, 1);
+  EXPECT_TRUE(dumped.IsEmpty());
+
   GOComputation go;
   ASSERT_TRUE(go.Load("{\"script\": \"a = 1\"}", false));
   EXPECT_EQ(go.GetFieldByName("script"), Json::Value("a = 1"));

@@ -80,13 +80,14 @@ class ScriptTest : public ::testing::Test {
     System::ShutDown();
   }
 
-  // The value of the function body `body`, as Lua's tostring writes it, run with `current` as
-  // the current level; "error: <message>" when it raises an error.
+  // The first value of the function body `body` (nil when it returns none), as Lua's tostring
+  // writes it, run with `current` as the current level; "error: <message>" when it raises an
+  // error.
   std::string Eval(const std::string& body, Level* current) {
     Level* before = System::cur_level;
     System::cur_level = current;
     std::string error;
-    bool ok = RunLuaText("result = tostring((function() " + body + " end)())", "=test", &error);
+    bool ok = RunLuaText("result = tostring(((function() " + body + " end)()))", "=test", &error);
     System::cur_level = before;
     if (!ok) return "error: " + error;
     lua_getglobal(System::L, "result");
