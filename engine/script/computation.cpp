@@ -1,5 +1,6 @@
 #include "engine/script/computation.h"
 
+#include "engine/core/system.h"
 #include "engine/level/level.h"
 #include "engine/object/goresource.h"
 
@@ -23,7 +24,7 @@ GOComputation::~GOComputation() {
   if (Level* lev = dynamic_cast<Level*>(GetLevel()))
     for (int handle : owned_)
       if (GameObject* go = lev->GetObjectByHandle(handle)) lev->DestroyObject(go, false);
-  FreeNamespace(ns_);
+  ReleaseNamespace();
 }
 
 bool GOComputation::Describe() {
@@ -38,15 +39,32 @@ bool GOComputation::Describe() {
 
 bool GOComputation::InitStatic() {
   if (!GONonVisual::InitStatic()) return false;
-  FreeNamespace(ns_);
-  ns_ = persistent_namespace ? MakeNamespace() : kNoLuaRef;
+  ReleaseNamespace();
+  if (persistent_namespace) {
+    ns_ = MakeNamespace();
+    ns_generation_ = System::lua_generation;
+  }
   return true;
+}
+
+void GOComputation::ReleaseNamespace() {
+  // A reference into a closed state means nothing to the state of today.
+  if (ns_generation_ == System::lua_generation) FreeNamespace(ns_);
+  ns_ = kNoLuaRef;
+}
+
+int GOComputation::GetNamespace() {
+  if (ns_ != kNoLuaRef && ns_generation_ != System::lua_generation) {
+    ns_ = MakeNamespace();
+    ns_generation_ = System::lua_generation;
+  }
+  return ns_;
 }
 
 void GOComputation::Update(float dt) {
   if (script.IsEmpty()) return;
   SetF32Param("dt", dt);
-  RunScript(this, script, "update", ns_);
+  RunScript(this, script, "update", GetNamespace());
 }
 
 void GOComputation::ProcessNotification(GameObject* sender, uint32_t code, uint32_t param) {
@@ -54,11 +72,11 @@ void GOComputation::ProcessNotification(GameObject* sender, uint32_t code, uint3
   SetI32Param("sender", sender ? sender->GetHandle() : -1);
   SetU32Param("param", code);
   SetU32Param("ext_param", param);
-  RunScript(this, on_notify, "on_notify", ns_);
+  RunScript(this, on_notify, "on_notify", GetNamespace());
 }
 
 void GOComputation::InitGO() {
-  if (!on_initgo.IsEmpty()) RunScript(this, on_initgo, "initgo", ns_);
+  if (!on_initgo.IsEmpty()) RunScript(this, on_initgo, "initgo", GetNamespace());
 }
 
 void* GOComputation::PlaySound(const std::string& name) {

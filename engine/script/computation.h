@@ -32,7 +32,8 @@ class GOComputation : public GONonVisual {
   void* PlaySound(const std::string& name);
   // An object made by one of this object's scripts, destroyed along with it.
   void AddOwned(GameObject* go) { owned_.push_back(go->GetHandle()); }
-  int GetNamespace() const { return ns_; }
+  // The environment of the next run: a fresh one, or the object's own when it keeps one.
+  int GetNamespace();
 
   LuaScript script;
   LuaScript on_notify;
@@ -40,7 +41,11 @@ class GOComputation : public GONonVisual {
   bool persistent_namespace = false;
 
  private:
+  void ReleaseNamespace();
+
   int ns_ = kNoLuaRef;
+  // The interpreter state ns_ belongs to (System::lua_generation).
+  uint32_t ns_generation_ = 0;
   std::set<uint32_t> played_;
   // Handles, not pointers: an owned object may be gone before its owner.
   std::vector<int> owned_;

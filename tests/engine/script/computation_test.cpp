@@ -113,16 +113,25 @@ TEST_F(ScriptTest, ScriptMistakesFailTheirRun) {
   }
 }
 
-// The program may make its interpreter state again; chunks compiled in the old one are
-// compiled afresh rather than looked up in a registry that is gone.
+// The program may make its interpreter state again; chunks and namespaces made in the old
+// one are made afresh rather than looked up in a registry that is gone.
 TEST_F(ScriptTest, ScriptsOutliveTheStateTheyWereCompiledIn) {
-  GOComputation* go = AddComputation("{\"script\": \"setvi('n', getvi('n') + 1)\"}");
-  go->Update(0.1f);
-  System::ShutDown();
-  System::Init(nullptr);
-  go->Update(0.1f);
-  go->Update(0.1f);
-  EXPECT_EQ(level->GetVariableI("n"), 3);
+  for (bool persistent : {false, true}) {
+    SCOPED_TRACE(persistent);
+    Json::Value json(Json::objectValue);
+    json["script"] = "k = (k or 0) + 1 setvi('n', getvi('n') + 1) setvi('k', k)";
+    json["persistent_namespace"] = persistent;
+    level->SetVariable("n", 0);
+    GOComputation* go = AddComputation(json.toStyledString());
+    go->Update(0.1f);
+    System::ShutDown();
+    System::Init(nullptr);
+    go->Update(0.1f);
+    go->Update(0.1f);
+    EXPECT_EQ(level->GetVariableI("n"), 3);
+    EXPECT_EQ(level->GetVariableI("k"), persistent ? 2 : 1);
+    level->DestroyObject(go, true);
+  }
 }
 
 TEST_F(ScriptTest, ScriptFieldsLoadOnlyCompilingText) {
