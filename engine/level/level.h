@@ -188,9 +188,6 @@ class Level : public MapDictionary, public MapFuncDictionary, public ILevel {
   void RenderAxes(Renderer* r, float unit);
   void RenderPhantoms(Renderer* r);
   void ReinitStatic(GameObject* go);
-  // False on a damaged file.
-  bool ReadLayers(ReadStream* s, uint32_t version);
-  bool ReadObjects(ReadStream* s, uint32_t version, uint32_t layer);
   void LoadObject(const LevelObjectRecord& rec, uint32_t version, uint32_t layer);
 
   bool was_updated_ = false;

@@ -174,6 +174,7 @@ TEST(FieldReflection, DescribingPrintsOnceAndDefaultsCanBeChanged) {
       if (!Sample::Describe()) return false;
       SetName("Tuned");
       FieldDefVal("count", 8);
+      FieldDefVal("speed", 3);  // an integer default of a float field
       FieldDefVal("spot", znVector2(7, 7));
       FieldDefVal("absent", 1);
       SetFieldMetaData("count", "range 0..9");
@@ -190,7 +191,10 @@ TEST(FieldReflection, DescribingPrintsOnceAndDefaultsCanBeChanged) {
             "FieldDefVal: field not found: absent\n"
             "SetFieldMetaData: field not found: absent\n");
   EXPECT_EQ(t.count, 8);
+  EXPECT_EQ(t.speed, 3.0f);
   EXPECT_EQ(t.spot, znVector2(7, 7));
+  // Defaults are compared in the field's own form, so 3 and 3.0 are the same default.
+  EXPECT_EQ(t.SaveJV(false, true), Json::Value(Json::objectValue));
   Json::Value d = GetObjectDescription(9004);
   EXPECT_EQ(d["name"].asString(), "Tuned");
   EXPECT_EQ(d["fields"][2]["metadata"].asString(), "range 0..9");
