@@ -1,5 +1,5 @@
 #include <cstdio>
-#include <memory>
+#include <utility>
 
 #include "engine/core/check.h"
 #include "engine/io/stream.h"
@@ -29,47 +29,28 @@ Level* Level::Create(IEngineServices* engine, ReadStream* s, uint32_t type, IDic
   }
   uint32_t n_layers = s->ReadU32();
   ZN_CHECK_MSG(n_layers > 0, "n_layers > 0");
-  if (!PlausibleLayerCount(s, n_layers)) {
-    fprintf(stderr, "Damaged level file: %u layers\n", n_layers);
+  // The whole file is read before anything is built: a damaged one leaves nothing behind,
+  // not even in the engine's variables.
+  LevelFileBody body;
+  std::string damage = ReadLevelBody(s, version, n_layers, body);
+  if (!damage.empty()) {
+    fprintf(stderr, "Damaged level file: %s\n", damage.c_str());
     return nullptr;
   }
-  std::unique_ptr<Level> level(new Level(engine, n_layers, global_state, local_state));
-  LevelHeader header;
-  ReadLevelHeader(s, version, header);
-  level->camera_ = level->initial_camera_ = header.camera;
-  level->level_info_ = header.info;
-  level->grid_ = header.grid;
-  if (!level->init_vars_.FromStream(s)) {
-    fprintf(stderr, "Damaged level file: initial variables\n");
-    return nullptr;
-  }
+  Level* level = new Level(engine, n_layers, global_state, local_state);
+  level->camera_ = level->initial_camera_ = body.header.camera;
+  level->level_info_ = body.header.info;
+  level->grid_ = body.header.grid;
+  level->init_vars_ = std::move(body.init_vars);
   level->AssignGVars();
-  if (!level->ReadLayers(s, version)) {
-    fprintf(stderr, "Damaged level file: object list cut short\n");
-    return nullptr;
+  for (uint32_t i = 0; i < n_layers; ++i) {
+    LevelLayerRecord& layer = body.layers[i];
+    level->layers_descr_[i] = LayerData{layer.disp_scale, std::move(layer.name)};
+    for (const LevelObjectRecord& rec : layer.objects) level->LoadObject(rec, version, i);
   }
   level->ProcessAddedList();
   level->SaveObjectsState();
-  return level.release();
-}
-
-bool Level::ReadLayers(ReadStream* s, uint32_t version) {
-  for (uint32_t i = 0; i < n_layers_; ++i) {
-    LayerData& d = layers_descr_[i];
-    d.disp_scale = s->ReadF32();
-    d.name = version >= 8 ? s->ReadStr() : "Layer " + std::to_string(i);
-    if (!ReadObjects(s, version, i)) return false;
-  }
-  return true;
-}
-
-bool Level::ReadObjects(ReadStream* s, uint32_t version, uint32_t layer) {
-  LevelObjectRecord rec;
-  while (ReadLevelObject(s, version, rec)) {
-    if (rec.id == kEndOfObjects) return true;
-    LoadObject(rec, version, layer);
-  }
-  return false;
+  return level;
 }
 
 void Level::LoadObject(const LevelObjectRecord& rec, uint32_t version, uint32_t layer) {

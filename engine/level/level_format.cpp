@@ -5,13 +5,6 @@
 
 namespace Zarnith {
 
-namespace {
-
-// The smallest a layer can be in either encoding (display scale and end mark).
-constexpr uint32_t kMinLayerBytes = 4;
-
-}  // namespace
-
 void ReadLevelHeader(ReadStream* s, uint32_t version, LevelHeader& h) {
   CameraInfo& c = h.camera;
   c.x = s->ReadF32();
@@ -57,10 +50,6 @@ void WriteLevelHeader(WriteStream* s, const LevelHeader& h) {
   s->WriteU8(h.grid.frame_shown ? 1 : 0);
 }
 
-bool PlausibleLayerCount(ReadStream* s, uint32_t n_layers) {
-  return n_layers <= s->GetSize() / kMinLayerBytes;
-}
-
 bool ReadLevelObject(ReadStream* s, uint32_t version, LevelObjectRecord& rec) {
   if (StreamExhausted(s)) return false;
   rec.id = s->ReadI32();
@@ -70,6 +59,27 @@ bool ReadLevelObject(ReadStream* s, uint32_t version, LevelObjectRecord& rec) {
   if (version <= 8) rec.name = s->ReadStr();
   rec.json = s->ReadStr();
   return true;
+}
+
+std::string ReadLevelBody(ReadStream* s, uint32_t version, uint32_t n_layers,
+                          LevelFileBody& body) {
+  ReadLevelHeader(s, version, body.header);
+  if (!body.init_vars.FromStream(s)) return "initial variables";
+  body.layers.clear();
+  for (uint32_t i = 0; i < n_layers; ++i) {
+    if (StreamExhausted(s)) return "layer " + std::to_string(i) + " is missing";
+    body.layers.emplace_back();
+    LevelLayerRecord& layer = body.layers.back();
+    layer.disp_scale = s->ReadF32();
+    layer.name = version >= 8 ? s->ReadStr() : "Layer " + std::to_string(i);
+    LevelObjectRecord rec;
+    for (;;) {
+      if (!ReadLevelObject(s, version, rec)) return "layer " + std::to_string(i) + " is cut short";
+      if (rec.id == kEndOfObjects) break;
+      layer.objects.push_back(std::move(rec));
+    }
+  }
+  return "";
 }
 
 }  // namespace Zarnith

@@ -1,7 +1,9 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "engine/data/dictionary.h"
 #include "engine/math/vector.h"
 #include "engine/render/camera.h"
 
@@ -35,10 +37,6 @@ struct LevelHeader {
 void ReadLevelHeader(ReadStream* s, uint32_t version, LevelHeader& h);
 void WriteLevelHeader(WriteStream* s, const LevelHeader& h);
 
-// Whether the stream is large enough to hold that many layers: a damaged count must not
-// make the reader allocate without bound.
-bool PlausibleLayerCount(ReadStream* s, uint32_t n_layers);
-
 // One object of a layer: type id, then (versions 6 to 8) its instance name, then its JSON.
 struct LevelObjectRecord {
   int32_t id = kEndOfObjects;
@@ -49,5 +47,24 @@ struct LevelObjectRecord {
 // Reads the next record of a layer; false when the stream ends first (a damaged file).
 // A record with id kEndOfObjects closes the layer.
 bool ReadLevelObject(ReadStream* s, uint32_t version, LevelObjectRecord& rec);
+
+struct LevelLayerRecord {
+  float disp_scale = 1.0f;
+  std::string name;  // "Layer <index>" before version 8
+  std::vector<LevelObjectRecord> objects;
+};
+
+// Everything of a level file after its layer count.
+struct LevelFileBody {
+  LevelHeader header;
+  MapDictionary init_vars;
+  std::vector<LevelLayerRecord> layers;
+};
+
+// Reads the body of a file with that many layers. The layers are taken one by one as the
+// data holds them, so a damaged count cannot make the reader allocate beyond what the file
+// carries. "" on success, else what is damaged.
+std::string ReadLevelBody(ReadStream* s, uint32_t version, uint32_t n_layers,
+                          LevelFileBody& body);
 
 }  // namespace Zarnith

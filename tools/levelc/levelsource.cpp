@@ -224,31 +224,23 @@ bool DumpLevel(ReadStream* in, Json::Value& src, std::string& err) {
   if (version < kOldestLevelVersion || version > kLevelVersion)
     return DumpFail(err, "unsupported version " + std::to_string(version));
   uint32_t n_layers = in->ReadU32();
-  if (n_layers == 0 || !PlausibleLayerCount(in, n_layers))
-    return DumpFail(err, "damaged layer count " + std::to_string(n_layers));
-  LevelHeader header;
-  ReadLevelHeader(in, version, header);
-  MapDictionary vars;
-  if (!vars.FromStream(in)) return DumpFail(err, "damaged initial variables");
+  if (n_layers == 0) return DumpFail(err, "no layers");
+  LevelFileBody body;
+  std::string damage = ReadLevelBody(in, version, n_layers, body);
+  if (!damage.empty()) return DumpFail(err, "damaged file: " + damage);
 
   src = Json::Value(Json::objectValue);
-  src["info"] = header.info;
-  src["camera"] = CameraSource(header.camera);
-  src["grid"] = GridSource(header.grid);
-  src["variables"] = vars.Serialize();
+  src["info"] = body.header.info;
+  src["camera"] = CameraSource(body.header.camera);
+  src["grid"] = GridSource(body.header.grid);
+  src["variables"] = body.init_vars.Serialize();
   Json::Value& layers = src["layers"] = Json::Value(Json::arrayValue);
-  for (uint32_t i = 0; i < n_layers; ++i) {
+  for (const LevelLayerRecord& rec : body.layers) {
     Json::Value layer(Json::objectValue);
-    layer["scale"] = in->ReadF32();
-    layer["name"] = version >= 8 ? in->ReadStr() : "Layer " + std::to_string(i);
+    layer["scale"] = rec.disp_scale;
+    layer["name"] = rec.name;
     Json::Value& objects = layer["objects"] = Json::Value(Json::arrayValue);
-    LevelObjectRecord rec;
-    for (;;) {
-      if (!ReadLevelObject(in, version, rec))
-        return DumpFail(err, "layer " + std::to_string(i) + " is cut short");
-      if (rec.id == kEndOfObjects) break;
-      objects.append(ObjectSource(rec));
-    }
+    for (const LevelObjectRecord& obj : rec.objects) objects.append(ObjectSource(obj));
     layers.append(layer);
   }
   return true;

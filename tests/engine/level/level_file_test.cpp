@@ -1,6 +1,7 @@
 #include <memory>
 
 #include "engine/io/memorystream.h"
+#include "engine/io/osstreams.h"
 #include "tests/engine/level/level_files.h"
 #include "tests/engine/level/level_fixture.h"
 
@@ -29,29 +30,45 @@ void PrintTo(const VersionCase& c, std::ostream* os) { *os << "version " << c.ve
 class LevelVersionTest : public LevelFileTest,
                          public ::testing::WithParamInterface<VersionCase> {};
 
-TEST_P(LevelVersionTest, ReadsEveryVersion) {
+// The same layout in both encodings; a text file is read through the directory reader.
+TEST_P(LevelVersionTest, ReadsEveryVersionInBothEncodings) {
   const VersionCase& c = GetParam();
-  std::unique_ptr<Level> l = LoadVersion(
-      c.version, {{{9001, "first", "{\"value\":7}"}}, {{9001, "", "{\"z\":2.5}"}}});
-  ASSERT_TRUE(l);
-  EXPECT_EQ(l->GetLayerData(1).name, c.layer1);
-  EXPECT_EQ(l->GetLayerData(1).disp_scale, 1.0f);
-  EXPECT_EQ(l->GetGrid().step, c.grid_step);
-  EXPECT_EQ(l->GetGrid().period, c.version == 6 ? 5 : 4);
-  EXPECT_EQ(l->GetGrid().frame_shown, c.version != 6);
-  EXPECT_FALSE(l->GetGrid().shown);
-  EXPECT_EQ(l->GetCameraInfo().pixel_snap, c.pixel_snap);
-  EXPECT_EQ(l->GetInitialCamera().size, 30.0f);
-  EXPECT_EQ(l->GetCameraInfo().z_near, 5.0f);
-  EXPECT_TRUE(l->GetCameraInfo().perspective);
-  EXPECT_EQ(l->GetLevelInfo(), "info text");
-  EXPECT_EQ(engine.GetVariableI("lives"), 3);
-  Probe* first = static_cast<Probe*>(l->GetNamedObject("first"));
-  ASSERT_NE(first, nullptr);
-  EXPECT_EQ(first->value, 7);
-  EXPECT_TRUE(first->IsStatic());
-  ASSERT_EQ(l->GetLayerObjects(1)->GetObjects().size(), 1u);
-  EXPECT_EQ(static_cast<Probe*>(l->GetLayerObjects(1)->GetObjects().front())->z, 2.5f);
+  const std::vector<std::vector<FileObject>> layers = {{{9001, "first", "{\"value\":7}"}},
+                                                       {{9001, "", "{\"z\":2.5}"}}};
+  const std::string text_path = "v" + std::to_string(c.version) + ".lev.txt";
+  {
+    std::unique_ptr<WriteStreamOSText> w(WriteStreamOSText::Open(text_path));
+    ASSERT_TRUE(w);
+    WriteFileTo(w.get(), c.version, layers);
+    ASSERT_TRUE(w->Close());
+  }
+  for (bool text : {false, true}) {
+    SCOPED_TRACE(text ? "text" : "binary");
+    engine.Clear();
+    std::unique_ptr<ReadStream> s(text ? static_cast<ReadStream*>(ReadStreamOSText::Open(text_path))
+                                       : WriteFile(c.version, layers));
+    ASSERT_TRUE(s);
+    std::unique_ptr<Level> l(Load(s.get()));
+    ASSERT_TRUE(l);
+    EXPECT_EQ(l->GetLayerData(1).name, c.layer1);
+    EXPECT_EQ(l->GetLayerData(1).disp_scale, 1.0f);
+    EXPECT_EQ(l->GetGrid().step, c.grid_step);
+    EXPECT_EQ(l->GetGrid().period, c.version == 6 ? 5 : 4);
+    EXPECT_EQ(l->GetGrid().frame_shown, c.version != 6);
+    EXPECT_FALSE(l->GetGrid().shown);
+    EXPECT_EQ(l->GetCameraInfo().pixel_snap, c.pixel_snap);
+    EXPECT_EQ(l->GetInitialCamera().size, 30.0f);
+    EXPECT_EQ(l->GetCameraInfo().z_near, 5.0f);
+    EXPECT_TRUE(l->GetCameraInfo().perspective);
+    EXPECT_EQ(l->GetLevelInfo(), "info text");
+    EXPECT_EQ(engine.GetVariableI("lives"), 3);
+    Probe* first = static_cast<Probe*>(l->GetNamedObject("first"));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->value, 7);
+    EXPECT_TRUE(first->IsStatic());
+    ASSERT_EQ(l->GetLayerObjects(1)->GetObjects().size(), 1u);
+    EXPECT_EQ(static_cast<Probe*>(l->GetLayerObjects(1)->GetObjects().front())->z, 2.5f);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, LevelVersionTest,
@@ -145,7 +162,9 @@ TEST_F(LevelFileTest, DamagedFilesFailCleanly) {
     EXPECT_EQ(Probe::alive, 0) << n;
   }
   std::string err = ::testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("Damaged level file: 2147483647 layers"), std::string::npos);
+  EXPECT_NE(err.find("Damaged level file: layer 0 is missing\n"), std::string::npos);
+  EXPECT_NE(err.find("Damaged level file: layer 1 is cut short\n"), std::string::npos);
+  EXPECT_FALSE(engine.IsDefined("lives"));  // nothing of a damaged file reaches the engine
 }
 
 }  // namespace

@@ -13,10 +13,9 @@ struct FileObject {
   std::string json;
 };
 
-// A level file written value by value, the way each version lays it out.
-inline MemoryStream* WriteFile(uint32_t version,
-                               const std::vector<std::vector<FileObject>>& layers) {
-  MemoryStream* s = new MemoryStream();
+// A level file after its level type, written value by value the way each version lays it out.
+inline void WriteFileTo(WriteStream* s, uint32_t version,
+                        const std::vector<std::vector<FileObject>>& layers) {
   s->WriteU32(version);
   s->WriteU32(static_cast<uint32_t>(layers.size()));
   for (float f : {3.0f, 4.0f, 30.0f, 1.5f, 60.0f, 0.1f, 0.9f, 200.0f, 5.0f}) s->WriteF32(f);
@@ -46,7 +45,12 @@ inline MemoryStream* WriteFile(uint32_t version,
     }
     s->WriteI32(-1);
   }
-  s->ResetReader();
+}
+
+inline MemoryStream* WriteFile(uint32_t version,
+                               const std::vector<std::vector<FileObject>>& layers) {
+  MemoryStream* s = new MemoryStream();
+  WriteFileTo(s, version, layers);
   return s;
 }
 

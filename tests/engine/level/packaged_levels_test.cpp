@@ -2,14 +2,29 @@
 #include <memory>
 
 #include "engine/io/package.h"
+#include "engine/core/system.h"
+#include "engine/script/computation.h"
+#include "engine/script/script.h"
+#include "objects/hex/module.h"
 #include "tests/engine/level/level_fixture.h"
+#include "testbed/gyrogameobjects/factory.h"
+#include "testbed/welmiogameobjects/factory.h"
+#include "testbed/zidu/factory.h"
 #include "tools/pack/packwriter.h"
 
 namespace Zarnith {
 namespace {
 
-// The factories of the object families; each family adds its own as it joins the engine.
-std::vector<std::unique_ptr<GameObjectFactory>> RealFactories() { return {}; }
+// The factories the program registers, in its order: the engine's own, then the families.
+std::vector<std::unique_ptr<GameObjectFactory>> RealFactories() {
+  std::vector<std::unique_ptr<GameObjectFactory>> f;
+  f.emplace_back(new GOFactoryCore);
+  f.emplace_back(new GOFactoryWelmio);
+  f.emplace_back(new GOFactoryGyro);
+  f.emplace_back(new GOZiduFactory);
+  f.emplace_back(new GOFHex);
+  return f;
+}
 
 // Every level the data build puts in the package loads through the package with the real
 // factories: no object the level names is unknown or fails to load.
@@ -22,6 +37,9 @@ TEST(PackagedLevels, LoadWithTheRealFactories) {
   FakeEngine engine;
   for (auto& f : factories) engine.factories.push_back(f.get());
   GameObject::engine = &engine;
+  // Scripted objects compile their scripts as they load.
+  InstallLuaApi();
+  System::Init(nullptr);
   int levels = 0;
   for (const PackFile& f : files) {
     const std::string& n = f.name;
@@ -39,6 +57,7 @@ TEST(PackagedLevels, LoadWithTheRealFactories) {
     EXPECT_EQ(err.find("Cannot load data"), std::string::npos) << n << ": " << err;
   }
   GameObject::engine = nullptr;
+  System::ShutDown();
   EXPECT_GT(levels, 0);
 }
 
