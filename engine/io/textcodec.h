@@ -46,16 +46,14 @@ class TextDecoder {
     return nullptr;
   }
 
-  // The grammar: [-]digits[.digits*[(e|E)[+|-]digits]]; the validated token is converted
+  // The grammar: [-|+]digits[.digits*[(e|E)[+|-]digits]]; the validated token is converted
   // with strtof, so " %.8e" output reads back bit-exactly.
   const char* ReadF32(float& out) {
     int c = 0;
     if (const char* err = SkipBlanks(c)) return err;
     token_.clear();
-    if (c == '-') {
-      token_ += '-';
-      c = src_.Get();
-    }
+    if (c == '-') token_ += '-';
+    if (c == '-' || c == '+') c = src_.Get();
     if (!CopyDigits(c)) return "have_digits";
     if (!IsEnd(c)) {
       if (c != '.') return "c == '.'";
