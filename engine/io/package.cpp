@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <random>
 #include <vector>
 
 #include "engine/core/check.h"
@@ -13,6 +12,7 @@
 #include "engine/io/binary.h"
 #include "engine/io/osstreams.h"
 #include "engine/io/textstream.h"
+#include "engine/math/mersenne_twister.h"
 
 namespace Zarnith {
 
@@ -31,8 +31,8 @@ uint32_t GetResourceNameHash(const char* name, uint32_t multiplier) {
 }
 
 Encrypter::Encrypter(uint32_t seed) {
-  std::mt19937 twister(seed);
-  for (uint32_t i = 0; i < kPadSize; ++i) pad_[i] = pad_[i + kPadSize] = uint8_t(twister());
+  MersenneTwister twister(seed);
+  for (uint32_t i = 0; i < kPadSize; ++i) pad_[i] = pad_[i + kPadSize] = uint8_t(twister.genrand_int32());
 }
 
 void Encrypter::Apply(uint8_t* data, size_t n, uint64_t offset) const {

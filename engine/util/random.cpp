@@ -4,12 +4,12 @@
 
 namespace Zarnith {
 
-std::mt19937& RandomGenerator() {
-  static std::mt19937 generator(5489u);
+MersenneTwister& RandomGenerator() {
+  static MersenneTwister generator(5489u);
   return generator;
 }
 
-float Rnd(float max) { return RndScale(RandomGenerator()(), max); }
+float Rnd(float max) { return RndScale(RandomGenerator().genrand_int32(), max); }
 
 float RndScale(uint32_t draw, float max) {
   double unit = static_cast<double>(draw) * (1.0 / 4294967296.0);
@@ -21,7 +21,7 @@ float RndScale(uint32_t draw, float max) {
 
 int RndI(int n) {
   if (n <= 0) return 0;
-  return static_cast<int>(RandomGenerator()() % static_cast<uint32_t>(n));
+  return static_cast<int>(RandomGenerator().genrand_int32() % static_cast<uint32_t>(n));
 }
 
 float RndJitt(float x, float j) { return x - j * x + Rnd(2 * j * x); }

@@ -1,13 +1,13 @@
 #pragma once
 // Random numbers, all drawn from one process-wide MT19937 generator seeded with 5489.
 #include <cstdint>
-#include <random>
 
+#include "engine/math/mersenne_twister.h"
 #include "engine/math/vector.h"
 
 namespace Zarnith {
 
-std::mt19937& RandomGenerator();
+MersenneTwister& RandomGenerator();
 
 // Uniform in [0, max) (for a negative max, in (max, 0]); never max itself.
 float Rnd(float max);

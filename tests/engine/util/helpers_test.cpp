@@ -76,11 +76,11 @@ TEST(Random, RndNeverReachesMax) {
 }
 
 TEST(Random, SequenceIsTheReferenceGenerator) {
-  std::mt19937 saved = RandomGenerator();
-  RandomGenerator().seed(5489u);
+  MersenneTwister saved = RandomGenerator();
+  RandomGenerator().init_genrand(5489u);
   // First outputs of the reference MT19937 seeded with 5489.
   EXPECT_EQ(RndI(2147483647), static_cast<int>(3499211612u % 2147483647u));
-  EXPECT_EQ(RandomGenerator()(), 581869302u);
+  EXPECT_EQ(RandomGenerator().genrand_int32(), 581869302u);
   RandomGenerator() = saved;
 }
 
