@@ -133,7 +133,7 @@ uint32_t GetHash(const uint8_t* data, uint32_t size, uint32_t multiplier) {
 }
 
 SecureWriter* SecureWriter::Open(WriteStream* target, uint32_t tag) {
-  return new SecureWriter(target, tag);
+  return target ? new SecureWriter(target, tag) : nullptr;
 }
 
 SecureWriter::~SecureWriter() {

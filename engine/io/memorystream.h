@@ -79,6 +79,7 @@ constexpr uint32_t kSaveHashMultiplier = 7774777u;
 // the previous one.
 class SecureWriter : public MemoryStream {
  public:
+  // Null when there is no target (the file could not be created).
   static SecureWriter* Open(WriteStream* target, uint32_t tag);
   ~SecureWriter() override;
 

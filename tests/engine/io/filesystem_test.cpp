@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include <functional>
 #include <memory>
 
 #include "engine/io/filesystem.h"
+#include "engine/io/memorystream.h"
 #include "testutil.h"
 
 using namespace Zarnith;
@@ -171,6 +175,69 @@ TEST(Writers, UnclosedWriterCommitsOnDeleteAndReplacesOnlyWhole) {
   w.reset();
   EXPECT_EQ(ReadFile("w.bin"), "n");
   EXPECT_FALSE(Exists("w.bin.tmp"));
+}
+
+// Each writer puts n bytes into the named file and reports its close.
+struct WriterCase {
+  const char* name;
+  bool (*write)(FileSystem& fs, const char* file, size_t n);
+};
+
+const WriterCase kWriters[] = {
+    {"binary", [](FileSystem& fs, const char* file, size_t n) {
+       std::unique_ptr<WriteStream> w(fs.WriteBinary(file));
+       for (size_t i = 0; i < n; ++i) w->WriteU8(uint8_t(i));
+       return w->Close();
+     }},
+    {"text", [](FileSystem& fs, const char* file, size_t n) {
+       std::unique_ptr<WriteStream> w(fs.WriteText(file));
+       for (size_t i = 0; i < n / 2; ++i) w->WriteU8(7);
+       return w->Close();
+     }},
+    {"raw text", [](FileSystem& fs, const char* file, size_t n) {
+       std::unique_ptr<RawTextWriter> w(fs.WriteRawText(file));
+       w->Write(std::string(n, 'r').c_str());
+       return w->Close();
+     }},
+    {"save container", [](FileSystem& fs, const char* file, size_t n) {
+       std::unique_ptr<WriteStream> target(fs.WriteBinary(file));
+       std::unique_ptr<SecureWriter> w(SecureWriter::Open(target.get(), 0));
+       w->WriteStr(std::string(n, 's'));
+       return w->Finish();
+     }},
+};
+
+TEST(Writers, FullDiskIsReportedAndKeepsThePreviousFile) {
+  // A file size limit makes writes fail as a full disk would.
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  FileSystemOS fs;
+  for (const WriterCase& c : kWriters) {
+    WriteFile("full.dat", "old");
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool closed = c.write(fs, "full.dat", 100000);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
+    EXPECT_FALSE(closed) << c.name;
+    EXPECT_EQ(ReadFile("full.dat"), "old") << c.name;
+    EXPECT_FALSE(Exists("full.dat.tmp")) << c.name;
+    EXPECT_TRUE(c.write(fs, "full.dat", 100000)) << c.name;  // the same write fits without it
+  }
+}
+
+TEST(Writers, ReplacingAFolderFails) {
+  mkdir("folder.dat", 0755);
+  FileSystemOS fs;
+  for (const WriterCase& c : kWriters) {
+    EXPECT_FALSE(c.write(fs, "folder.dat", 10)) << c.name;
+    EXPECT_FALSE(Exists("folder.dat.tmp")) << c.name;
+  }
+  struct stat st;
+  ASSERT_EQ(stat("folder.dat", &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(SecureWriter::Open(nullptr, 0), nullptr);
 }
 
 }  // namespace

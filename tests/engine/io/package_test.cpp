@@ -42,7 +42,9 @@ std::string MakePackage(const char* path, const std::vector<Content>& contents) 
     WriteFile(src, contents[i].bytes);
     files.push_back({contents[i].name, src});
   }
-  return WritePackage(path, files, kPackMultiplier, kSeed);
+  std::string err = WritePackage(path, files, kPackMultiplier, kSeed);
+  for (const PackFile& f : files) std::remove(f.path.c_str());
+  return err;
 }
 
 class PackageTest : public ::testing::Test {
