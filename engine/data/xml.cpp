@@ -69,9 +69,18 @@ void XmlNode::removeChild(XmlNode* child) {
   }
 }
 
+// Iterative, so that a deeply nested document cannot exhaust the stack: each node's children
+// are taken over before it is deleted, so every delete is of a childless node.
 void XmlNode::clearChild() {
-  for (XmlNode* c : children) delete c;
+  std::vector<XmlNode*> pending(children.begin(), children.end());
   children.clear();
+  while (!pending.empty()) {
+    XmlNode* node = pending.back();
+    pending.pop_back();
+    pending.insert(pending.end(), node->children.begin(), node->children.end());
+    node->children.clear();
+    delete node;
+  }
 }
 
 void XmlNode::clearAttribute() {

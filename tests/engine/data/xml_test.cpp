@@ -272,3 +272,19 @@ TEST(XmlDeathTest, NullNameStops) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Xml, DeepNestingIsBuiltAndFreedWithoutRecursion) {
+  const size_t depth = 1000000;
+  std::string open, close;
+  for (size_t i = 0; i < depth; ++i) open += "<a>";
+  for (size_t i = 0; i < depth; ++i) close += "</a>";
+  for (const std::string& text : {open, open + close}) {
+    auto doc = std::make_unique<XmlDocument>();
+    EXPECT_EQ(Load(*doc, text), text.size() > open.size());
+    doc.reset();
+  }
+}
+
+}  // namespace
