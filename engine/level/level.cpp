@@ -143,9 +143,10 @@ void Level::AddNamedObject(GameObject* go, const std::string& name, uint32_t lay
 }
 
 void Level::ProcessAddedList() {
-  // Indexing, not iterators: InitGO may queue more objects, which join this pass.
-  for (size_t i = 0; i < added_.size(); ++i) {
-    GameObject* go = added_[i];
+  // Indexing, not iterators: InitGO may queue more objects, which join this pass, or remove
+  // queued ones at once (RemoveObject keeps linked_ in step).
+  for (linked_ = 0; linked_ < added_.size();) {
+    GameObject* go = added_[linked_++];
     uint32_t layer = static_cast<uint32_t>(go->layer);
     ZN_CHECK_MSG(layer < n_layers_, "layer < n_layers");
     LinkToLayer(go, layer);
@@ -155,6 +156,7 @@ void Level::ProcessAddedList() {
     go->InitGO();
   }
   added_.clear();
+  linked_ = 0;
   current_layer_ = n_layers_ - 1;
 }
 
@@ -187,12 +189,15 @@ void Level::ForgetName(GameObject* go) {
 }
 
 void Level::RemoveObject(GameObject* go) {
-  // An object added and destroyed before the added list ran is in no layer yet.
-  auto queued = added_.empty() ? added_.end() : std::find(added_.begin(), added_.end(), go);
-  if (queued != added_.end())
+  // An object added and destroyed before the added list reached it is in no layer yet; one
+  // the running pass has linked already is in its layer and still in the queue.
+  auto queued = std::find(added_.begin(), added_.end(), go);
+  size_t at = static_cast<size_t>(queued - added_.begin());
+  if (queued == added_.end() || at < linked_) UnlinkFromLayer(go);
+  if (queued != added_.end()) {
     added_.erase(queued);
-  else
-    UnlinkFromLayer(go);
+    if (at < linked_) --linked_;
+  }
   ForgetName(go);
   delete go;
 }

@@ -195,6 +195,7 @@ class Level : public MapDictionary, public MapFuncDictionary, public ILevel {
   float time_ = 0;
   std::string level_name_;
   std::vector<GameObject*> added_;
+  size_t linked_ = 0;  // how many of added_ the running ProcessAddedList has put in layers
   std::vector<GameObject*> destroyed_;
   std::map<std::string, GameObject*> named_objs_;
   std::map<GameObject*, std::string> obj_names_;

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <list>
 
 #include "engine/collision/world.h"
 #include "tests/engine/level/level_fixture.h"
@@ -58,6 +59,58 @@ TEST_F(LevelTest, AddedAndDestroyedBeforeProcessing) {
   EXPECT_EQ(Probe::alive, 0);
   EXPECT_FALSE(level->HasNamedObject("p"));
 }
+
+// Counts its InitGO and destroys its victim at once from it.
+class Killer : public Probe {
+ public:
+  void InitGO() override {
+    ++inits;
+    if (victim) GetLev()->DestroyObject(victim, true);
+  }
+  Probe* victim = nullptr;
+  int inits = 0;
+};
+
+struct RemovalCase {
+  const char* what;
+  int killer, victim;  // of three objects queued in this order
+};
+void PrintTo(const RemovalCase& c, std::ostream* os) { *os << c.what; }
+
+class RemovalDuringAddTest : public LevelTest, public ::testing::WithParamInterface<RemovalCase> {};
+
+// The queue is being worked through: the victim may be in its layer already or not yet.
+TEST_P(RemovalDuringAddTest, ImmediateDestroyFromInitGO) {
+  const RemovalCase& c = GetParam();
+  std::vector<Killer*> objs;
+  for (int i = 0; i < 3; ++i) {
+    objs.push_back(new Killer());
+    level->AddNamedObject(objs.back(), "o" + std::to_string(i), 0);
+  }
+  objs[c.killer]->victim = objs[c.victim];
+  level->ProcessAddedList();
+  EXPECT_EQ(Probe::alive, 2);
+  std::list<GameObject*> expected;
+  for (int i = 0; i < 3; ++i) {
+    if (i == c.victim) continue;
+    expected.push_back(objs[i]);
+    EXPECT_EQ(objs[i]->inits, 1) << i;
+  }
+  EXPECT_EQ(level->GetLayerObjects(0)->GetObjects(), expected);
+  EXPECT_EQ(level->GetGraphics(0)->Size(), 2u);
+  EXPECT_FALSE(level->HasNamedObject(("o" + std::to_string(c.victim)).c_str()));
+  level->Update(1);
+  level.reset();
+  EXPECT_EQ(Probe::alive, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Removals, RemovalDuringAddTest,
+                         ::testing::Values(RemovalCase{"itself", 1, 1},
+                                           RemovalCase{"an_earlier_one", 2, 0},
+                                           RemovalCase{"a_later_one", 0, 2}),
+                         [](const ::testing::TestParamInfo<RemovalCase>& i) {
+                           return std::string(i.param.what);
+                         });
 
 TEST_F(LevelTest, DestroyingTwiceOrAStaticObject) {
   Probe* p = Add("p");
