@@ -85,16 +85,19 @@ void BM_TextTokensPackage(benchmark::State& state) {
 }
 BENCHMARK(BM_TextTokensPackage);
 
+// Argument 0: the binary blob the package benchmarks read; 1: the token text.
 void BM_PlainFread(benchmark::State& state) {
+  const bool text = state.range(0) == 1;
+  const std::string& path = text ? Data().text : Data().blob;
   std::vector<uint8_t> buf(kPackageBufferSize);
   for (auto _ : state) {
-    FILE* f = std::fopen(Data().blob.c_str(), "rb");
+    FILE* f = std::fopen(path.c_str(), "rb");
     while (std::fread(buf.data(), 1, buf.size(), f) == buf.size()) benchmark::DoNotOptimize(buf.data());
     std::fclose(f);
   }
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(Data().blob_size));
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text ? Data().text_size : Data().blob_size));
 }
-BENCHMARK(BM_PlainFread);
+BENCHMARK(BM_PlainFread)->Arg(0)->Arg(1);
 
 void BM_PackageEntryBulkRead(benchmark::State& state) {
   FileSystemPackage pkg(Data().package.c_str(), kPackageSeed);
