@@ -98,6 +98,9 @@ void Engine::RegisterLevelFactory(LevelFactory* factory) {
 }
 
 GameObject* Engine::CreateObject(int id) {
+  bool provided = false;
+  GameObject* from_library = CreateLibraryObject(id, provided);
+  if (provided) return from_library;
   for (GameObjectFactory* f : go_factories_)
     if (GameObject* go = f->CreateObject(id)) return go;
   return nullptr;

@@ -164,6 +164,17 @@ class Level : public MapDictionary, public MapFuncDictionary, public ILevel {
   bool WasUpdated() const { return was_updated_; }
   void SetHighlighted(GameObject* go) { highlighted_ = go; }
 
+  // ---- editing host ----------------------------------------------------------------------
+  // JSON requests and editing commands of an editing host; null when refused.
+  Json::Value QueryInfo(const Json::Value& request);
+  // Hands an object made by the level (a split-off piece) to the host through
+  // obj_adder_callback; without a callback the object is destroyed and the answer is false.
+  bool AddEditorObject(GameObject* go, uint32_t layer);
+  // Moves the point to the nearest candidate within 15 pixels: the extra points, the origin,
+  // the grid corners around it and the layer's objects' points. False when none is near.
+  bool Snap(uint32_t layer, znVector2& point, uint32_t mask,
+            const std::vector<znVector2>& extra_points);
+
   // Shared by every level of the process; the first new handle is 1.
   static int cur_handle;
   static void (*obj_adder_callback)(GameObject*);
@@ -174,6 +185,8 @@ class Level : public MapDictionary, public MapFuncDictionary, public ILevel {
     GraphicsCollection* graphics;
     GameObjectCollection* objects;
   };
+  // The layer editing of QueryInfo.
+  struct LayerEditor;
 
   uint32_t ResolveLayer(uint32_t layer) const;
   void LinkToLayer(GameObject* go, uint32_t layer);
