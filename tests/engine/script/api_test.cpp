@@ -58,6 +58,9 @@ TEST_F(ScriptTest, VariablesReadAndWriteTheirDictionaries) {
       {"return deploy", "1"},
       {"return getvi(5)", "0"},
       {"return getvi()", "error: test:1: bad argument #1 to 'getvi' (string expected, got no value)"},
+      // The error unwinds the name already read (a sanitizer build sees a leak otherwise).
+      {"setvi('a_name_longer_than_a_short_string', {})",
+       "error: test:1: bad argument #2 to 'setvi' (number expected, got table)"},
   };
   for (const EvalCase& c : cases) EXPECT_EQ(Eval(c.body), c.expected) << c.body;
   EXPECT_EQ(engine.GetVariableI("g"), 4);
