@@ -317,5 +317,144 @@ TEST(EditHost, AnswersEveryRequest) {
   EXPECT_EQ(host.Stop(), 0) << host.Errors();
 }
 
+// Puts a library in place the way an editor's build would: a new file renamed over the old,
+// so the one still loaded is left intact.
+void Install(const std::string& from, const std::string& to) {
+  {
+    std::ofstream out(to + ".new", std::ios::binary | std::ios::trunc);
+    out << ReadFile(from);
+  }
+  ASSERT_EQ(std::rename((to + ".new").c_str(), to.c_str()), 0);
+}
+
+std::vector<int> Ids(const Json::Value& answer) {
+  std::vector<int> ids;
+  for (const Json::Value& id : answer) ids.push_back(id.asInt());
+  return ids;
+}
+
+const char kListIds[] = R"({"to": "engine", "type": "list_obj_ids"})";
+const char kObjects[] = R"({"to": "host", "type": "objects"})";
+
+TEST(EditHost, ObjectLibrariesLoadReplaceAndUnload) {
+  std::string level = CompileFixture("libs.lev", kFixture);
+  std::string lib = Cwd() + "/probe.so";
+  Install(ZN_PROBE_FULL, lib);
+  Host host(kRealFs, "libs.err");
+  Converse(host, {
+      {R"({"to": "host", "type": "load_so", "path": "/nonexistent/probe.so"})", "1"},
+      {R"({"to": "host", "type": "load_so", "path": ")" ZN_PROBE_NOSYM R"("})", "2"},
+      {R"({"to": "host", "type": "load_so", "path": ")" ZN_PROBE_NONE R"("})", "3"},
+      {R"({"to": "host", "type": "load_so", "path": "%LIB%"})", "0"},
+      {R"({"to": "host", "type": "load_so", "path": ")" ZN_PROBE_CLASH R"("})", "4"},
+      {R"({"to": "host", "type": "load_so"})", "null"},
+      {R"({"to": "host", "type": "load_level", "path": "%LEVEL%"})", "0"},
+  }, {{"%LEVEL%", level}, {"%LIB%", lib}});
+  std::vector<int> ids = Ids(host.AskJson(kListIds));
+  EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
+  EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
+  EXPECT_THAT(ids, ::testing::IsSupersetOf({9801, 9802}));
+  Json::Value before = host.AskJson(kObjects);
+  ASSERT_EQ(before.size(), 3u) << before;
+
+  // A replacement that does not load leaves the old library and its objects untouched.
+  Install(ZN_PROBE_NOSYM, lib);
+  EXPECT_EQ(host.Ask(R"({"to": "host", "type": "load_so", "path": ")" + lib + "\"}"), "2");
+  EXPECT_EQ(host.AskJson(kObjects), before);
+
+  // One that offers fewer ids re-creates the others from their saved state.
+  Install(ZN_PROBE_SMALL, lib);
+  EXPECT_EQ(host.Ask(R"({"to": "host", "type": "load_so", "path": ")" + lib + "\"}"), "0");
+  Json::Value after = host.AskJson(kObjects);
+  ASSERT_EQ(after.size(), 2u) << after;
+  for (Json::ArrayIndex i = 0; i < 2; ++i) {
+    SCOPED_TRACE(before[i]["name"].asString());
+    for (const char* member : {"name", "id", "layer", "static", "data"})
+      EXPECT_EQ(after[i][member], before[i][member]) << member;
+    EXPECT_NE(after[i]["handle"], before[i]["handle"]);
+  }
+  ids = Ids(host.AskJson(kListIds));
+  EXPECT_THAT(ids, ::testing::Contains(9801));
+  EXPECT_THAT(ids, Not(::testing::Contains(9802)));
+
+  Converse(host, {
+      {R"({"to": "host", "type": "unload_libraries"})", "false"},  // levels still hold objects
+      {R"({"to": "host", "type": "unload_levels"})", "true"},
+      {R"({"to": "host", "type": "unload_libraries"})", "true"},
+  }, {});
+  EXPECT_THAT(Ids(host.AskJson(kListIds)), Not(::testing::Contains(9801)));
+  EXPECT_EQ(host.Stop(), 0);
+  std::string errors = host.Errors();
+  EXPECT_THAT(errors, HasSubstr("Object id 9802 conflicts with " + lib));
+  EXPECT_THAT(errors, HasSubstr("Discarded object with id=9802 (no longer provided by " + lib + ")\n"));
+}
+
+TEST(EditHost, EditsSurviveSavingAndLoading) {
+  std::string level = CompileFixture("edit.lev", kFixture);
+  std::string saved = Cwd() + "/edited.lev";
+  std::string geometry = Cwd() + "/edited_geometry";
+  Host host(kRealFs, "edit.err");
+  Converse(host, {
+      {R"({"to": "host", "type": "load_so", "path": ")" ZN_PROBE_FULL R"("})", "0"},
+      {R"({"to": "host", "type": "load_level", "path": "%LEVEL%"})", "0"},
+      {R"({"to": "level", "type": "set_init_var", "name": "speed", "vtype": 2, "val": 1.5})", "true"},
+      {R"({"to": "level", "type": "set_level_info", "data": "edited"})", "true"},
+      {R"({"to": "level", "type": "add_layer", "data": {"disp_scale": 3, "name": "front"}})", "3"},
+      {R"({"to": "level", "type": "set_grid", "d": 2.5, "n": 8})", "null"},
+      {R"({"to": "host", "type": "add_object", "layer": 3, "id": 9801, "data": {"name": "gem", "pos": {"x": 5, "y": 6}}})",
+       R"({"added": true})", true},
+      {R"({"to": "host", "type": "save", "path": "%SAVED%"})", "true"},
+      {R"({"to": "host", "type": "save", "path": "/nonexistent/edited.lev"})", "false"},
+      {R"({"to": "host", "type": "export_obj", "path": "%GEOMETRY%"})", "true"},
+      {R"({"to": "host", "type": "load_level", "path": "%SAVED%"})", "1"},
+      {R"({"to": "level", "level": 1, "type": "init_vars"})",
+       R"([{"name": "lives", "val": 3, "vtype": 1}, {"name": "speed", "val": 1.5, "vtype": 2}])"},
+      {R"({"to": "level", "level": 1, "type": "layers"})",
+       R"([{"disp_scale": 0.2, "name": "far"}, {"disp_scale": 1, "name": "mid"},
+           {"disp_scale": 1, "name": "near"}, {"disp_scale": 3, "name": "front"}])"},
+      {R"({"to": "level", "level": 1, "type": "grid"})", R"({"d": 2.5, "n": 8})", true},
+      {R"({"to": "host", "level": 1, "type": "objects"})",
+       R"([{"name": "coin", "layer": 1}, {"name": "coin1", "layer": 2}, {"name": "bad", "layer": 2},
+           {"name": "gem", "layer": 3, "static": true, "data": {"pos": {"x": 5, "y": 6}}}])", true},
+  }, {{"%LEVEL%", level}, {"%SAVED%", saved}, {"%GEOMETRY%", geometry}});
+  EXPECT_EQ(host.Stop(), 0);
+  // Three probes drew one red triangle each; the faulty object draws nothing.
+  std::string obj = ReadFile(geometry + ".obj");
+  EXPECT_THAT(obj, HasSubstr("mtllib edited_geometry.mtl\n"));
+  std::istringstream lines(obj);
+  int faces = 0;
+  for (std::string line; std::getline(lines, line);) faces += line.rfind("f ", 0) == 0;
+  EXPECT_EQ(faces, 3);
+  EXPECT_EQ(ReadFile(geometry + ".mtl"), "newmtl m1\nKd 1.000 0.000 0.000\nd 1.000\n");
+}
+
+// The program's own levels come from the package, binary; the safe loader reads them too.
+TEST(EditHost, LevelsFromThePackage) {
+  Host host({"-nosound"}, "package.err");
+  Converse(host, {
+      {R"({"to": "host", "type": "load_level", "path": "data/levels/blank.lev"})", "0"},
+      {R"({"to": "level", "type": "layers"})",
+       R"([{"disp_scale": 0.5, "name": "background"}, {"disp_scale": 1, "name": "play"},
+           {"disp_scale": 1, "name": "foreground"}])"},
+      {R"({"to": "host", "type": "load_level", "path": "data/levels/blank.lev", "safe": true})",
+       R"({"err": 0, "level": 1})"},
+      // Not run, and no source recorded.
+      {R"({"to": "level", "level": 1, "type": "get_time"})", "0"},
+      {R"({"to": "level", "level": 1, "type": "get_source"})", R"("")"},
+      {R"({"to": "level", "level": 1, "type": "layers"})", R"([{"name": "background"}])", true},
+      {R"({"to": "host", "type": "load_level", "path": "data/levels/blank.lev", "safe": true, "ltype": 5})",
+       R"({"err": 2, "level": null})"},
+      {R"({"to": "host", "type": "load_level", "path": "data/levels/none.lev", "safe": true})",
+       R"({"err": 1, "level": null})"},
+      {R"({"to": "host", "type": "levels"})",
+       R"([{"source": "data/levels/blank.lev", "name": "", "layers": 3}, {"source": "", "name": "", "layers": 3}])"},
+  }, {});
+  std::vector<int> ids = Ids(host.AskJson(kListIds));
+  EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
+  EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
+  EXPECT_THAT(ids, ::testing::IsSupersetOf({700, 1200, 1201, 1202, 1203, 1204}));
+  EXPECT_EQ(host.Stop(), 0) << host.Errors();
+}
+
 }  // namespace
 }  // namespace Zarnith
