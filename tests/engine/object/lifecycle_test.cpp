@@ -166,6 +166,26 @@ TEST(GameObjectBase, DefaultsOfTheBase) {
   s.InvalidateCS(nullptr);  // outside a level: nothing to check
 }
 
+// The world holds objects through their collidable base, which is not their first base: the
+// querying object must still be recognised and skipped.
+TEST(GameObjectCollision, WorldSkipsTheQueryingObject) {
+  struct Ball : testobj::Box {
+    Ball(float x) : body(this, 4, 1, {x, 0}), sphere(&body, 1) {}
+    CollisionShape* GetCollisionShape() override { return &sphere; }
+    Physical body;
+    CSSphere sphere;
+  };
+  Ball a(0), b(1.5f);
+  World world;
+  world.Add(&a);
+  world.Add(&b);
+  std::vector<Collision> hits = world.DetectCollisions(&a, 4);
+  ASSERT_EQ(hits.size(), 1u);
+  EXPECT_EQ(hits[0].a, &b.sphere);
+  EXPECT_EQ(hits[0].b, &a.sphere);
+  EXPECT_EQ(hits[0].b->body->owner, &a);
+}
+
 TEST(GONonVisual, BoxAndDepth) {
   testobj::Box b;
   ASSERT_TRUE(b.Load(R"({"pos": {"x": 2, "y": 3}, "z": 4})", false));
