@@ -44,8 +44,8 @@ Json::Value Engine::ListObjectIds() {
       std::string first = TypeName(go_factories_[seen->second], id);
       std::string second = TypeName(go_factories_[i], id);
       fprintf(stderr, "*** Conflicting object ID: %d\n", id);
-      fprintf(stderr, "First occurrence: factory #%d, name = '%s'\n", static_cast<int>(seen->second),
-              first.c_str());
+      fprintf(stderr, "First occurrence: factory #%d, name = '%s'\n",
+              static_cast<int>(seen->second), first.c_str());
       fprintf(stderr, "This occurrence: factory #%d, name = %s\n", static_cast<int>(i),
               second.c_str());
       Json::Value error(Json::objectValue);

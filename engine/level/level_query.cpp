@@ -255,7 +255,8 @@ bool Level::Snap(uint32_t layer, znVector2& point, uint32_t mask,
     float gx = (point.x - o.x) / step, gy = (point.y - o.y) / step;
     const float xs[] = {std::floor(gx), std::floor(gx), std::ceil(gx), std::ceil(gx)};
     const float ys[] = {std::floor(gy), std::ceil(gy), std::floor(gy), std::ceil(gy)};
-    for (int i = 0; i < 4; ++i) snap.Point(nullptr, 1, znVector2(o.x + xs[i] * step, o.y + ys[i] * step));
+    for (int i = 0; i < 4; ++i)
+      snap.Point(nullptr, 1, znVector2(o.x + xs[i] * step, o.y + ys[i] * step));
   }
   for (GameObject* go : layers_[layer].objects->GetObjects()) go->Snap(&snap);
   if (!snap.IsSnapped()) return false;

@@ -120,7 +120,8 @@ Json::Value EditHost::HostCommand(const Json::Value& request) {
     }
     return out;
   }
-  if (type == "load_so") return path.isString() ? Json::Value(engine_->LoadSO(path.asString())) : Json::Value();
+  if (type == "load_so")
+    return path.isString() ? Json::Value(engine_->LoadSO(path.asString())) : Json::Value();
   if (type == "unload_libraries") {
     if (!engine_->GetLevels()->Empty()) return false;
     engine_->UnloadAllLibraries();

@@ -44,7 +44,8 @@ int main(int argc, char** argv) {
   } else {
     RegisterFamilies(engine);
     for (const std::string& lib : System::GetArgValues("so"))
-      if (uint32_t code = engine->LoadSO(lib)) fprintf(stderr, "LoadSO %s: %u\n", lib.c_str(), code);
+      if (uint32_t code = engine->LoadSO(lib))
+        fprintf(stderr, "LoadSO %s: %u\n", lib.c_str(), code);
     for (const std::string& path : System::GetArgValues("level"))
       if (!engine->LoadLevel(path.c_str(), nullptr, nullptr))
         fprintf(stderr, "Failed to load level %s\n", path.c_str());

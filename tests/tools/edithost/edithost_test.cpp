@@ -146,8 +146,10 @@ std::string Replace(std::string text, const std::string& key, const std::string&
 // Numbers compare by value (a float field may come back as 1.0 where 1 was written). With
 // `partly` every member and element of `want` need only be somewhere in `got`.
 bool Matches(const Json::Value& want, const Json::Value& got, bool partly) {
-  if (want.isNumeric() && got.isNumeric())
-    return std::fabs(want.asDouble() - got.asDouble()) <= 1e-6 * std::max(1.0, std::fabs(want.asDouble()));
+  if (want.isNumeric() && got.isNumeric()) {
+    double w = want.asDouble();
+    return std::fabs(w - got.asDouble()) <= 1e-6 * std::max(1.0, std::fabs(w));
+  }
   if (want.isObject()) {
     if (!got.isObject() || (!partly && want.size() != got.size())) return false;
     for (const std::string& name : want.getMemberNames())
