@@ -213,9 +213,10 @@ bool spell(Mover& m, Pose& p, const std::string& word) {
   return true;
 }
 
-// The script that takes the unit from `start` to `target` and locks it there.
+// The script that takes the unit from `start` to `target` and locks it there. Words are
+// spelled once the pivot has reached `word_row`.
 std::string route(Mover& m, const Pose& start, const Pose& target, const HexPuzzle& p,
-                  std::map<std::string, int>& word_uses, const PlanOptions& o) {
+                  std::map<std::string, int>& word_uses, const PlanOptions& o, int word_row) {
   const PoseKey goal = key_of(target);
   std::string out;
   Pose cur = start;
@@ -232,7 +233,7 @@ std::string route(Mover& m, const Pose& start, const Pose& target, const HexPuzz
     });
     bool spelled = false;
     for (const auto& w : order) {
-      if (words >= o.words_per_unit) break;
+      if (words >= o.words_per_unit || cur.pivot.y < word_row) break;
       Pose q = cur;
       if (!spell(m, q, w) || visited.count(key_of(q)) || explore(m, q).find(goal) < 0) continue;
       out += w;
@@ -284,7 +285,9 @@ std::string plan_commands(const HexPuzzle& puzzle, const PlanOptions& options) {
     const Reach r = explore(m, start);
     const int target = choose_place(p, s, r, k, options);
     if (target < 0) break;
-    out += route(m, start, r.poses[target], p, word_uses, options);
+    // Units spell at different heights, so that their letters spread over the board.
+    const int word_row = static_cast<int>(k * 3 % static_cast<size_t>(std::max(1, p.h / 2)));
+    out += route(m, start, r.poses[target], p, word_uses, options, word_row);
     m.load(r.poses[target]);
     s.lock_unit();
   }
