@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <random>
+
 #include "tests/engine/level/level_fixture.h"
 
 namespace Zarnith {
@@ -45,6 +48,31 @@ INSTANTIATE_TEST_SUITE_P(
         if (ch == ' ') ch = '_';
       return n;
     });
+
+// The queue settles ties exactly as the standard heap algorithms do with a time-greater
+// comparison, over long mixes of pushes and pops on few distinct times.
+TEST(EventQueueTest, TiesMatchTheStandardHeap) {
+  auto later = [](const LevelEvent& a, const LevelEvent& b) { return a.time > b.time; };
+  std::mt19937 rng(7);
+  for (int round = 0; round < 50; ++round) {
+    EventQueue queue;
+    std::vector<LevelEvent> heap;
+    uint32_t tag = 0;
+    for (int op = 0; op < 200; ++op) {
+      if (heap.empty() || rng() % 3 != 0) {
+        LevelEvent e(LevelEvent::kSetState, float(rng() % 3));
+        e.value = tag++;
+        queue.Push(e);
+        heap.push_back(e);
+        std::push_heap(heap.begin(), heap.end(), later);
+      } else {
+        std::pop_heap(heap.begin(), heap.end(), later);
+        ASSERT_EQ(queue.Pop().value, heap.back().value) << "round " << round << " op " << op;
+        heap.pop_back();
+      }
+    }
+  }
+}
 
 TEST_F(LevelTest, UpdateByZeroChangesNothing) {
   Probe* t = Add("t");
