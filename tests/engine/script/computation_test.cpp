@@ -113,6 +113,18 @@ TEST_F(ScriptTest, ScriptMistakesFailTheirRun) {
   }
 }
 
+// A script that notifies its own object without end is stopped by the interpreter's limit on
+// nested calls; the innermost run fails and the others finish.
+TEST_F(ScriptTest, EndlessSelfNotificationFailsOneRun) {
+  GOComputation* go = AddComputation(
+      "{\"on_notify\": \"setvi('depth', getvi('depth') + 1) notify('self', 1)\"}", "self");
+  CaptureStderr();
+  go->ProcessNotification(nullptr, 1, 0);
+  EXPECT_EQ(GetCapturedStderr(), "LUARUN: C stack overflow\n");
+  EXPECT_GT(level->GetVariableI("depth"), 10);
+  EXPECT_EQ(engine.error_event, "on_notify");
+}
+
 // The program may make its interpreter state again; chunks and namespaces made in the old
 // one are made afresh rather than looked up in a registry that is gone.
 TEST_F(ScriptTest, ScriptsOutliveTheStateTheyWereCompiledIn) {
