@@ -95,6 +95,40 @@ TEST_F(LevelRenderTest, LayerCameraScalesAndSnapsToPixels) {
   EXPECT_NEAR(snapped.y, -0.5f - std::fmod(-0.5f, 20.0f / 450), 1e-6);
 }
 
+// The editing overlay is drawn on its layer only, after the layer's objects: lines and marks
+// with the depth test off, marks as squares of 4 pixels each way at depth 0, then triangles.
+TEST_F(LevelRenderTest, OverlayOnItsLayer) {
+  r.f32_values[1] = 0.5f;  // world units per pixel
+  const VIColor red(255, 0, 0, 255), blue(0, 0, 255, 255);
+  const VertexC line[2] = {{0, 0, 0, red}, {1, 1, 0, red}};
+  const VertexC mark[1] = {{3, 4, 7, blue}};
+  const VertexC tri[3] = {{0, 0, 0, red}, {1, 0, 0, red}, {0, 1, 0, red}};
+  level->SetPhantoms(line, 2, 1, 0);
+  level->SetPhantoms(mark, 1, 1, 1);
+  level->SetPhantoms(tri, 3, 1, 2);
+  level->Update(1);
+  level->Render();
+  std::vector<Kind> after_layer1;
+  int cameras = 0;
+  for (const auto& c : r.calls) {
+    if (c.kind == Kind::kSetCamera) ++cameras;
+    else if (cameras == 3) after_layer1.push_back(c.kind);
+    if (c.kind == Kind::kTriangle) {
+      for (const VertexCT& v : c.v) {
+        EXPECT_TRUE((v.x == 1 || v.x == 5) && (v.y == 2 || v.y == 6)) << v.x << "," << v.y;
+        EXPECT_EQ(v.z, 0.0f);
+        EXPECT_EQ(v.color, blue);
+      }
+    }
+  }
+  EXPECT_EQ(after_layer1, (std::vector<Kind>{Kind::kSetU32, Kind::kLine, Kind::kTriangle,
+                                             Kind::kTriangle, Kind::kSetU32,
+                                             Kind::kOverlayTriangle}));
+  std::vector<std::pair<uint32_t, uint32_t>> depth;
+  for (const auto& c : r.Of(Kind::kSetU32)) depth.push_back({c.id, c.value});
+  EXPECT_EQ(depth, (std::vector<std::pair<uint32_t, uint32_t>>{{2, 0}, {2, 1}}));
+}
+
 TEST_F(LevelRenderTest, AxesOnlyForTheFocusLevelInDebugMode) {
   r.u32_values[1] = 1;
   level->Update(1);
