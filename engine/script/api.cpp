@@ -25,9 +25,17 @@ constexpr const char* kSelf = "$self";
 
 // ---- what a function works on -------------------------------------------------------------
 
+extern const luaL_Reg kApi[];
+extern const size_t kApiSize;
+
+// The API name of the running function, whatever name the script called it by.
 const char* CalledName(lua_State* L) {
   lua_Debug ar;
-  if (lua_getstack(L, 0, &ar) && lua_getinfo(L, "n", &ar) && ar.name) return ar.name;
+  if (!lua_getstack(L, 0, &ar) || !lua_getinfo(L, "f", &ar)) return "?";
+  lua_CFunction running = lua_tocfunction(L, -1);
+  lua_pop(L, 1);
+  for (size_t i = 0; i < kApiSize; ++i)
+    if (kApi[i].func == running) return kApi[i].name;
   return "?";
 }
 
@@ -367,7 +375,7 @@ int CPrintFn(lua_State* L) {
   return 0;
 }
 
-const luaL_Reg kApi[] = {
+extern const luaL_Reg kApi[] = {
     {"getvi", GetVarFn<LevelVars, 1, int32_t>},
     {"getvf", GetVarFn<LevelVars, 1, float>},
     {"getvs", GetVarFn<LevelVars, 1, std::string>},
@@ -425,11 +433,13 @@ const luaL_Reg kApi[] = {
     {"get_fieldf", GetFieldFFn},
     {"cprint", CPrintFn},
 };
+extern const size_t kApiSize = sizeof(kApi) / sizeof(kApi[0]);
 
 }  // namespace
 
 void RegisterLuaApi(lua_State* L) {
-  for (const luaL_Reg& f : kApi) {
+  for (size_t i = 0; i < kApiSize; ++i) {
+    const luaL_Reg& f = kApi[i];
     lua_pushcclosure(L, f.func, 0);
     lua_setglobal(L, f.name);
   }

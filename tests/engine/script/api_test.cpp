@@ -103,9 +103,15 @@ TEST_F(ScriptTest, FunctionsThatNeedALevelRaiseErrorsWithoutOne) {
       "get_source('main')",
   };
   for (const char* call : needs_level) {
-    std::string result = Eval(std::string(call) + " return 1", nullptr);
     std::string name(call, std::string(call).find('('));
-    EXPECT_THAT(result, HasSubstr(name + ": no current level")) << call;
+    EXPECT_THAT(Eval(std::string(call) + " return 1", nullptr),
+                HasSubstr(name + ": no current level"))
+        << call;
+    // A tail call, through another name: Lua knows no name for the function then.
+    EXPECT_THAT(Eval("local f = " + name + " return f" + std::string(call).substr(name.size()),
+                     nullptr),
+                HasSubstr(name + ": no current level"))
+        << call;
   }
   const EvalCase quiet[] = {
       {"return pressed(DIK_A)", "false"},
