@@ -1,5 +1,6 @@
 // znlevelc compile SOURCE.json OUTPUT.lev   the readable level source to a level file
-// znlevelc dump LEVEL.lev [OUTPUT.json]     any level file the engine reads back to source
+// znlevelc dump LEVEL.lev [OUTPUT.json]     any level file the engine reads, in either
+//                                           encoding, back to source
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -42,12 +43,24 @@ int Compile(const char* in, const char* out) {
   return s->Close() ? 0 : Fail(std::string("cannot write ") + out);
 }
 
+// The level type opens every file: as digits in the text encoding, as the byte 2 in binary.
+bool IsTextEncoded(const std::string& bytes) {
+  size_t first = bytes.find_first_not_of(" \t\r\n");
+  return first != std::string::npos && bytes[first] >= '0' && bytes[first] <= '9';
+}
+
 int Dump(const char* in, const char* out) {
   std::string bytes, err;
   if (!ReadWhole(in, bytes)) return Fail(std::string("cannot read ") + in);
-  // In memory, so a damaged file ends in a clear refusal rather than a read past its end.
-  std::unique_ptr<MemoryStream> s(MemoryStream::FromBuffer(
-      reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size())));
+  // A binary file is read in memory, so a damaged one ends in a clear refusal rather than a
+  // read past its end; the text reader stops at a damaged token with its own message.
+  std::unique_ptr<ReadStream> s;
+  if (IsTextEncoded(bytes))
+    s.reset(ReadStreamOSText::Open(in));
+  else
+    s.reset(MemoryStream::FromBuffer(reinterpret_cast<const uint8_t*>(bytes.data()),
+                                     static_cast<uint32_t>(bytes.size())));
+  if (!s) return Fail(std::string("cannot read ") + in);
   Json::Value src;
   if (!DumpLevel(s.get(), src, err)) return Fail(std::string(in) + ": " + err);
   std::string text = LevelSourceText(src);
@@ -65,6 +78,6 @@ int main(int argc, char** argv) {
   if (mode == "dump" && (argc == 3 || argc == 4)) return Dump(argv[2], argc == 4 ? argv[3] : nullptr);
   std::fprintf(stderr,
                "usage: znlevelc compile SOURCE.json OUTPUT.lev\n"
-               "       znlevelc dump LEVEL.lev [OUTPUT.json]\n");
+               "       znlevelc dump LEVEL.lev [OUTPUT.json]   (binary or text encoding)\n");
   return 2;
 }

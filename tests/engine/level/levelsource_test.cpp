@@ -1,6 +1,7 @@
 #include <memory>
 
 #include "engine/data/records.h"
+#include "engine/io/osstreams.h"
 #include "tests/engine/level/level_files.h"
 #include "tests/engine/level/level_fixture.h"
 #include "tools/levelc/levelsource.h"
@@ -86,9 +87,9 @@ class DumpVersionTest : public LevelSourceTest, public ::testing::WithParamInter
 
 // Any version read back to source and compiled again gives the same level.
 TEST_P(DumpVersionTest, DumpThenCompile) {
-  std::unique_ptr<MemoryStream> body(
-      WriteFile(GetParam(), {{{9001, "first", "{\"value\":7}"}, {4242, "", "not json"}},
-                             {{9001, "", "{\"z\":2.5}"}}}));
+  const std::vector<std::vector<FileObject>> layers = {
+      {{9001, "first", "{\"value\":7}"}, {4242, "", "not json"}}, {{9001, "", "{\"z\":2.5}"}}};
+  std::unique_ptr<MemoryStream> body(WriteFile(GetParam(), layers));
   MemoryStream file;
   file.WriteU32(2);
   for (uint8_t b : body->Data()) file.WriteU8(b);
@@ -96,6 +97,18 @@ TEST_P(DumpVersionTest, DumpThenCompile) {
   std::string err;
   ASSERT_TRUE(DumpLevel(&file, src, err)) << err;
   EXPECT_EQ(src["layers"][0]["objects"][1]["text"], "not json");
+  // The same file in the text encoding reads back to the same source.
+  const std::string text_path = "dump" + std::to_string(GetParam()) + ".lev.txt";
+  {
+    std::unique_ptr<WriteStreamOSText> w(WriteStreamOSText::Open(text_path));
+    w->WriteU32(2);
+    WriteFileTo(w.get(), GetParam(), layers);
+    ASSERT_TRUE(w->Close());
+  }
+  std::unique_ptr<ReadStreamOSText> text(ReadStreamOSText::Open(text_path));
+  Json::Value from_text;
+  ASSERT_TRUE(DumpLevel(text.get(), from_text, err)) << err;
+  EXPECT_EQ(from_text, src);
   Json::Value again;
   ASSERT_TRUE(JsonFromText(LevelSourceText(src), again));
   ::testing::internal::CaptureStderr();
