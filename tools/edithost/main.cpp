@@ -63,8 +63,8 @@ int main(int argc, char** argv) {
     engine->UnloadAllLibraries();
     delete engine;
   }
-  SDL_DestroyWindow(info.window);
-  SDL_Quit();
+  // The window, and with it the GL driver, stays until the process ends: unloading the
+  // driver strands its own allocations, which a leak checker would blame on the host.
   System::ShutDown();
   return status;
 }
