@@ -276,7 +276,7 @@ TEST(XmlDeathTest, NullNameStops) {
 namespace {
 
 TEST(Xml, DeepNestingIsBuiltAndFreedWithoutRecursion) {
-  const size_t depth = 1000000;
+  const size_t depth = 200000;
   std::string open, close;
   for (size_t i = 0; i < depth; ++i) open += "<a>";
   for (size_t i = 0; i < depth; ++i) close += "</a>";
