@@ -61,7 +61,14 @@ Level::~Level() {
   for (GameObject* go : destroyed_) collect(go);
   added_.clear();
   destroyed_.clear();
-  for (GameObject* go : doomed) delete go;
+  // Each leaves the registries before it goes, so a destructor that looks another object up
+  // (to unregister from it) finds a live one or none.
+  for (GameObject* go : doomed) {
+    ForgetName(go);
+    auto h = handle_obj_.find(go->handle);
+    if (h != handle_obj_.end() && h->second == go) handle_obj_.erase(h);
+    delete go;
+  }
   delete sound_group_;
   for (LayerParts& layer : layers_) {
     delete layer.graphics;

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <list>
+#include <set>
 
 #include "engine/collision/world.h"
 #include "tests/engine/level/level_fixture.h"
@@ -175,6 +176,45 @@ TEST_F(LevelTest, UnloadDestroysEveryObjectOnceWhereverItWaits) {
   auto& log = ProbeLog();
   for (const char* name : {"in_layer", "doomed", "waiting", "both"})
     EXPECT_EQ(std::count(log.begin(), log.end(), std::string("destroyed ") + name), 1) << name;
+}
+
+// Looks its partner up by name and handle while it is destroyed, as objects that unregister
+// from another one do.
+class Leaver : public Probe {
+ public:
+  static std::set<GameObject*>& Live() {
+    static std::set<GameObject*> live;
+    return live;
+  }
+  Leaver() { Live().insert(this); }
+  ~Leaver() override {
+    Live().erase(this);
+    for (GameObject* found : {GetLev()->HasNamedObject(partner.c_str())
+                                  ? GetLev()->GetNamedObject(partner.c_str())
+                                  : nullptr,
+                              GetLev()->GetObjectByHandle(partner_handle)})
+      if (found && !Live().count(found)) ++dangling;
+  }
+  std::string partner;
+  int partner_handle = -1;
+  static int dangling;
+};
+int Leaver::dangling = 0;
+
+TEST_F(LevelTest, UnloadLeavesNoDestroyedObjectToFind) {
+  Leaver::dangling = 0;
+  Leaver* a = new Leaver();
+  Leaver* b = new Leaver();
+  level->AddNamedObject(a, "a", 0);
+  level->AddNamedObject(b, "b", 2);
+  level->ProcessAddedList();
+  a->partner = "b";
+  b->partner = "a";
+  a->partner_handle = b->GetHandle();
+  b->partner_handle = a->GetHandle();
+  level.reset();
+  EXPECT_EQ(Leaver::dangling, 0);
+  EXPECT_TRUE(Leaver::Live().empty());
 }
 
 TEST_F(LevelTest, ConstructionSetsVariablesAndCopiesStateDictionaries) {
