@@ -63,7 +63,7 @@ inline std::vector<std::string>& EnderLog() {
 // and "PRIMARY_ORDER" when `next` is set. With `hand` set it puts "handed" into the engine's
 // initial state dictionaries on its first update. Logs "load TAG" on its first update and
 // "end TAG local=L global=G last=S" when it ends (the level's "handed" state values and the
-// engine's "LAST_STATE").
+// engine's "LAST_STATE"); with `reset` set the level first goes back to its snapshot.
 class Ender : public GameObject {
  public:
   static constexpr int kTypeId = 9300;
@@ -77,6 +77,7 @@ class Ender : public GameObject {
     AddField("next", &Ender::next, false, std::string());
     AddField("primary", &Ender::primary, false, 0);
     AddField("hand", &Ender::hand, false, 0);
+    AddField("reset", &Ender::reset, false, false);
     return true;
   }
   void Update(float) override {
@@ -90,6 +91,7 @@ class Ender : public GameObject {
     }
     if (updates != after) return;
     Level* level = static_cast<Level*>(GetLevel());
+    if (reset) level->LoadObjectsState();
     EnderLog().push_back("end " + tag +
                          " local=" + std::to_string(level->GetLocalState().GetVariableI("handed")) +
                          " global=" + std::to_string(level->GetGlobalState().GetVariableI("handed")) +
@@ -107,6 +109,7 @@ class Ender : public GameObject {
   std::string next;
   int primary = 0;
   int hand = 0;
+  bool reset = false;
   int updates = 0;
 };
 

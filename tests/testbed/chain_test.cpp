@@ -1,0 +1,249 @@
+#include <SDL.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <climits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/system.h"
+#include "testbed/Zarnith/shell.h"
+#include "tests/engine/engine/engine_doubles.h"
+
+namespace Zarnith {
+namespace {
+
+using ::testing::HasSubstr;
+
+// A level of one scripted object whose script counts its steps in `n` and appends to the
+// engine variable "trace" with rec().
+void ScriptLevel(const std::string& path, const std::string& body) {
+  Json::Value fields;
+  fields["persistent_namespace"] = true;
+  fields["script"] =
+      "local function rec(s) setGvs('trace', getGvs('trace') .. s .. ' ') end\n"
+      "n = (n or 0) + 1\n" + body;
+  WriteLevelFile(path, {{700, Json::FastWriter().write(fields)}});
+}
+
+std::string Loads(const std::string& tag) { return "if n == 1 then rec('load:" + tag + "') end\n"; }
+
+// Runs the chain over an engine with doubles; every step is 20 ms of the test's clock.
+class ChainTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    mkdir("data", 0755);
+    mkdir("data/levels", 0755);
+    mkdir("data/levels/hex", 0755);
+    auto ends = [](const std::string& tag, int state) {
+      return Loads(tag) + "if n == 3 then rec('end:" + tag + "') set_level_state('$self', " +
+             std::to_string(state) + ") end\n";
+    };
+    ScriptLevel("data/levels/hex/main.lev", ends("hex", 999));
+    ScriptLevel("end999.lev", ends("e", 999));
+    ScriptLevel("p.lev", Loads("p"));
+    // Asks for itself again beside the kept p.lev, then ends the chain.
+    ScriptLevel("again.lev", Loads("again") +
+                                 "if n == 3 then\n"
+                                 "  local last = getGvi('LAST_STATE')\n"
+                                 "  rec('end:again@' .. last)\n"
+                                 "  if last == 0 then\n"
+                                 "    setGvs('NEXT_LEVEL', '&p.lev|main;again.lev')\n"
+                                 "    setGvi('PRIMARY_ORDER', 1)\n"
+                                 "    set_level_state('$self', 5)\n"
+                                 "  else set_level_state('$self', 999) end\n"
+                                 "end\n");
+    ScriptLevel("badnext.lev", Loads("bad") +
+                                   "if n == 2 then setGvs('NEXT_LEVEL', 'x|y|z') "
+                                   "set_level_state('$self', 1) end\n");
+  }
+
+  void SetUp() override {
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0);
+    System::Init(nullptr);
+    System::ParseArgs(std::vector<std::string>{"zarnith"});
+    t = std::make_unique<TestEngine>();
+    t->clock.auto_step = 20;
+    t->engine->RegisterGOFactory(new EnderFactory);
+    t->engine->SetVariable("trace", std::string());
+    theEngine = t->engine.get();
+    EnderLog().clear();
+  }
+  void TearDown() override {
+    theEngine = nullptr;
+    t.reset();
+    System::ShutDown();
+    SDL_QuitSubSystem(SDL_INIT_EVENTS);
+  }
+
+  // Runs with stderr captured into `err`.
+  bool RunCaptured(std::string& err) {
+    ::testing::internal::CaptureStderr();
+    bool ok = Zarnith::Run();
+    err = ::testing::internal::GetCapturedStderr();
+    return ok;
+  }
+
+  std::unique_ptr<TestEngine> t;
+};
+
+struct ChainCase {
+  const char* name;
+  const char* next;     // null: "NEXT_LEVEL" undefined
+  int primary;          // INT_MIN: "PRIMARY_ORDER" undefined
+  bool ok;
+  const char* trace;
+  const char* error;    // expected on standard error; "" when none
+  int last_state;       // -1: "LAST_STATE" never written
+};
+
+class ChainCycles : public ChainTest, public ::testing::WithParamInterface<ChainCase> {};
+
+TEST_P(ChainCycles, Plays) {
+  const ChainCase& c = GetParam();
+  if (c.next) theEngine->SetVariable("NEXT_LEVEL", std::string(c.next));
+  if (c.primary != INT_MIN) theEngine->SetVariable("PRIMARY_ORDER", c.primary);
+  std::string err;
+  EXPECT_EQ(RunCaptured(err), c.ok);
+  EXPECT_EQ(theEngine->GetVariableS("trace"), c.trace);
+  if (*c.error)
+    EXPECT_THAT(err, HasSubstr(std::string(c.error) + "\n"));
+  else
+    EXPECT_THAT(err, ::testing::Not(HasSubstr("LUA")));
+  EXPECT_EQ(theEngine->IsDefined("LAST_STATE"), c.last_state >= 0);
+  if (c.last_state >= 0) EXPECT_EQ(theEngine->GetVariableI("LAST_STATE"), c.last_state);
+  if (c.ok) EXPECT_TRUE(theEngine->GetLevels()->Empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Chain, ChainCycles,
+    ::testing::Values(
+        ChainCase{"DefaultLevel", nullptr, INT_MIN, true, "load:hex end:hex ", "", -1},
+        ChainCase{"EmptyNextLevel", "", 0, true, "load:hex end:hex ", "", -1},
+        ChainCase{"DoubleSeparator", "p.lev;;end999.lev", 1, true, "load:p load:e end:e ", "", -1},
+        ChainCase{"KeptLevelIsReusedOthersReloaded", "p.lev|main;again.lev", 1, true,
+                  "load:p load:again end:again@0 load:again end:again@5 ", "", 5},
+        ChainCase{"ThreeFields", "p.lev|a|b", 0, false, "", "Invalid level identifier: p.lev|a|b",
+                  -1},
+        ChainCase{"OnlyABar", "end999.lev;|", 0, false, "", "Invalid level identifier: |", -1},
+        ChainCase{"PrimaryEqualToCount", "p.lev;end999.lev", 2, false, "",
+                  "Invalid PRIMARY_ORDER (2, n_levels = 2)", -1},
+        ChainCase{"NegativePrimary", "end999.lev", -1, false, "",
+                  "Invalid PRIMARY_ORDER (4294967295, n_levels = 1)", -1},
+        ChainCase{"MissingLevel", "p.lev;nope.lev", 0, false, "load:p ",
+                  "Failed to load level nope.lev", -1},
+        ChainCase{"NameClash", "p.lev|x;end999.lev|x", 1, false, "load:p load:e ",
+                  "Failed to set level name x", -1},
+        ChainCase{"LaterCycleFails", "badnext.lev", 0, false, "load:bad ",
+                  "Invalid level identifier: x|y|z", 1}),
+    [](const ::testing::TestParamInfo<ChainCase>& i) { return std::string(i.param.name); });
+
+TEST_F(ChainTest, ClosingTheWindowEndsTheChain) {
+  theEngine->SetVariable("NEXT_LEVEL", std::string("p.lev"));
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  ASSERT_EQ(SDL_PushEvent(&quit), 1);
+  std::string err;
+  EXPECT_TRUE(RunCaptured(err));
+  EXPECT_EQ(theEngine->GetVariableS("trace"), "load:p ");
+  EXPECT_TRUE(theEngine->GetLevels()->Empty());
+  EXPECT_FALSE(theEngine->IsDefined("LAST_STATE"));
+}
+
+// What a level writes into the engine's initial state dictionaries while it loads is meant for
+// the next level, whether that level is loaded afresh or kept from the cycle before.
+TEST_F(ChainTest, InitialStateGoesToTheNextBaseLevel) {
+  struct Case {
+    const char* name;
+    const char* next;
+    int primary;
+    std::vector<std::pair<const char*, Json::Value>> levels;
+    std::vector<std::string> log;
+  };
+  auto ender = [](const char* tag, int after, int state, const char* next, int hand) {
+    Json::Value v;
+    v["tag"] = tag;
+    v["after"] = after;
+    v["state"] = state;
+    v["next"] = next;
+    v["hand"] = hand;
+    v["reset"] = true;  // what the level shows comes from its snapshot
+    return v;
+  };
+  const Case cases[] = {
+      {"fresh",
+       "giver.lev",
+       0,
+       {{"giver.lev", ender("giver", 2, 1, "taker.lev", 7)},
+        {"taker.lev", ender("taker", 2, 999, "", 0)}},
+       {"load giver", "end giver local=0 global=0 last=0", "load taker",
+        "end taker local=7 global=7 last=1"}},
+      {"kept",
+       "k.lev;g.lev",
+       1,
+       {{"k.lev", ender("k", 4, 999, "", 0)}, {"g.lev", ender("g", 2, 1, "&k.lev", 7)}},
+       {"load k", "load g", "end g local=0 global=0 last=0", "end k local=7 global=7 last=1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& l : c.levels) WriteEnderLevel(l.first, l.second);
+    EnderLog().clear();
+    theEngine->Clear();
+    theEngine->SetVariable("NEXT_LEVEL", std::string(c.next));
+    theEngine->SetVariable("PRIMARY_ORDER", c.primary);
+    EXPECT_TRUE(Zarnith::Run());
+    EXPECT_EQ(EnderLog(), c.log);
+    EXPECT_FALSE(theEngine->GetLocalStateInit()->IsDefined("handed"));
+    EXPECT_EQ(theEngine->GetLocalStateRes()->GetVariableI("handed"), 7);
+  }
+}
+
+TEST_F(ChainTest, CommandLineLevelsWithStateVariables) {
+  Json::Value e;
+  e["tag"] = "cl";
+  e["after"] = 3;
+  WriteEnderLevel("cl.lev", e);
+  WriteLevelFile("side.lev", {});
+  System::ParseArgs(std::vector<std::string>{"zarnith", "-level", "cl.lev|main", "side.lev", "-lvar",
+                                             "handed=3", "skipped", "-gvar", "handed=-2"});
+  std::string err;
+  EXPECT_TRUE(RunCaptured(err)) << err;
+  EXPECT_EQ(EnderLog(), (std::vector<std::string>{"load cl", "end cl local=3 global=-2 last=0"}));
+  // The levels stay until the engine goes; the chain's variables are not used.
+  EXPECT_EQ(theEngine->GetLevels()->GetLevels().size(), 2u);
+  Level* base = theEngine->GetNamedLevel("main");
+  ASSERT_NE(base, nullptr);
+  EXPECT_EQ(theEngine->GetFocusLevel(), base);
+  EXPECT_FALSE(base->GetLocalState().IsDefined("skipped"));
+  EXPECT_FALSE(theEngine->IsDefined("LAST_STATE"));
+}
+
+TEST_F(ChainTest, CommandLineFailures) {
+  WriteLevelFile("side.lev", {});
+  struct Case {
+    std::vector<std::string> args;
+    const char* error;
+  };
+  const Case cases[] = {
+      {{"-level", "nope.lev"}, "Failed to load level nope.lev\n"},
+      {{"-level", "side.lev", "nope.lev|x"}, "Failed to load level nope.lev|x\n"},
+      {{"-level", "side.lev|"}, "Invalid level identifier: side.lev|\n"},
+      {{"-level", "side.lev|x", "side.lev|x"}, "name conflict: x"},
+      {{"-level", "-lvar", "a=1"}, "No level given with -level\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    std::vector<std::string> words{"zarnith"};
+    words.insert(words.end(), c.args.begin(), c.args.end());
+    System::ParseArgs(words);
+    std::string err;
+    EXPECT_FALSE(RunCaptured(err));
+    EXPECT_THAT(err, HasSubstr(c.error));
+    theEngine->UnloadAllLevels();
+  }
+}
+
+}  // namespace
+}  // namespace Zarnith
