@@ -1,7 +1,6 @@
 #include <SDL.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <climits>
 #include <memory>
@@ -11,6 +10,7 @@
 #include "engine/core/system.h"
 #include "testbed/Zarnith/shell.h"
 #include "tests/engine/engine/engine_doubles.h"
+#include "tests/testbed/scratch.h"
 
 namespace Zarnith {
 namespace {
@@ -33,10 +33,8 @@ std::string Loads(const std::string& tag) { return "if n == 1 then rec('load:" +
 // Runs the chain over an engine with doubles; every step is 20 ms of the test's clock.
 class ChainTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    mkdir("data", 0755);
-    mkdir("data/levels", 0755);
-    mkdir("data/levels/hex", 0755);
+  void SetUp() override {
+    std::filesystem::create_directories("data/levels/hex");
     auto ends = [](const std::string& tag, int state) {
       return Loads(tag) + "if n == 3 then rec('end:" + tag + "') set_level_state('$self', " +
              std::to_string(state) + ") end\n";
@@ -58,9 +56,6 @@ class ChainTest : public ::testing::Test {
     ScriptLevel("badnext.lev", Loads("bad") +
                                    "if n == 2 then setGvs('NEXT_LEVEL', 'x|y|z') "
                                    "set_level_state('$self', 1) end\n");
-  }
-
-  void SetUp() override {
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0);
     System::Init(nullptr);
     System::ParseArgs(std::vector<std::string>{"zarnith"});
@@ -86,6 +81,7 @@ class ChainTest : public ::testing::Test {
     return ok;
   }
 
+  ScratchDir scratch;
   std::unique_ptr<TestEngine> t;
 };
 
