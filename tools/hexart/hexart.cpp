@@ -122,8 +122,8 @@ Rgba Particles(float u, float v) {
   if (row == 1 && col == 0) {
     // Spark: a bright core with a four-pointed flare.
     const float edge = std::clamp((0.5f - d) / 0.08f, 0.0f, 1.0f);
-    const float rays = Gauss(x, 0.025f) * Gauss(y, 0.22f) + Gauss(y, 0.025f) * Gauss(x, 0.22f);
-    const float a = std::min(1.0f, Gauss(d, 0.07f) + 0.25f * Gauss(d, 0.2f) + 0.8f * rays) * edge;
+    const float rays = Gauss(x, 0.035f) * Gauss(y, 0.3f) + Gauss(y, 0.035f) * Gauss(x, 0.3f);
+    const float a = std::min(1.0f, Gauss(d, 0.1f) + 0.4f * Gauss(d, 0.25f) + 0.9f * rays) * edge;
     return {1, 1, 1, a};
   }
   return {1, 1, 1, 0};

@@ -141,7 +141,7 @@ TEST(DefaultLevelProgram, PlaysWithoutALevelOptionAndQuitsOnEscape) {
   const int status = RunProgram(
       {BinaryDir() + "/zarnith", "-windowed"},
       {"LD_PRELOAD=" ZN_HEX_FRAME_SHIM, "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
-       "ZN_SHIM_SHOT=" + shot, "ZN_SHIM_SHOT_FRAME=480", "ZN_SHIM_ESCAPE_FRAME=500"},
+       "ZN_SHIM_SHOT=" + shot, "ZN_SHIM_SHOT_FRAME=990", "ZN_SHIM_PRESS=41@1000"},
       std::chrono::seconds(60));
   std::filesystem::current_path(work.parent_path());
   EXPECT_EQ(status, 0);

@@ -1,12 +1,15 @@
 // Preloaded into the zarnith program by the end-to-end test. It stands between the program and
 // SDL, counting the frames the program shows:
-//   ZN_SHIM_SHOT_FRAME=N, ZN_SHIM_SHOT=path.png   saves frame N as a PNG
-//   ZN_SHIM_ESCAPE_FRAME=M                        holds Escape down from frame M on
+//   ZN_SHIM_SHOT_FRAME=N[,N...], ZN_SHIM_SHOT=path.png
+//                                                 saves frame N as a PNG ("%ld" in the path
+//                                                 stands for the frame number)
+//   ZN_SHIM_PRESS=S@M[,S@M...]                   holds the key of SDL scancode S down from frame M on
 #include <SDL.h>
 #include <SDL_image.h>
 #include <GL/gl.h>
 #include <dlfcn.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -15,9 +18,16 @@ namespace {
 
 long frames = 0;
 
-long EnvFrame(const char* name) {
+// Whether `frame` is one of the comma-separated numbers of the variable.
+bool Listed(const char* name, long frame) {
   const char* v = std::getenv(name);
-  return v ? std::strtol(v, nullptr, 10) : -1;
+  while (v && *v) {
+    char* end = nullptr;
+    if (std::strtol(v, &end, 10) == frame && end != v) return true;
+    if (*end != ',') break;
+    v = end + 1;
+  }
+  return false;
 }
 
 void SaveFrame(SDL_Window* window, const char* path) {
@@ -49,7 +59,11 @@ void SDL_GL_SwapWindow(SDL_Window* window) {
   static Swap real = reinterpret_cast<Swap>(dlsym(RTLD_NEXT, "SDL_GL_SwapWindow"));
   ++frames;
   const char* shot = std::getenv("ZN_SHIM_SHOT");
-  if (shot && frames == EnvFrame("ZN_SHIM_SHOT_FRAME")) SaveFrame(window, shot);
+  if (shot && Listed("ZN_SHIM_SHOT_FRAME", frames)) {
+    char path[4096];
+    std::snprintf(path, sizeof path, shot, frames);
+    SaveFrame(window, path);
+  }
   if (real) real(window);
 }
 
@@ -62,8 +76,17 @@ const Uint8* SDL_GetKeyboardState(int* numkeys) {
   count = state ? std::min(count, static_cast<int>(SDL_NUM_SCANCODES)) : 0;
   std::memset(keys, 0, sizeof keys);
   if (state) std::memcpy(keys, state, static_cast<size_t>(count));
-  const long escape = EnvFrame("ZN_SHIM_ESCAPE_FRAME");
-  if (escape >= 0 && frames >= escape) keys[SDL_SCANCODE_ESCAPE] = 1;
+  if (const char* press = std::getenv("ZN_SHIM_PRESS")) {
+    for (const char* p = press; *p;) {
+      char* end = nullptr;
+      const long key = std::strtol(p, &end, 10);
+      if (*end != '@') break;
+      const long from = std::strtol(end + 1, &end, 10);
+      if (key >= 0 && key < SDL_NUM_SCANCODES && frames >= from) keys[key] = 1;
+      p = *end == ',' ? end + 1 : end;
+      if (*end != ',') break;
+    }
+  }
   if (numkeys) *numkeys = SDL_NUM_SCANCODES;
   return keys;
 }
