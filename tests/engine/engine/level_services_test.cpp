@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "engine/script/computation.h"
 #include "tests/engine/engine/engine_doubles.h"
 
 namespace Zarnith {
@@ -90,6 +91,10 @@ TEST(LevelServices, LoadedLevelGetsItsDictionariesAndOneUpdate) {
   ASSERT_NE(level, nullptr);
   EXPECT_EQ(level->GetGlobalState().GetVariableI("g"), 1);
   EXPECT_EQ(level->GetLocalState().GetVariableI("l"), 2);
+  // The level's first snapshot already holds them.
+  level->GetLocalState().Clear();
+  ASSERT_TRUE(level->LoadObjectsState());
+  EXPECT_EQ(level->GetLocalState().GetVariableI("l"), 2);
   auto* ender = static_cast<Ender*>(level->GetLayerObjects(0)->GetObjects().front());
   EXPECT_EQ(ender->updates, 1);
   EXPECT_EQ(t.engine->GetObjectByHandle(ender->GetHandle()), ender);
@@ -118,17 +123,45 @@ class TaggedFactory : public GameObjectFactory {
 
 TEST(LevelServices, ObjectsComeFromTheFirstFactoryThatKnowsTheId) {
   TestEngine t;
-  t.engine->RegisterGOFactory(new TaggedFactory({1}, "first"));
+  t.engine->RegisterGOFactory(new TaggedFactory({1, 700}, "first"));
   t.engine->RegisterGOFactory(new TaggedFactory({1, 2}, "second"));
-  const std::pair<int, const char*> cases[] = {{1, "first"}, {2, "second"}, {3, nullptr}};
+  // "core": the engine's own scripted object, whose factory is asked before any other.
+  const std::pair<int, const char*> cases[] = {
+      {1, "first"}, {2, "second"}, {3, nullptr}, {700, "core"}};
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.first);
     std::unique_ptr<GameObject> go(t.engine->CreateObject(c.first));
     if (!c.second) {
       EXPECT_EQ(go, nullptr);
       continue;
     }
     ASSERT_NE(go, nullptr);
-    EXPECT_EQ(static_cast<Ender*>(go.get())->tag, c.second);
+    if (std::string(c.second) == "core")
+      EXPECT_NE(dynamic_cast<GOComputation*>(go.get()), nullptr);
+    else
+      EXPECT_EQ(static_cast<Ender*>(go.get())->tag, c.second);
+  }
+}
+
+// However far creation got, destroying the engine releases what it owns and nothing else.
+TEST(LevelServices, PartlyBuiltEnginesCanBeDestroyed) {
+  struct Tracked : SaveData {
+    explicit Tracked(bool* gone) : gone(gone) {}
+    ~Tracked() override { *gone = true; }
+    bool* gone;
+  };
+  for (int stage = 0; stage < 3; ++stage) {
+    SCOPED_TRACE(stage);
+    bool gone = false;
+    EngineInitInfo info;
+    info.save_data = new Tracked(&gone);
+    auto* e = new Engine(info);
+    if (stage == 1) e->Assemble(new FileSystemOS, nullptr, nullptr, nullptr);
+    if (stage == 2) e->Assemble(new FileSystemOS, new FlakyRenderer, new KeyInput, nullptr);
+    delete e;
+    // The record's save data is the engine's once it is assembled.
+    EXPECT_EQ(gone, stage > 0);
+    if (stage == 0) delete info.save_data;
   }
 }
 
