@@ -95,6 +95,8 @@ struct ChainCase {
   int last_state;       // -1: "LAST_STATE" never written
 };
 
+void PrintTo(const ChainCase& c, std::ostream* os) { *os << c.name; }
+
 class ChainCycles : public ChainTest, public ::testing::WithParamInterface<ChainCase> {};
 
 TEST_P(ChainCycles, Plays) {
@@ -104,13 +106,18 @@ TEST_P(ChainCycles, Plays) {
   std::string err;
   EXPECT_EQ(RunCaptured(err), c.ok);
   EXPECT_EQ(theEngine->GetVariableS("trace"), c.trace);
-  if (*c.error)
+  if (*c.error) {
     EXPECT_THAT(err, HasSubstr(std::string(c.error) + "\n"));
-  else
+  } else {
     EXPECT_THAT(err, ::testing::Not(HasSubstr("LUA")));
+  }
   EXPECT_EQ(theEngine->IsDefined("LAST_STATE"), c.last_state >= 0);
-  if (c.last_state >= 0) EXPECT_EQ(theEngine->GetVariableI("LAST_STATE"), c.last_state);
-  if (c.ok) EXPECT_TRUE(theEngine->GetLevels()->Empty());
+  if (c.last_state >= 0) {
+    EXPECT_EQ(theEngine->GetVariableI("LAST_STATE"), c.last_state);
+  }
+  if (c.ok) {
+    EXPECT_TRUE(theEngine->GetLevels()->Empty());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -86,6 +86,8 @@ struct ProgramCase {
   const char* log;      // expected in "zarnith.log"; null when no log may be written
 };
 
+void PrintTo(const ProgramCase& c, std::ostream* os) { *os << c.name; }
+
 class Program : public ::testing::TestWithParam<ProgramCase> {
  protected:
   ScratchDir scratch;

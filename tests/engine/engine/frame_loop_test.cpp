@@ -19,6 +19,8 @@ struct ProcessCase {
   float accumulator;
 };
 
+void PrintTo(const ProcessCase& c, std::ostream* os) { *os << c.name; }
+
 class ProcessTest : public ::testing::TestWithParam<ProcessCase> {};
 
 TEST_P(ProcessTest, StepsAndAccumulator) {
