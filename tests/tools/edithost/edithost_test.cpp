@@ -54,8 +54,9 @@ std::string CompileFixture(const std::string& name, const std::string& source) {
   return path;
 }
 
-// Three layers (0.2, 1, 1): coin on the middle one, coin1 and the faulty "bad" on the last.
-const char kFixture[] = R"({
+// Three layers (0.2, 1, 1): coin on the middle one; coin1, the mark "bad" and a script that
+// fails, "oops", on the last.
+const char kFixture[] = R"json({
   "info": "fixture",
   "grid": {"origin": {"x": 0, "y": 0}, "step": 1, "period": 5, "frame_shown": false},
   "variables": [{"name": "lives", "vtype": 1, "val": 3}],
@@ -65,8 +66,9 @@ const char kFixture[] = R"({
       {"id": 9801, "fields": {"name": "coin", "pos": {"x": 1, "y": 1}}}]},
     {"name": "near", "scale": 1, "objects": [
       {"id": 9801, "fields": {"name": "coin1", "pos": {"x": 3, "y": 2}, "size": 2}},
-      {"id": 9802, "fields": {"name": "bad"}}]}
-  ]})";
+      {"id": 9802, "fields": {"name": "bad"}},
+      {"id": 700, "fields": {"name": "oops", "script": "error('oops')"}}]}
+  ]})json";
 
 const char kSingleLayer[] = R"({"layers": [{"name": "only", "scale": 1, "objects": []}]})";
 
@@ -224,8 +226,7 @@ TEST(EditHost, AnswersEveryRequest) {
       {R"({"to": "engine", "type": "set_savedata", "name": "best", "vtype": 0, "val": "ada"})", "true"},
       {R"({"to": "engine", "type": "savedata"})", R"([{"name": "best", "val": "ada", "vtype": 0}])"},
       {R"({"to": "engine", "type": "error_state"})",
-       R"({"code": 1, "message": "probe failed", "event": "update", "level_source": "%LEVEL%",
-           "object_name": "bad"})", true},
+       R"({"code": 1, "event": "update", "level_source": "%LEVEL%", "object_name": "oops"})", true},
       {R"({"to": "engine", "type": "clear_error_state"})", "true"},
       {R"({"to": "engine", "type": "error_state"})",
        R"({"code": 0, "obj_handle": -1, "message": "", "event": "update"})"},
@@ -335,6 +336,13 @@ std::vector<int> Ids(const Json::Value& answer) {
   return ids;
 }
 
+// The objects of an "objects" answer by name.
+Json::Value ByName(const Json::Value& objects) {
+  Json::Value out(Json::objectValue);
+  for (const Json::Value& o : objects) out[o["name"].asString()] = o;
+  return out;
+}
+
 const char kListIds[] = R"({"to": "engine", "type": "list_obj_ids"})";
 const char kObjects[] = R"({"to": "host", "type": "objects"})";
 
@@ -356,25 +364,26 @@ TEST(EditHost, ObjectLibrariesLoadReplaceAndUnload) {
   EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
   EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
   EXPECT_THAT(ids, ::testing::IsSupersetOf({9801, 9802}));
-  Json::Value before = host.AskJson(kObjects);
-  ASSERT_EQ(before.size(), 3u) << before;
+  Json::Value before = ByName(host.AskJson(kObjects));
+  ASSERT_EQ(before.size(), 4u) << before;
 
   // A replacement that does not load leaves the old library and its objects untouched.
   Install(ZN_PROBE_NOSYM, lib);
   EXPECT_EQ(host.Ask(R"({"to": "host", "type": "load_so", "path": ")" + lib + "\"}"), "2");
-  EXPECT_EQ(host.AskJson(kObjects), before);
+  EXPECT_EQ(ByName(host.AskJson(kObjects)), before);
 
   // One that offers fewer ids re-creates the others from their saved state.
   Install(ZN_PROBE_SMALL, lib);
   EXPECT_EQ(host.Ask(R"({"to": "host", "type": "load_so", "path": ")" + lib + "\"}"), "0");
-  Json::Value after = host.AskJson(kObjects);
-  ASSERT_EQ(after.size(), 2u) << after;
-  for (Json::ArrayIndex i = 0; i < 2; ++i) {
-    SCOPED_TRACE(before[i]["name"].asString());
-    for (const char* member : {"name", "id", "layer", "static", "data"})
-      EXPECT_EQ(after[i][member], before[i][member]) << member;
-    EXPECT_NE(after[i]["handle"], before[i]["handle"]);
+  Json::Value after = ByName(host.AskJson(kObjects));
+  EXPECT_EQ(after.getMemberNames(), (std::vector<std::string>{"coin", "coin1", "oops"}));
+  for (const char* name : {"coin", "coin1"}) {
+    SCOPED_TRACE(name);
+    for (const char* member : {"id", "layer", "static", "data"})
+      EXPECT_EQ(after[name][member], before[name][member]) << member;
+    EXPECT_NE(after[name]["handle"], before[name]["handle"]);
   }
+  EXPECT_EQ(after["oops"], before["oops"]);  // not the library's: untouched
   ids = Ids(host.AskJson(kListIds));
   EXPECT_THAT(ids, ::testing::Contains(9801));
   EXPECT_THAT(ids, Not(::testing::Contains(9802)));
@@ -420,7 +429,7 @@ TEST(EditHost, EditsSurviveSavingAndLoading) {
            {"name": "gem", "layer": 3, "static": true, "data": {"pos": {"x": 5, "y": 6}}}])", true},
   }, {{"%LEVEL%", level}, {"%SAVED%", saved}, {"%GEOMETRY%", geometry}});
   EXPECT_EQ(host.Stop(), 0);
-  // Three probes drew one red triangle each; the faulty object draws nothing.
+  // Three probes drew one red triangle each; the mark and the script draw nothing.
   std::string obj = ReadFile(geometry + ".obj");
   EXPECT_THAT(obj, HasSubstr("mtllib edited_geometry.mtl\n"));
   std::istringstream lines(obj);

@@ -1,10 +1,8 @@
 // A tiny object library for the editing host's tests. Built several times over:
-//   PROBE_IDS            the ids offered, out of 9801 (probe) and 9802 (faulty)
+//   PROBE_IDS            the ids offered, out of 9801 (probe) and 9802 (mark)
 //   PROBE_NO_CREATE      leaves "CreateObject" out
 // A probe is a named point that draws a coloured triangle and offers its point for snapping;
-// a faulty object records a script error on its first update.
-#include "engine/engine/engine.h"
-#include "engine/level/level.h"
+// a mark has nothing but its name.
 #include "engine/object/gameobject.h"
 #include "engine/render/renderer.h"
 
@@ -40,14 +38,10 @@ class Probe : public GameObject {
   float size = 1.0f;
 };
 
-class Faulty : public GameObject {
+class Mark : public GameObject {
  public:
   static constexpr int kTypeId = 9802;
   int GetId() override { return kTypeId; }
-  void Update(float) override {
-    static_cast<Engine*>(GameObject::engine)
-        ->SetErrorState(1, static_cast<Level*>(GetLevel()), GetHandle(), "probe failed", "update");
-  }
 };
 
 const int kIds[] = {PROBE_IDS};
@@ -65,7 +59,7 @@ extern "C" GameObject* CreateObject(int id) {
   for (int offered : kIds) {
     if (offered != id) continue;
     if (id == Probe::kTypeId) return new Probe;
-    if (id == Faulty::kTypeId) return new Faulty;
+    if (id == Mark::kTypeId) return new Mark;
   }
   return nullptr;
 }
