@@ -108,6 +108,8 @@ uint32_t Engine::LoadSO(const std::string& path) {
   if (reload) {
     const std::set<int> old_ids(old->second.ids.begin(), old->second.ids.end());
     for (Level* level : levels_->GetLevels()) {
+      // Objects still queued join their layers first, so none of the old library's is missed.
+      level->ProcessAddedList();
       for (uint32_t layer = 0; layer < level->GetLayerCount(); ++layer) {
         // Destruction is queued, so the layer's list stays intact while it is walked.
         for (GameObject* go : level->GetLayerObjects(layer)->GetObjects()) {
