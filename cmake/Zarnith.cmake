@@ -12,6 +12,7 @@ endfunction()
 # One GoogleTest program from every .cpp in DIR, its cases registered with CTest. Tests run
 # headless (offscreen video, silent audio; see test_env.cpp) in a scratch directory of their own;
 # ZN_SOURCE_DIR and ZN_BINARY_DIR in their environment name the source and build trees.
+# Set ZN_TEST_GL before the call for a program whose tests open a GL context.
 function(zn_test name dir)
   file(GLOB srcs CONFIGURE_DEPENDS "${dir}/*.cpp")
   add_executable(${name} ${srcs} "${PROJECT_SOURCE_DIR}/cmake/test_env.cpp")
@@ -20,7 +21,13 @@ function(zn_test name dir)
     ZN_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}" ZN_TEST_BINARY_DIR="${PROJECT_BINARY_DIR}")
   set(work "${CMAKE_CURRENT_BINARY_DIR}/${name}.work")
   file(MAKE_DIRECTORY "${work}")
-  gtest_discover_tests(${name} WORKING_DIRECTORY "${work}" DISCOVERY_TIMEOUT 60)
+  set(props "")
+  if(ZN_TEST_GL)
+    # Mesa's drivers keep allocations past exit and its threads upset the leak checker's
+    # tracer, so programs that open a GL context are checked for memory errors only.
+    set(props PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+  endif()
+  gtest_discover_tests(${name} WORKING_DIRECTORY "${work}" DISCOVERY_TIMEOUT 60 ${props})
 endfunction()
 
 # zn_bench(NAME SOURCES... LIBS ...) is spelled out per program in bench/.

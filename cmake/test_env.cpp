@@ -1,14 +1,39 @@
-// Linked into every test program: tests run headless wherever they are started from, and find
-// the source and build trees without depending on how CTest passes its environment.
+// Linked into every test program: tests run headless wherever they are started from, find the
+// source and build trees without depending on how CTest passes its environment, and each
+// process works in a scratch directory of its own, so that test cases CTest runs in parallel
+// never share a file ("*profile.dat", "zarnith.log", ...).
+#include <ftw.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace {
+
+int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) { return remove(path); }
+
 struct TestEnvironment {
+  std::string scratch;
+
   TestEnvironment() {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     setenv("ZN_SOURCE_DIR", ZN_TEST_SOURCE_DIR, 0);
     setenv("ZN_BINARY_DIR", ZN_TEST_BINARY_DIR, 0);
+    char name[] = "run.XXXXXX";
+    if (mkdtemp(name) && chdir(name) == 0) {
+      char* cwd = getcwd(nullptr, 0);
+      if (cwd) scratch = cwd;
+      free(cwd);
+    }
+  }
+
+  ~TestEnvironment() {
+    // Death tests' children end with _exit and never get here; only the parent cleans up.
+    if (scratch.empty() || chdir(scratch.substr(0, scratch.rfind('/')).c_str()) != 0) return;
+    nftw(scratch.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
   }
 } const test_environment;
+
 }  // namespace
