@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -101,18 +102,29 @@ TEST_F(DefaultLevel, GamePlaysToTheEndClearingRowsAndSpellingWords) {
   EXPECT_GE(letters.size(), 8u);  // letters of more than one power word
 }
 
-// Runs the program with the preloaded frame shim; its exit status, or -1 when it had to be
-// killed after `limit`.
+// Runs the program in `dir`; `env` entries replace the inherited ones of the same name. Its exit
+// status, or -1 when it had to be killed after `limit`.
 int RunProgram(const std::vector<std::string>& args, const std::vector<std::string>& env,
-               std::chrono::seconds limit) {
+               const std::filesystem::path& dir, std::chrono::seconds limit) {
   std::vector<char*> argv, envp;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  for (char** e = environ; *e; ++e) envp.push_back(*e);
+  const auto overridden = [&](const char* entry) {
+    for (const std::string& e : env)
+      if (std::strncmp(entry, e.c_str(), e.find('=') + 1) == 0) return true;
+    return false;
+  };
+  for (char** e = environ; *e; ++e)
+    if (!overridden(*e)) envp.push_back(*e);
   for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
   envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
   pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) return -2;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return -2;
   const auto end = std::chrono::steady_clock::now() + limit;
   int status = 0;
   while (waitpid(pid, &status, WNOHANG) == 0) {
@@ -136,14 +148,16 @@ TEST(DefaultLevelProgram, PlaysWithoutALevelOptionAndQuitsOnEscape) {
   const std::string shot = BinaryDir() + "/artifacts/hex_default_level.png";
   std::filesystem::create_directories(BinaryDir() + "/artifacts");
   std::filesystem::remove(shot);
-  std::filesystem::current_path(work);
 
+  // Under AddressSanitizer the preloaded shim comes before the sanitizer's runtime.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string asan_options =
+      std::string("ASAN_OPTIONS=") + (asan ? asan : "") + (asan && *asan ? ":" : "") + "verify_asan_link_order=0";
   const int status = RunProgram(
       {BinaryDir() + "/zarnith", "-windowed"},
-      {"LD_PRELOAD=" ZN_HEX_FRAME_SHIM, "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
+      {"LD_PRELOAD=" ZN_HEX_FRAME_SHIM, asan_options, "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
        "ZN_SHIM_SHOT=" + shot, "ZN_SHIM_SHOT_FRAME=990", "ZN_SHIM_PRESS=41@1000"},
-      std::chrono::seconds(60));
-  std::filesystem::current_path(work.parent_path());
+      work, std::chrono::seconds(120));
   EXPECT_EQ(status, 0);
 
   SDL_Surface* loaded = IMG_Load(shot.c_str());
