@@ -132,6 +132,8 @@ Engine::~Engine() {
   go_factories_.clear();
   for (LevelFactory* f : level_factories_) delete f;
   level_factories_.clear();
+  // No library can be loaded before the level collection exists.
+  if (levels_) UnloadAllLibraries();
   ResourceManager& resources = ResourceManager::GetInstance();
   resources.UnloadFallbacks();
   if (sound_loader_) {
