@@ -53,6 +53,14 @@ class ChainTest : public ::testing::Test {
                                  "    set_level_state('$self', 5)\n"
                                  "  else set_level_state('$self', 999) end\n"
                                  "end\n");
+    // Cycle one: x beside y; cycle two: a new z ahead of the kept x, which each record their
+    // first step of that cycle in update order.
+    ScriptLevel("x.lev", "if getGvi('LAST_STATE') == 7 and not done then done = true rec('x') end\n");
+    ScriptLevel("y.lev",
+                "if n == 2 then setGvs('NEXT_LEVEL', 'z.lev;&x.lev') setGvi('PRIMARY_ORDER', 0) "
+                "set_level_state('$self', 7) end\n");
+    ScriptLevel("z.lev",
+                "if n == 2 then rec('z') end if n == 3 then set_level_state('$self', 999) end\n");
     ScriptLevel("badnext.lev", Loads("bad") +
                                    "if n == 2 then setGvs('NEXT_LEVEL', 'x|y|z') "
                                    "set_level_state('$self', 1) end\n");
@@ -128,6 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
         ChainCase{"DoubleSeparator", "p.lev;;end999.lev", 1, true, "load:p load:e end:e ", "", -1},
         ChainCase{"KeptLevelIsReusedOthersReloaded", "p.lev|main;again.lev", 1, true,
                   "load:p load:again end:again@0 load:again end:again@5 ", "", 5},
+        ChainCase{"LevelsRunInListOrder", "x.lev;y.lev", 1, true, "z x ", "", 7},
         ChainCase{"ThreeFields", "p.lev|a|b", 0, false, "", "Invalid level identifier: p.lev|a|b",
                   -1},
         ChainCase{"OnlyABar", "end999.lev;|", 0, false, "", "Invalid level identifier: |", -1},

@@ -81,6 +81,17 @@ TEST(FrameLoop, CatchUpValueIsExactlyHalfAStep) {
   EXPECT_EQ(t.engine->GetAccumulator(), expected);
 }
 
+TEST(FrameLoop, SkippedTimeIsNotCaughtUp) {
+  TestEngine t;
+  t.engine->Process(true, false);
+  t.clock.now = 5000;
+  t.engine->SkipTime();
+  t.clock.now = 5020;
+  EXPECT_TRUE(t.engine->Process(true, false));
+  EXPECT_EQ(t.input->updates, 1);
+  EXPECT_EQ(t.engine->GetAccumulator(), kLeftAfter20ms);
+}
+
 TEST(FrameLoop, NoRenderStepsWithoutDrawingOrSleeping) {
   TestEngine t;
   EXPECT_TRUE(t.engine->Process(true, true));
