@@ -33,36 +33,26 @@ bool read_file(const char* path, std::string& out) {
   return true;
 }
 
-constexpr int kHexGameId = 1201;
-
-// Plans the puzzle and reports what the script does; false when the JSON is no puzzle.
-bool plan(const Json::Value& fields, const PlanOptions& options, const char* what, std::string& commands) {
-  HexPuzzle puzzle;
-  if (!Zarnith::deserializeJson(puzzle, fields)) {
-    std::fprintf(stderr, "hexplan: %s is not a hex puzzle\n", what);
-    return false;
-  }
-  commands = plan_commands(puzzle, options);
-  const PlayResult r = play_commands(puzzle, commands);
-  std::fprintf(stderr, "hexplan: %s: %zu commands, %d units locked, %d rows, score %d, %d words\n", what,
-               commands.size(), r.units_locked, r.rows_cleared, r.score, r.words);
-  return true;
+// A planned script is carried out to its last character.
+void report(const char* what, const PlayResult& r) {
+  std::fprintf(stderr, "hexplan: %s: %d commands, %d units locked, %d rows, score %d, %d words\n", what,
+               r.commands_used, r.units_locked, r.rows_cleared, r.score, r.words);
 }
 
 // Every hex game of a level source gets a new script; the source is rewritten in place.
 int plan_level(const char* path, Json::Value& src, const PlanOptions& options) {
-  int games = 0;
-  for (Json::Value& layer : src["layers"])
-    for (Json::Value& object : layer["objects"]) {
-      if (!object["id"].isInt() || object["id"].asInt() != kHexGameId) continue;
-      std::string commands;
-      const std::string what = std::string(path) + " game " + std::to_string(++games);
-      if (!plan(object["fields"], options, what.c_str(), commands)) return 1;
-      object["fields"]["commands"] = commands;
-    }
-  if (games == 0) {
+  std::vector<PlayResult> games;
+  if (!plan_level_source(src, options, games)) {
+    std::fprintf(stderr, "hexplan: %s: a hex game is not a puzzle\n", path);
+    return 1;
+  }
+  if (games.empty()) {
     std::fprintf(stderr, "hexplan: %s holds no hex game\n", path);
     return 1;
+  }
+  for (size_t i = 0; i < games.size(); ++i) {
+    const std::string what = std::string(path) + " game " + std::to_string(i + 1);
+    report(what.c_str(), games[i]);
   }
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << Zarnith::LevelSourceText(src);
@@ -108,8 +98,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (as_level) return plan_level(path, doc, options);
-  std::string commands;
-  if (!plan(doc, options, path, commands)) return 1;
+  HexPuzzle puzzle;
+  if (!Zarnith::deserializeJson(puzzle, doc)) {
+    std::fprintf(stderr, "hexplan: %s is not a hex puzzle\n", path);
+    return 1;
+  }
+  const std::string commands = plan_commands(puzzle, options);
+  report(path, play_commands(puzzle, commands));
   if (as_json) {
     doc["commands"] = commands;
     std::cout << Zarnith::JsonToStyledText(doc) << "\n";

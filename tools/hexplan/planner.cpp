@@ -294,6 +294,21 @@ std::string plan_commands(const HexPuzzle& puzzle, const PlanOptions& options) {
   return out;
 }
 
+bool plan_level_source(Json::Value& source, const PlanOptions& options, std::vector<PlayResult>& games) {
+  constexpr int kHexGameId = 1201;
+  games.clear();
+  for (Json::Value& layer : source["layers"])
+    for (Json::Value& object : layer["objects"]) {
+      if (!object["id"].isInt() || object["id"].asInt() != kHexGameId) continue;
+      HexPuzzle puzzle;
+      if (!Zarnith::deserializeJson(puzzle, object["fields"])) return false;
+      const std::string commands = plan_commands(puzzle, options);
+      object["fields"]["commands"] = commands;
+      games.push_back(play_commands(puzzle, commands));
+    }
+  return true;
+}
+
 PlayResult play_commands(const HexPuzzle& puzzle, const std::string& commands) {
   const HexPuzzle p = normalised(puzzle);
   PlayResult res;

@@ -138,4 +138,27 @@ TEST(HexPlan, ReadsGameObjectJson) {
   EXPECT_FALSE(Zarnith::deserializeJson(p, doc));
 }
 
+// Only hex games (1201) of a level source get a script, each from its own fields.
+TEST(HexPlan, PlansTheGamesOfALevelSource) {
+  Json::Value src;
+  ASSERT_TRUE(Zarnith::JsonFromText(R"({"layers": [
+      {"objects": [{"id": 1200, "fields": {"w": 5}}, {"id": 700, "fields": {"script": ""}}]},
+      {"objects": [{"id": 1201, "fields": {"w": 5, "h": 4, "units": [
+                       {"members": [{"x": 0, "y": 0}], "pivot": {"x": 0, "y": 0}}]}},
+                   {"id": 1201, "fields": {"w": 6, "h": 6, "units": []}}]}]})",
+                                    src));
+  std::vector<PlayResult> games;
+  ASSERT_TRUE(plan_level_source(src, {}, games));
+  ASSERT_EQ(games.size(), 2u);
+  EXPECT_EQ(games[0].units_locked, 1);
+  EXPECT_EQ(games[1].units_locked, 0);
+  const Json::Value& planned = src["layers"][1]["objects"][0]["fields"]["commands"];
+  EXPECT_EQ(planned.asString().size(), static_cast<size_t>(games[0].commands_used));
+  EXPECT_EQ(src["layers"][1]["objects"][1]["fields"]["commands"], "");
+  EXPECT_FALSE(src["layers"][0]["objects"][0]["fields"].isMember("commands"));
+
+  src["layers"][1]["objects"][1]["fields"]["w"] = "wide";
+  EXPECT_FALSE(plan_level_source(src, {}, games));
+}
+
 }  // namespace
