@@ -16,6 +16,9 @@ namespace {
 constexpr uint32_t kMaxFileBytes = 64u << 20;
 constexpr int32_t kMaxTextures = 4096;
 constexpr int32_t kMaxBones = 4096;
+// Frames of all actions together. Frames of a mesh without bones hold no numbers, so the data
+// left cannot bound them.
+constexpr uint32_t kMaxFrames = 1u << 20;
 
 constexpr VIColor kWhite(255, 255, 255);
 
@@ -156,9 +159,11 @@ bool ZNAnimMesh::ReadSkeleton(TokenReader& in) {
   uint64_t action_tokens = 1 + 12 * uint64_t(n_bones);
   if (!ReadCount(in, n_actions, 1, kMaxItems, action_tokens)) return false;
   actions_.resize(size_t(n_actions));
+  uint32_t frames_left = kMaxFrames;
   for (auto& frames : actions_) {
     int32_t n_frames;
-    if (!ReadCount(in, n_frames, 1, kMaxItems, action_tokens - 1)) return false;
+    if (!ReadCount(in, n_frames, 1, int32_t(frames_left), action_tokens - 1)) return false;
+    frames_left -= uint32_t(n_frames);
     frames.resize(size_t(n_frames));
     for (Pose& pose : frames)
       if (!ReadPose(in, pose)) return false;

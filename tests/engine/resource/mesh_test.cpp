@@ -171,6 +171,9 @@ TEST_F(ResourceTest, MalformedGeometryIsRefused) {
       {"action without frames", 1, skin + "1 0"},
       {"frames beyond the data", 1, skin + "1 100000 " + kIdentity},
       {"truncated pose", 1, skin + "1 1 1 0 0"},
+      // Frames without bones hold no numbers: only a cap keeps them from filling memory.
+      {"boneless frames beyond any use", 1, body + "0 1 30000000"},
+      {"boneless frames of all actions beyond any use", 1, body + "0 3 600000 600000 1"},
       {"wrong magic", 2, "2050818049 0 0"},
       {"edge beyond the vertices", 2, "2050818048 1 0 0 0 1 0 1"},
       {"edge count beyond the data", 2, "2050818048 0 4000000000"},
@@ -184,6 +187,7 @@ TEST_F(ResourceTest, MalformedGeometryIsRefused) {
   // The well-formed neighbours of those files load.
   EXPECT_TRUE(Parse<ZNMesh>("0 0 0"));
   EXPECT_TRUE(Parse<ZNAnimMesh>(skin + "1 1 " + kIdentity));
+  EXPECT_TRUE(Parse<ZNAnimMesh>(body + "0 2 3 1"));
   EXPECT_TRUE(Parse<ZNWire>("2050818048 1 0 0 0 1 0 0"));
 }
 
