@@ -5,6 +5,8 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -33,8 +35,62 @@ bool ReadWholeFile(FileSystem* fs, const char* path, std::vector<uint8_t>& bytes
   return s->Read(size, bytes.data()) == size;
 }
 
+// The decoders allocate (and clear) the whole image at the size its header claims before
+// reading any pixel, so a few damaged bytes could take gigabytes. More than this is refused.
+constexpr uint64_t kMaxImagePixels = uint64_t(1) << 26;
+
+uint32_t Be16(const uint8_t* p) { return uint32_t(p[0]) << 8 | p[1]; }
+uint32_t Be32(const uint8_t* p) { return Be16(p) << 16 | Be16(p + 2); }
+uint32_t Le16(const uint8_t* p) { return uint32_t(p[1]) << 8 | p[0]; }
+uint32_t Le32(const uint8_t* p) { return Le16(p + 2) << 16 | Le16(p); }
+
+// The size the header of a PNG, BMP, GIF or JPEG file claims; false for other formats and for
+// headers too short to tell (the decoder then refuses them itself).
+bool ClaimedSize(const std::vector<uint8_t>& b, uint64_t& w, uint64_t& h) {
+  const size_t n = b.size();
+  const uint8_t* p = b.data();
+  if (n >= 24 && std::memcmp(p, "\x89PNG\r\n\x1a\n", 8) == 0) {
+    w = Be32(p + 16);
+    h = Be32(p + 20);
+    return true;
+  }
+  if (n >= 26 && p[0] == 'B' && p[1] == 'M') {
+    const bool core = Le32(p + 14) == 12;  // the old header keeps 16-bit sizes
+    w = core ? Le16(p + 18) : uint64_t(std::abs(int64_t(int32_t(Le32(p + 18)))));
+    h = core ? Le16(p + 20) : uint64_t(std::abs(int64_t(int32_t(Le32(p + 22)))));
+    return true;
+  }
+  if (n >= 10 && std::memcmp(p, "GIF8", 4) == 0) {
+    w = Le16(p + 6);
+    h = Le16(p + 8);
+    return true;
+  }
+  if (n >= 4 && p[0] == 0xFF && p[1] == 0xD8) {
+    // Segments up to the first start of frame, which holds the size.
+    for (size_t at = 2; at + 4 <= n;) {
+      if (p[at] != 0xFF) return false;
+      const uint8_t m = p[at + 1];
+      if (m == 0xFF) {
+        ++at;  // fill byte
+      } else if (m == 0x01 || (m >= 0xD0 && m <= 0xD8)) {
+        at += 2;  // markers without a length
+      } else if (m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC) {
+        if (at + 9 > n) return false;
+        h = Be16(p + at + 5);
+        w = Be16(p + at + 7);
+        return true;
+      } else {
+        at += 2 + Be16(p + at + 2);
+      }
+    }
+  }
+  return false;
+}
+
 // The image as bytes red, green, blue, alpha per pixel; null when it does not decode.
 SurfacePtr DecodeRGBA(const std::vector<uint8_t>& bytes) {
+  uint64_t w = 0, h = 0;
+  if (ClaimedSize(bytes, w, h) && w * h > kMaxImagePixels) return nullptr;
   SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
   if (!rw) return nullptr;
   SurfacePtr image(IMG_Load_RW(rw, 1));

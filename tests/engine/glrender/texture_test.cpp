@@ -1,6 +1,7 @@
 // Textures: decoding, upload, descriptions and the resource manager's use of the loader.
 #include <GL/gl.h>
 #include <SDL_image.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 #include <fstream>
@@ -150,6 +151,57 @@ TEST_F(GLTest, UnreadableImagesGiveNull) {
   }
   EXPECT_EQ(Load(*r, fs, "missing.png"), nullptr);
   EXPECT_NE(Load(*r, fs, "whole.png"), nullptr);
+}
+
+uint32_t Crc32(const std::string& bytes) {
+  uint32_t c = 0xFFFFFFFFu;
+  for (unsigned char b : bytes) {
+    c ^= b;
+    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
+  }
+  return ~c;
+}
+
+void PutBe32(std::string& s, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) s[at + size_t(i)] = char(v >> (24 - 8 * i));
+}
+
+void PutLe32(std::string& s, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) s[at + size_t(i)] = char(v >> (8 * i));
+}
+
+long PeakKilobytes() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss;
+}
+
+// A header that claims a huge image in a file of a few bytes must not make the decoder take
+// the memory of the image it claims.
+TEST_F(GLTest, HugeClaimedSizesAreRefusedBeforeDecoding) {
+  const uint32_t kSide = 12000;  // 576 MB of pixels
+  std::string png = PngBytes();  // a whole 8 x 8 image; only its header lies
+  PutBe32(png, 16, kSide);
+  PutBe32(png, 20, kSide);
+  PutBe32(png, 29, Crc32(png.substr(12, 17)));
+  std::string bmp(54, '\0');
+  bmp[0] = 'B';
+  bmp[1] = 'M';
+  PutLe32(bmp, 2, 54);
+  PutLe32(bmp, 10, 54);
+  PutLe32(bmp, 14, 40);
+  PutLe32(bmp, 18, kSide);
+  PutLe32(bmp, 22, uint32_t(-int32_t(kSide)));  // rows from the top
+  bmp[26] = 1;
+  bmp[28] = 24;
+  const std::pair<const char*, std::string> files[] = {{"huge.png", png}, {"huge.bmp", bmp}};
+  for (const auto& [name, bytes] : files) {
+    SCOPED_TRACE(name);
+    WriteFile(name, bytes);
+    const long before = PeakKilobytes();
+    EXPECT_EQ(Load(*r, fs, name), nullptr);
+    EXPECT_LT(PeakKilobytes() - before, 256 * 1024);
+  }
 }
 
 // The manager loads textures through the renderer and answers failures with its fallback.
