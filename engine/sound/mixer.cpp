@@ -15,6 +15,9 @@ constexpr int kOutChannels = 2;
 constexpr int kOutFrameBytes = kOutChannels * sizeof(float);
 constexpr size_t kDecodeFrames = 4096;
 constexpr int kMaxChannels = 255;  // the handle keeps the slot in 8 bits
+// Samples are decoded whole into memory. Compressed silence takes a byte or so per thousand
+// frames, so a small file could otherwise fill memory; anything longer must be a stream.
+constexpr uint64_t kMaxSampleSeconds = 600;
 
 SDL_AudioStream* NewConverter(const MixDecoder& d, int rate) {
   return SDL_NewAudioStream(d.format, uint8_t(d.channels), d.rate, AUDIO_F32SYS, kOutChannels, rate);
@@ -37,9 +40,15 @@ bool ConvertAll(MixDecoder& d, int rate, std::vector<float>& out) {
   std::vector<uint8_t> buf(kDecodeFrames * d.FrameBytes());
   bool ok = true;
   uint64_t frames = 0;
+  const uint64_t max_frames = kMaxSampleSeconds * uint64_t(d.rate);
   while (size_t n = d.Read(buf.data(), kDecodeFrames)) {
     if (SDL_AudioStreamPut(s, buf.data(), int(n * d.FrameBytes())) != 0) ok = false;
     frames += n;
+    // The length a file claims may lie; what it decodes to counts.
+    if (!ok || frames > max_frames) {
+      SDL_FreeAudioStream(s);
+      return false;
+    }
   }
   PutTailPadding(s, d, buf);
   int bytes = SDL_AudioStreamAvailable(s);
@@ -204,7 +213,7 @@ MixResult MixSystem::CreateSound(const char* name, uint32_t mode, MixSound** out
     if (!probe) return kMixErrFormat;
     SDL_FreeAudioStream(probe);
   } else {
-    if (!ConvertAll(d, rate, sound->pcm)) return kMixErrFormat;
+    if (d.length > kMaxSampleSeconds * uint64_t(d.rate) || !ConvertAll(d, rate, sound->pcm)) return kMixErrFormat;
     sound->length_frames = sound->pcm.size() / kOutChannels;
     sound->decoder.reset();
   }

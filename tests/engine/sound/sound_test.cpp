@@ -368,6 +368,18 @@ TEST_F(Sound, BadFilesFailToLoad) {
   }
 }
 
+// Samples are held decoded; a long file of compressed silence would fill memory as a sample,
+// and plays as a stream.
+TEST_F(Sound, SamplesLongerThanTenMinutesAreRefused) {
+  const int rate = 8000;
+  ASSERT_TRUE(WriteBytes("long.ogg", OggBytes(std::vector<float>(size_t(rate) * 601, 0.f), rate)));
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(std::unique_ptr<ZNResource>(engine->LoadResource("long.ogg", kSoundLoadSample)), nullptr);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("Failed to load long.ogg (decompressed mode)"),
+            std::string::npos);
+  EXPECT_NE(std::unique_ptr<ZNResource>(engine->LoadResource("long.ogg", kSoundLoadStream)), nullptr);
+}
+
 // The resource manager may free its sounds after the engine is gone.
 TEST(SoundLifetime, ResourcesOutliveTheEngine) {
   TestDir dir;
