@@ -10,12 +10,6 @@
 
 #include "engine/resource/resource.h"
 
-// The GL driver (Mesa) leaves allocations behind and is unloaded before the leak check runs,
-// so its leaks cannot be told apart by module. Leak checking is off in this program only;
-// address and undefined-behaviour checks stay on, and the resource and sound programs keep
-// checking leaks of the code shared with it.
-extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }
-
 namespace Zarnith {
 
 void WriteFile(const std::string& path, const std::string& content) {
