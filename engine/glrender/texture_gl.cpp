@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -60,9 +61,20 @@ bool ClaimedSize(const std::vector<uint8_t>& b, uint64_t& w, uint64_t& h) {
     h = core ? Le16(p + 20) : uint64_t(std::abs(int64_t(int32_t(Le32(p + 22)))));
     return true;
   }
-  if (n >= 10 && std::memcmp(p, "GIF8", 4) == 0) {
+  if (n >= 13 && std::memcmp(p, "GIF8", 4) == 0) {
+    // The decoder makes its image at the size of the first frame, which need not fit the
+    // screen the header names: the larger of the two counts.
     w = Le16(p + 6);
     h = Le16(p + 8);
+    size_t at = 13 + ((p[10] & 0x80) ? 3u << ((p[10] & 7) + 1) : 0);
+    while (at + 10 <= n && p[at] == 0x21) {  // extensions: label, then sub-blocks up to an empty one
+      for (at += 2; at < n && p[at] != 0;) at += 1 + p[at];
+      ++at;
+    }
+    if (at + 10 <= n && p[at] == 0x2C) {
+      w = std::max<uint64_t>(w, Le16(p + at + 5));
+      h = std::max<uint64_t>(h, Le16(p + at + 7));
+    }
     return true;
   }
   if (n >= 4 && p[0] == 0xFF && p[1] == 0xD8) {

@@ -194,7 +194,16 @@ TEST_F(GLTest, HugeClaimedSizesAreRefusedBeforeDecoding) {
   PutLe32(bmp, 22, uint32_t(-int32_t(kSide)));  // rows from the top
   bmp[26] = 1;
   bmp[28] = 24;
-  const std::pair<const char*, std::string> files[] = {{"huge.png", png}, {"huge.bmp", bmp}};
+  // A JPEG frame header, and a GIF whose first frame is larger than its screen.
+  const std::string jpg("\xFF\xD8\xFF\xC0\x00\x0B\x08\x2E\xE0\x2E\xE0\x01\x01\x11\x00"
+                        "\xFF\xDA\x00\x08\x01\x01\x00\x00\x3F\x00\xFF\xD9",
+                        27);
+  const std::string gif("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xFF\xFF\xFF"
+                        "\x21\xF9\x04\x00\x00\x00\x00\x00"
+                        "\x2C\x00\x00\x00\x00\xE0\x2E\xE0\x2E\x00\x02\x02\x44\x01\x00\x3B",
+                        43);
+  const std::pair<const char*, std::string> files[] = {
+      {"huge.png", png}, {"huge.bmp", bmp}, {"huge.jpg", jpg}, {"huge.gif", gif}};
   for (const auto& [name, bytes] : files) {
     SCOPED_TRACE(name);
     WriteFile(name, bytes);
