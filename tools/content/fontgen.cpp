@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int kAtlasWidth = 512;
+constexpr int kMinAtlasSide = 512;
 constexpr int kPadding = 1;  // transparent gap, so smooth filtering does not bleed
 
 struct Glyph {
@@ -26,11 +26,11 @@ struct Glyph {
 
 bool WantedCode(int code) { return (code >= 32 && code <= 126) || code >= 160; }
 
-// Places glyphs left to right in rows; returns the atlas height (a power of two).
-int Pack(std::vector<Glyph>& glyphs, int line_height) {
+// Places glyphs left to right in rows of the given width; returns the height they need.
+int Pack(std::vector<Glyph>& glyphs, int line_height, int width) {
   int x = kPadding, y = kPadding;
   for (Glyph& g : glyphs) {
-    if (x + g.image->w + kPadding > kAtlasWidth) {
+    if (x + g.image->w + kPadding > width) {
       x = kPadding;
       y += line_height + kPadding;
     }
@@ -38,9 +38,15 @@ int Pack(std::vector<Glyph>& glyphs, int line_height) {
     g.y = y;
     x += g.image->w + kPadding;
   }
-  int needed = y + line_height + kPadding, height = 1;
-  while (height < needed) height *= 2;
-  return height;
+  return y + line_height + kPadding;
+}
+
+// The engine sizes a glyph on screen from its width and height as fractions of the texture,
+// so only a square atlas keeps the letters' proportions. Returns the side, a power of two.
+int PackSquare(std::vector<Glyph>& glyphs, int line_height) {
+  int side = kMinAtlasSide;
+  while (Pack(glyphs, line_height, side) > side) side *= 2;
+  return side;
 }
 
 std::string BaseName(const std::string& path) {
@@ -76,8 +82,8 @@ int Run(const char* ttf_path, int pixel_height, const std::string& xml_path, con
     if (s) glyphs.push_back({code, s});
   }
   int status = 1;
-  int height = Pack(glyphs, TTF_FontHeight(font));
-  SDL_Surface* atlas = content::NewRgbaSurface(kAtlasWidth, height);
+  const int side = PackSquare(glyphs, TTF_FontHeight(font));
+  SDL_Surface* atlas = content::NewRgbaSurface(side, side);
   if (atlas) {
     SDL_FillRect(atlas, nullptr, 0);
     for (Glyph& g : glyphs) {
