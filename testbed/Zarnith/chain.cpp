@@ -10,6 +10,7 @@
 #include "engine/engine/engine.h"
 #include "engine/level/level.h"
 #include "engine/resource/resource.h"
+#include "engine/util/strings.h"
 #include "testbed/Zarnith/shell.h"
 
 namespace Zarnith {
@@ -30,18 +31,6 @@ void ChainFailure(const char* format, ...) {
   va_end(args);
   ZN_LOG("ENGINE", "%s", line);
   fprintf(stderr, "%s\n", line);
-}
-
-std::vector<std::string> Split(const std::string& text, char sep) {
-  std::vector<std::string> parts;
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t end = text.find(sep, start);
-    if (end == std::string::npos) end = text.size();
-    if (end > start) parts.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return parts;
 }
 
 // "name=integer" into the dictionary; values without "=" are skipped.
@@ -206,10 +195,10 @@ bool ParseLevelList(const std::string& next, std::vector<LevelInfo>& out,
                     std::set<std::string>& keep, std::string& bad) {
   out.clear();
   keep.clear();
-  std::vector<std::string> parts = Split(next, ';');
+  std::vector<std::string> parts = SplitString(next, ';');
   if (parts.empty()) parts.push_back(kDefaultLevel);
   for (const std::string& part : parts) {
-    std::vector<std::string> fields = Split(part, '|');
+    std::vector<std::string> fields = SplitString(part, '|');
     if (fields.empty() || fields.size() > 2) {
       bad = part;
       return false;
