@@ -1,8 +1,6 @@
 #include "engine/engine/engine.h"
 
 #include <SDL.h>
-#include <lua5.2/lua.hpp>
-
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -114,16 +112,11 @@ bool Engine::RunScriptLibrary() {
   std::string text(s->GetSize(), '\0');
   text.resize(s->Read(static_cast<uint32_t>(text.size()), reinterpret_cast<uint8_t*>(&text[0])));
   s.reset();
-  lua_State* L = System::L;
-  int top = lua_gettop(L);
-  if (luaL_loadstring(L, text.c_str()) != LUA_OK || lua_pcall(L, 0, LUA_MULTRET, 0) != LUA_OK) {
-    const char* error = lua_tostring(L, -1);
-    fprintf(stderr, "stdlib.lua error: %s\n", error ? error : "(no message)");
-    lua_settop(L, top);
-    return false;
-  }
-  lua_settop(L, top);
-  return true;
+  // Named by its own text, as Lua names a chunk loaded from a string.
+  std::string error;
+  if (RunLuaText(text, text.c_str(), &error)) return true;
+  fprintf(stderr, "stdlib.lua error: %s\n", error.c_str());
+  return false;
 }
 
 Engine::~Engine() {
