@@ -74,6 +74,8 @@ void Engine::UnloadLevel(Level* level) {
   const std::string& name = level->GetLevelName();
   if (!name.empty()) named_levels_.erase(name);
   if (focus_ == level) focus_ = nullptr;
+  // The error stays for the host to read, but must not point at a level that is gone.
+  if (error_.level == level) error_.level = nullptr;
   delete level;
 }
 

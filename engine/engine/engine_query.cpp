@@ -64,11 +64,8 @@ Json::Value Engine::ListObjectIds() {
 
 Json::Value Engine::DescribeErrorState() {
   Json::Value out = error_._serialize();
+  // An unloaded level leaves the error without one.
   if (error_.code == 0 || !error_.level) return out;
-  // The level may have been unloaded since the error was recorded.
-  bool loaded = false;
-  for (Level* level : levels_->GetLevels()) loaded = loaded || level == error_.level;
-  if (!loaded) return out;
   out["level_source"] = error_.level->GetSource();
   if (GameObject* go = error_.level->GetObjectByHandle(error_.obj_handle)) {
     std::string name = go->GetName();

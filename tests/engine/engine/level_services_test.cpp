@@ -183,6 +183,24 @@ TEST(LevelServices, UnloadAllClearsLevelsNamesAndTheErrorState) {
   EXPECT_EQ(e.event, "on_notify");
 }
 
+// The error outlives its level; a level loaded later, perhaps where the old one was in
+// memory, is not named as the error's.
+TEST(LevelServices, UnloadedLevelLeavesTheErrorWithoutALevel) {
+  TestEngine t;
+  WriteLevelFile("empty.lev", {});
+  Level* level = t.engine->LoadLevel("empty.lev", nullptr, nullptr);
+  t.engine->SetErrorState(1, level, 4, "boom", "update");
+  t.engine->UnloadLevel(level);
+  EXPECT_EQ(t.engine->GetErrorState().level, nullptr);
+  t.engine->LoadLevel("empty.lev", nullptr, nullptr);
+  Json::Value request(Json::objectValue);
+  request["type"] = "error_state";
+  Json::Value answer = t.engine->QueryInfo(request);
+  EXPECT_EQ(answer["code"], 1);
+  EXPECT_EQ(answer["message"], "boom");
+  EXPECT_FALSE(answer.isMember("level_source"));
+}
+
 TEST(LevelServices, LevelsLoadedWhileAllAreHeldStartHeld) {
   TestEngine t;
   WriteLevelFile("empty.lev", {});
