@@ -26,15 +26,29 @@ std::string JsonToStyledText(const Json::Value& v) {
   return Json::writeString(b, v);
 }
 
+namespace {
+
+// Making a reader costs more than parsing a small object's text, and a level parses one text
+// per object, so each thread keeps one. A parse starts from a clean state, even after the
+// last one threw.
+Json::CharReader& Reader() {
+  thread_local const std::unique_ptr<Json::CharReader> reader = [] {
+    Json::CharReaderBuilder b;
+    b["allowSpecialFloats"] = true;
+    return std::unique_ptr<Json::CharReader>(b.newCharReader());
+  }();
+  return *reader;
+}
+
+}  // namespace
+
 bool JsonFromText(const char* begin, const char* end, Json::Value& out, std::string* error) {
-  Json::CharReaderBuilder b;
-  b["allowSpecialFloats"] = true;
-  std::unique_ptr<Json::CharReader> reader(b.newCharReader());
+  Json::CharReader& reader = Reader();
   std::string errs;
   Json::Value parsed;
   bool ok = false;
   try {
-    ok = reader->parse(begin, end, &parsed, &errs);
+    ok = reader.parse(begin, end, &parsed, &errs);
   } catch (const std::exception& e) {  // jsoncpp throws on some pathological inputs
     errs = e.what();
   }

@@ -164,13 +164,20 @@ TEST(Records, DeserializerDefaultStandsInForMissingMember) {
   EXPECT_EQ(b, 7);
 }
 
+// The reader is reused between calls: a refused text, even one the reader throws on (nesting
+// too deep), must leave nothing behind for the next text.
 TEST(Records, MalformedTextIsRefused) {
-  for (const char* text : {"", "{", "[1,", "{\"a\":}", "nul", "\"\\u12"}) {
+  const std::string too_deep(2000, '[');
+  for (std::string text : {"", "{", "[1,", "{\"a\":}", "nul", "\"\\u12", too_deep.c_str()}) {
     Json::Value v(5);
     std::string err;
     EXPECT_FALSE(JsonFromText(text, v, &err)) << text;
     EXPECT_EQ(v, Json::Value(5)) << text;
     EXPECT_FALSE(err.empty()) << text;
+    ASSERT_TRUE(JsonFromText("[1, NaN, -Infinity]", v, &err)) << text << ": " << err;
+    EXPECT_EQ(v.size(), 3u);
+    EXPECT_TRUE(std::isnan(v[1].asDouble()));
+    EXPECT_EQ(v[2].asDouble(), -std::numeric_limits<double>::infinity());
   }
 }
 
