@@ -178,7 +178,7 @@ void GOHexGame::PublishPositions() {
   if (!varname.empty() && cur_move >= var_move)
     write_dict<znVector2>::write(vars, varname, g.CellCentre(state.pivot.x, state.pivot.y));
   if (state.was_spawn && writespawn)
-    write_dict<znVector2>::write(vars, "last_spawn", g.TopRowPoint(state.last_spawn.x));
+    write_dict<znVector2>::write(vars, "last_spawn", g.CellCentre(state.last_spawn.x, 0));
 }
 
 void GOHexGame::DoMagic() {

@@ -44,12 +44,6 @@ znVector2 HexGeometry::CellCentre(int x, int y) const {
   return {cx, static_cast<float>(cy)};
 }
 
-znVector2 HexGeometry::TopRowPoint(int x) const {
-  const float cx = base.x + (static_cast<float>(x) + 0.5f) * s;
-  const double cy = base.y - 0.666 * s * static_cast<double>(kHexRowPitch);
-  return {cx, static_cast<float>(cy)};
-}
-
 void HexGeometry::Corners(int x, int y, znVector2 out[6]) const {
   const znVector2 o = CellOrigin(x, y);
   const float half = s / 2;

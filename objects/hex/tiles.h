@@ -24,8 +24,6 @@ struct HexGeometry {
   // top, upper right, lower right, bottom, lower left, upper left
   void Corners(int x, int y, Zarnith::znVector2 out[6]) const;
   Zarnith::AABB2 BoardBox(int w, int h) const;
-  // Centre height of row y, but with no odd-row shift in x: (x + 0.5) cells from the base.
-  Zarnith::znVector2 TopRowPoint(int x) const;
 };
 
 class GOHexTiles : public Zarnith::GameObject {
