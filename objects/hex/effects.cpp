@@ -9,6 +9,7 @@
 #include "engine/util/mathutil.h"
 #include "engine/util/random.h"
 #include "engine/util/uvquad.h"
+#include "objects/hex/tiles.h"
 
 using namespace Zarnith;
 
@@ -116,7 +117,7 @@ AABB2 GOCollapsedRow::GetAABB() {
 }
 
 void GOCollapsedRow::Render(Renderer* r) {
-  const bool red = level && read_dict<int>::read(level->GetLocalVars(), "vred_v") != 0;
+  const bool red = HexRedMode(level);
   const float k = Ratio(lifetime - time, lifetime, 0.0f);
   const VIColor colour = ColorScaleAlpha(red ? ColorRed : ColorWhite, k);
   r->SetParticleTexture(tex_id);

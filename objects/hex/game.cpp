@@ -205,7 +205,7 @@ void GOHexGame::DoMagic() {
 
 void GOHexGame::Render(Renderer* r) {
   if (hidden) return;
-  const bool red = RedMode();
+  const bool red = HexRedMode(level);
   const VIColor cells = magic ? ColorGreen : red ? kHexRedCells : col;
   const VIColor unit_colour = red ? VIColorRGB(255, 127, 0) : unitcol;
   const bool lines = draw_lines || (r->GetU32(kRKeyFlags) & kRenderFlagDebug);

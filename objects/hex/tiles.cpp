@@ -101,13 +101,13 @@ bool GOHexTiles::InitStatic() {
 
 void GOHexTiles::Update(float) {}
 
-bool GOHexTiles::RedMode() {
+bool HexRedMode(ILevel* level) {
   return level && read_dict<int>::read(level->GetLocalVars(), "vred_v") != 0;
 }
 
 void GOHexTiles::Render(Renderer* r) {
   if (hidden) return;
-  const bool red = RedMode();
+  const bool red = HexRedMode(level);
   RenderBase(r, red ? kHexRedBackground : bcol, true);
   for (const Cell& c : data) RenderHex(r, c.x, c.y, red ? kHexRedCells : col, 0.01f);
   RenderPivot(r, pivot.x, pivot.y);

@@ -62,14 +62,15 @@ class GOHexTiles : public Zarnith::GameObject {
   bool hide_on_start = false;
 
  protected:
-  // Whether the level's red mode ("vred_v") is on; off outside a level.
-  bool RedMode();
   // Shows (2) and hides (3) the board; false for any other code.
   bool ShowHide(uint32_t code);
 
  private:
   Zarnith::AABB2 box_;
 };
+
+// Whether the level's red mode ("vred_v") is on; off outside a level.
+bool HexRedMode(Zarnith::ILevel* level);
 
 // Red-mode colours shared by the board and the game.
 constexpr Zarnith::VIColor kHexRedBackground = Zarnith::VIColorRGB(63, 0, 0);
