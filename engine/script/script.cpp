@@ -139,20 +139,16 @@ void FreeNamespace(int ref) {
   if (ref != kNoLuaRef && System::L) luaL_unref(System::L, LUA_REGISTRYINDEX, ref);
 }
 
-void SetI32Param(const char* name, int32_t v) {
+namespace {
+void SetNumberGlobal(const char* name, lua_Number v) {
   lua_pushnumber(System::L, v);
   lua_setglobal(System::L, name);
 }
+}  // namespace
 
-void SetU32Param(const char* name, uint32_t v) {
-  lua_pushnumber(System::L, v);
-  lua_setglobal(System::L, name);
-}
-
-void SetF32Param(const char* name, float v) {
-  lua_pushnumber(System::L, v);
-  lua_setglobal(System::L, name);
-}
+void SetI32Param(const char* name, int32_t v) { SetNumberGlobal(name, v); }
+void SetU32Param(const char* name, uint32_t v) { SetNumberGlobal(name, v); }
+void SetF32Param(const char* name, float v) { SetNumberGlobal(name, v); }
 
 bool RunLuaText(const std::string& text, const char* chunk_name, std::string* error) {
   lua_State* L = System::L;
