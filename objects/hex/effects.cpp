@@ -121,7 +121,9 @@ void GOCollapsedRow::Render(Renderer* r) {
   const float k = Ratio(lifetime - time, lifetime, 0.0f);
   const VIColor colour = ColorScaleAlpha(red ? ColorRed : ColorWhite, k);
   r->SetParticleTexture(tex_id);
-  for (int i = 0; i < cnt; ++i) Glow(r, {pos.x + static_cast<float>(i), pos.y}, colour);
+  // The game makes rows at most a board wide; a count from level data is held to that.
+  const int n = std::min(cnt, static_cast<int>(kHexMaxColumns));
+  for (int i = 0; i < n; ++i) Glow(r, {pos.x + static_cast<float>(i), pos.y}, colour);
 }
 
 // ---- spark ----------------------------------------------------------------------------------

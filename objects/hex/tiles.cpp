@@ -11,8 +11,6 @@ using namespace Zarnith;
 
 namespace {
 
-constexpr uint32_t kMaxColumns = 10000;
-constexpr uint32_t kMaxCells = 1000000;
 // Above this many visible cells the board is drawn as one quad of the far-away texture.
 constexpr int kMaxOutlinedCells = 10000;
 constexpr uint32_t kTextureClass = 2;
@@ -88,8 +86,8 @@ bool GOHexTiles::Describe() {
 bool GOHexTiles::InitStatic() {
   if (!GameObject::InitStatic()) return false;
   // A zero width would leave no row size to cap the height by; one column is the least board.
-  w = std::clamp(w, 1u, kMaxColumns);
-  h = std::min(h, kMaxCells / w);
+  w = std::clamp(w, 1u, kHexMaxColumns);
+  h = std::min(h, kHexMaxCells / w);
   const int iw = static_cast<int>(w), ih = static_cast<int>(h);
   data.erase(std::remove_if(data.begin(), data.end(),
                             [&](const Cell& c) { return c.x < 0 || c.x >= iw || c.y < 0 || c.y >= ih; }),

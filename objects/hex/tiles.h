@@ -12,6 +12,10 @@
 constexpr float kHexInvSqrt3 = 0.57735f;
 constexpr float kHexRowPitch = 0.866f;
 
+// The largest board: this many columns, and this many cells in all.
+constexpr uint32_t kHexMaxColumns = 10000;
+constexpr uint32_t kHexMaxCells = 1000000;
+
 // World geometry of a board with cell width s and top-left corner (bx, by).
 struct HexGeometry {
   Zarnith::znVector2 base;

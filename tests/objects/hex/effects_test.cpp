@@ -100,6 +100,13 @@ TEST_F(HexEffects, SparkShrinksAndSinksOverItsLife) {
   }
 }
 
+// A count from level data is drawn at most a board wide, not billions of times a frame.
+TEST_F(HexEffects, RowCountIsHeldToABoardWidth) {
+  std::unique_ptr<GOCollapsedRow> row(Make<GOCollapsedRow>(R"({"cnt": 2000000000, "lifetime": 1})"));
+  row->Render(&renderer_);
+  EXPECT_EQ(Quads(renderer_).size(), 10000u);
+}
+
 // Level data can give a lifetime or flicker period of 0: drawing stays finite and unseen.
 TEST_F(HexEffects, ZeroLifetimesDrawNothingVisible) {
   std::unique_ptr<Zarnith::GameObject> effects[] = {
