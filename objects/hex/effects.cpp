@@ -60,7 +60,9 @@ AABB2 GOHexEffect::GetAABB() {
 
 void GOHexEffect::Update(float dt) {
   time += dt;
-  if (time > Limit() && level) static_cast<Level*>(level)->DestroyObject(this, false);
+  // One placed by the level file is static and stays: the level would refuse, and say so,
+  // every step.
+  if (time > Limit() && level && !IsStatic()) static_cast<Level*>(level)->DestroyObject(this, false);
 }
 
 // ---- letter ---------------------------------------------------------------------------------

@@ -100,6 +100,21 @@ TEST_F(HexEffects, SparkShrinksAndSinksOverItsLife) {
   }
 }
 
+// An effect placed by the level file outlives its time quietly instead of asking every step.
+TEST_F(HexEffects, StaticEffectStaysWithoutComplaint) {
+  auto* letter = Make<GOHexLetter>(R"({"text": "W"})");
+  letter->static_flag = true;
+  level_->AddObject(letter, 0, -1);
+  level_->ProcessLists();
+  testing::internal::CaptureStderr();
+  for (int i = 0; i < 5; ++i) {
+    letter->Update(1.0f);
+    level_->ProcessLists();
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(InLevel<GOHexLetter>().size(), 1u);
+}
+
 // A count from level data is drawn at most a board wide, not billions of times a frame.
 TEST_F(HexEffects, RowCountIsHeldToABoardWidth) {
   std::unique_ptr<GOCollapsedRow> row(Make<GOCollapsedRow>(R"({"cnt": 2000000000, "lifetime": 1})"));
