@@ -169,6 +169,14 @@ bool STATE::place(PAR piv, std::vector<PAR> members) {
   return true;
 }
 
+bool spawn_definition(STATE& s, const std::vector<Unit>& units, const std::vector<PAR>& startpos,
+                      size_t k) {
+  if (k >= units.size() || (!startpos.empty() && k >= startpos.size())) return false;
+  const Unit& u = units[k];
+  return startpos.empty() ? s.spawn_unit(u.pivot, u.members)
+                          : s.spawn_unit_direct(u.pivot, u.members, startpos[k]);
+}
+
 bool STATE::is_consistent() const {
   if (width < 0 || height < 0 || board.size() != static_cast<size_t>(height)) return false;
   for (const auto& row : board)

@@ -10,6 +10,7 @@
 // are opposite. Commands 0-3 move one step in that direction, 4 and 5 rotate the unit a sixth of a
 // turn about its pivot (4 clockwise on screen, 5 counter-clockwise).
 
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 #include <vector>
@@ -137,6 +138,11 @@ struct STATE {
   PAR target(const PAR& cell, int dir) const;
   bool place(PAR pivot, std::vector<PAR> members);
 };
+
+// Places definition k: centred at the top when there are no start positions, otherwise at
+// startpos[k] (one per definition). False when k names no definition or the unit does not fit.
+bool spawn_definition(STATE& s, const std::vector<Unit>& units, const std::vector<PAR>& startpos,
+                      size_t k);
 
 // The point m turned a sixth of a turn about p: command 4 clockwise, 5 counter-clockwise.
 PAR hex_rotate(const PAR& m, const PAR& p, int command);

@@ -79,12 +79,7 @@ bool GOHexGame::InitStatic() {
   return true;
 }
 
-bool GOHexGame::Spawn(int k) {
-  if (k < 0 || static_cast<size_t>(k) >= units.size()) return false;
-  const Unit& u = units[k];
-  if (startpos.empty()) return state.spawn_unit(u.pivot, u.members);
-  return state.spawn_unit_direct(u.pivot, u.members, startpos[k]);
-}
+bool GOHexGame::Spawn(int k) { return k >= 0 && spawn_definition(state, units, startpos, k); }
 
 void GOHexGame::ClampProgress() {
   cur_move = std::clamp(cur_move, 0, static_cast<int>(commands.size()));

@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "objects/hex/commands.h"
+#include "objects/hex/tiles.h"
 
 namespace {
 
@@ -14,11 +15,7 @@ constexpr char kMoveChars[6] = {'p', 'a', 'l', 'e', 'd', 'k'};
 // Blocked commands tried for the lock, landing first.
 constexpr int kLockOrder[6] = {2, 1, 0, 3, 4, 5};
 
-bool spawn(STATE& s, const HexPuzzle& p, size_t k) {
-  const Unit& u = p.units[k];
-  return p.startpos.empty() ? s.spawn_unit(u.pivot, u.members)
-                            : s.spawn_unit_direct(u.pivot, u.members, p.startpos[k]);
-}
+bool spawn(STATE& s, const HexPuzzle& p, size_t k) { return spawn_definition(s, p.units, p.startpos, k); }
 
 STATE start_state(const HexPuzzle& p) {
   STATE s;
@@ -266,8 +263,8 @@ int count_words(const std::vector<std::string>& words, const std::string& comman
 }  // namespace
 
 HexPuzzle normalised(HexPuzzle p) {
-  p.w = std::clamp(p.w, 1, 10000);
-  p.h = std::clamp(p.h, 0, 1000000 / p.w);
+  p.w = std::clamp(p.w, 1, static_cast<int>(kHexMaxColumns));
+  p.h = std::clamp(p.h, 0, static_cast<int>(kHexMaxCells) / p.w);
   const auto off = [&](const Cell& c) { return c.x < 0 || c.x >= p.w || c.y < 0 || c.y >= p.h; };
   p.data.erase(std::remove_if(p.data.begin(), p.data.end(), off), p.data.end());
   if (p.startpos.size() != p.units.size()) p.startpos.clear();
