@@ -42,33 +42,17 @@ class SourceReader {
     return v.isNull() || v.isObject() || Fail(where, "an object");
   }
   bool Float(const Json::Value& obj, const char* key, float& out, const std::string& where) {
-    const Json::Value& v = obj[key];
-    if (v.isNull()) return true;
-    if (!v.isNumeric()) return Fail(where + "." + key, "a number");
-    out = v.asFloat();
-    return true;
+    return Member(obj, key, out, where, &Json::Value::isNumeric, &Json::Value::asFloat, "a number");
   }
   bool Int(const Json::Value& obj, const char* key, int32_t& out, const std::string& where) {
-    const Json::Value& v = obj[key];
-    if (v.isNull()) return true;
-    if (!v.isInt()) return Fail(where + "." + key, "a 32-bit integer");
-    out = v.asInt();
-    return true;
+    return Member(obj, key, out, where, &Json::Value::isInt, &Json::Value::asInt, "a 32-bit integer");
   }
   bool Bool(const Json::Value& obj, const char* key, bool& out, const std::string& where) {
-    const Json::Value& v = obj[key];
-    if (v.isNull()) return true;
-    if (!v.isBool()) return Fail(where + "." + key, "true or false");
-    out = v.asBool();
-    return true;
+    return Member(obj, key, out, where, &Json::Value::isBool, &Json::Value::asBool, "true or false");
   }
   bool String(const Json::Value& obj, const char* key, std::string& out,
               const std::string& where) {
-    const Json::Value& v = obj[key];
-    if (v.isNull()) return true;
-    if (!v.isString()) return Fail(where + "." + key, "a string");
-    out = v.asString();
-    return true;
+    return Member(obj, key, out, where, &Json::Value::isString, &Json::Value::asString, "a string");
   }
   bool Fail(const std::string& where, const char* expected) {
     err_ = where + " must be " + expected;
@@ -76,6 +60,16 @@ class SourceReader {
   }
 
  private:
+  template <class T>
+  bool Member(const Json::Value& obj, const char* key, T& out, const std::string& where,
+              bool (Json::Value::*is)() const, T (Json::Value::*as)() const, const char* expected) {
+    const Json::Value& v = obj[key];
+    if (v.isNull()) return true;
+    if (!(v.*is)()) return Fail(where + "." + key, expected);
+    out = (v.*as)();
+    return true;
+  }
+
   std::string& err_;
 };
 
