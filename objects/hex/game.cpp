@@ -81,14 +81,14 @@ bool GOHexGame::InitStatic() {
 
 bool GOHexGame::Spawn(int k) { return k >= 0 && spawn_definition(state, units, startpos, k); }
 
-void GOHexGame::ClampProgress() {
+bool GOHexGame::InitDynamic() {
   cur_move = std::clamp(cur_move, 0, static_cast<int>(commands.size()));
   cur_unit = std::clamp(cur_unit, 0, static_cast<int>(units.size()));
+  return GOHexTiles::InitDynamic();
 }
 
 void GOHexGame::Update(float dt) {
   if (!active || halted) return;
-  ClampProgress();
   cur_time += dt;
   while (cur_time >= step) {
     cur_time -= step;

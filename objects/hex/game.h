@@ -17,6 +17,8 @@ class GOHexGame : public GOHexTiles {
   int GetId() override { return kTypeId; }
   bool Describe() override;
   bool InitStatic() override;
+  // A saved state may carry indices the script and definitions do not have.
+  bool InitDynamic() override;
   void Update(float dt) override;
   void Render(Zarnith::Renderer* r) override;
   void ProcessNotification(Zarnith::GameObject* sender, uint32_t code, uint32_t param) override;
@@ -60,8 +62,6 @@ class GOHexGame : public GOHexTiles {
   void PublishPositions();
   // Adds a new effect object to the current layer of the level (dropped outside a level).
   void AddEffect(Zarnith::GameObject* go);
-  // A saved state may carry indices the script and definitions do not have.
-  void ClampProgress();
 
   std::vector<bool> mask_;
 };
