@@ -108,15 +108,22 @@ bool LuaScript::Run(const char* label, int ns) {
   }
   lua_State* L = System::L;
   lua_rawgeti(L, LUA_REGISTRYINDEX, ref_);
+  // Every run of the chunk shares its environment slot, and a run may start inside another
+  // (a script notifying its own object): the outer run's environment goes back afterwards.
+  const char* outer = lua_getupvalue(L, -1, 1);
+  ZN_CHECK_MSG(outer, "__res");
+  lua_pushvalue(L, -2);
   if (ns == kNoLuaRef)
     PushEnvironment(L);
   else
     lua_rawgeti(L, LUA_REGISTRYINDEX, ns);
   const char* set = lua_setupvalue(L, -2, 1);
   ZN_CHECK_MSG(set, "__res");
-  if (lua_pcall(L, 0, 0, 0) == LUA_OK) return true;
-  ReportRunError(L, label);
-  return false;
+  bool ok = lua_pcall(L, 0, 0, 0) == LUA_OK;
+  if (!ok) ReportRunError(L, label);
+  lua_setupvalue(L, -2, 1);
+  lua_pop(L, 1);
+  return ok;
 }
 
 IScriptHost* GetScriptHost(Level* level) {

@@ -52,6 +52,27 @@ TEST_F(ScriptTest, NamespacesAcrossTheThreeChunks) {
   }
 }
 
+// A script that notifies its own object runs its chunk again inside the first run; each run
+// keeps its own globals, and the outer one still sees its own after the inner one ends.
+TEST_F(ScriptTest, NestedRunsOfOneChunkKeepTheirOwnGlobals) {
+  for (bool persistent : {false, true}) {
+    SCOPED_TRACE(persistent);
+    Json::Value json(Json::objectValue);
+    json["on_notify"] =
+        "local p = param n = p if p < 3 then notify('self', p + 1) end setvi('seen' .. p, n)";
+    json["persistent_namespace"] = persistent;
+    GOComputation* go = AddComputation(json.toStyledString(), "self");
+    go->ProcessNotification(nullptr, 1, 0);
+    // Without a namespace of its own each run has its n; a shared one holds the last set.
+    for (int depth = 1; depth <= 3; ++depth)
+      EXPECT_EQ(level->GetVariableI(("seen" + std::to_string(depth)).c_str()),
+                persistent ? 3 : depth)
+          << depth;
+    EXPECT_EQ(engine.error_code, 0);
+    level->DestroyObject(go, true);
+  }
+}
+
 TEST_F(ScriptTest, RunErrorIsReportedAndTheGameGoesOn) {
   GOComputation* go = AddComputation(
       "{\"script\": \"setvi('steps', getvi('steps') + 1)\", \"on_notify\": \"error('boom')\"}",
