@@ -43,6 +43,14 @@ void ApplyVars(const std::vector<std::string>& values, IDictionary* dict) {
   }
 }
 
+// The engine's initial state dictionaries go to the played level's, and are emptied.
+void TakeInitialState(IDictionary* global_state, IDictionary* local_state) {
+  IDictionary::Assign(theEngine->GetGlobalStateInit(), global_state);
+  IDictionary::Assign(theEngine->GetLocalStateInit(), local_state);
+  theEngine->GetGlobalStateInit()->Clear();
+  theEngine->GetLocalStateInit()->Clear();
+}
+
 // Loads the levels named on the command line and plays the first.
 bool RunCommandLine() {
   Level* base = nullptr;
@@ -126,10 +134,7 @@ Chain::Cycle Chain::PlayCycle() {
 
   // A fresh base level got the initial state when it was loaded; a kept one gets it now.
   if (!base_fresh) {
-    IDictionary::Assign(theEngine->GetLocalStateInit(), &base->GetLocalState());
-    IDictionary::Assign(theEngine->GetGlobalStateInit(), &base->GetGlobalState());
-    theEngine->GetLocalStateInit()->Clear();
-    theEngine->GetGlobalStateInit()->Clear();
+    TakeInitialState(&base->GetGlobalState(), &base->GetLocalState());
     base->SaveObjectsState();
   }
   theEngine->SetFocusLevel(base);
@@ -166,10 +171,7 @@ bool Chain::LoadLevels(const std::vector<LevelInfo>& infos, Level*& base, bool& 
       if (info.primary) {
         // Moved, not copied: whatever the level's first update puts into the engine's initial
         // dictionaries is meant for the next level.
-        IDictionary::Assign(theEngine->GetGlobalStateInit(), &global_state);
-        IDictionary::Assign(theEngine->GetLocalStateInit(), &local_state);
-        theEngine->GetGlobalStateInit()->Clear();
-        theEngine->GetLocalStateInit()->Clear();
+        TakeInitialState(&global_state, &local_state);
       }
       level = theEngine->LoadLevel(info.path.c_str(), info.primary ? &global_state : nullptr,
                                    info.primary ? &local_state : nullptr);
