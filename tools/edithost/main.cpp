@@ -58,9 +58,7 @@ int main(int argc, char** argv) {
         fflush(stdout);
       }
     }
-    // Library objects go with their levels, before their code does.
-    engine->UnloadAllLevels();
-    engine->UnloadAllLibraries();
+    // The engine unloads its levels before the libraries whose code their objects run.
     delete engine;
   }
   // The window, and with it the GL driver, stays until the process ends: unloading the
