@@ -101,7 +101,9 @@ TEST_F(HexTiles, OutlinesFollowTheCameraWindow) {
     EXPECT_EQ(Coloured(renderer_, Kind::kTriangleTex, t->col).size(), 4 * t->data.size());
     const auto lines = renderer_.Of(Kind::kLine);
     EXPECT_EQ(lines.size(), c.lines);
-    if (!lines.empty()) EXPECT_NEAR(BoxOf(lines).min.x, c.min_line_x, 1e-5f);
+    if (!lines.empty()) {
+      EXPECT_NEAR(BoxOf(lines).min.x, c.min_line_x, 1e-5f);
+    }
     EXPECT_FALSE(Coloured(renderer_, Kind::kTriangle, Zarnith::ColorRed).empty());  // the marker
   }
 }
