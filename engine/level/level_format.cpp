@@ -50,6 +50,10 @@ void WriteLevelHeader(WriteStream* s, const LevelHeader& h) {
   s->WriteU8(h.grid.frame_shown ? 1 : 0);
 }
 
+namespace {
+
+// The next record of a layer; false when the stream ends first (a damaged file). A record with
+// id kEndOfObjects closes the layer.
 bool ReadLevelObject(ReadStream* s, uint32_t version, LevelObjectRecord& rec) {
   if (StreamExhausted(s)) return false;
   rec.id = s->ReadI32();
@@ -60,6 +64,8 @@ bool ReadLevelObject(ReadStream* s, uint32_t version, LevelObjectRecord& rec) {
   rec.json = s->ReadStr();
   return true;
 }
+
+}  // namespace
 
 std::string ReadLevelBody(ReadStream* s, uint32_t version, uint32_t n_layers,
                           LevelFileBody& body) {

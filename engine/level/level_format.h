@@ -44,10 +44,6 @@ struct LevelObjectRecord {
   std::string json;
 };
 
-// Reads the next record of a layer; false when the stream ends first (a damaged file).
-// A record with id kEndOfObjects closes the layer.
-bool ReadLevelObject(ReadStream* s, uint32_t version, LevelObjectRecord& rec);
-
 struct LevelLayerRecord {
   float disp_scale = 1.0f;
   std::string name;  // "Layer <index>" before version 8
