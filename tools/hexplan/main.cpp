@@ -43,7 +43,7 @@ void report(const char* what, const PlayResult& r) {
 int plan_level(const char* path, Json::Value& src, const PlanOptions& options) {
   std::vector<PlayResult> games;
   if (!plan_level_source(src, options, games)) {
-    std::fprintf(stderr, "hexplan: %s: a hex game is not a puzzle\n", path);
+    std::fprintf(stderr, "hexplan: %s: not a level source, or a hex game in it is not a puzzle\n", path);
     return 1;
   }
   if (games.empty()) {

@@ -294,15 +294,26 @@ std::string plan_commands(const HexPuzzle& puzzle, const PlanOptions& options) {
 bool plan_level_source(Json::Value& source, const PlanOptions& options, std::vector<PlayResult>& games) {
   constexpr int kHexGameId = 1201;
   games.clear();
-  for (Json::Value& layer : source["layers"])
+  // Checked before indexing: the JSON library throws on a member lookup in anything but an
+  // object, and a lookup of a missing member would add it to the source written back.
+  const auto member = [](const Json::Value& v, const char* key) { return v.get(key, Json::Value()); };
+  if (!source.isObject() || !member(source, "layers").isArray()) return false;
+  for (Json::Value& layer : source["layers"]) {
+    if (!layer.isObject()) return false;
+    if (!layer.isMember("objects")) continue;
+    if (!layer["objects"].isArray()) return false;
     for (Json::Value& object : layer["objects"]) {
-      if (!object["id"].isInt() || object["id"].asInt() != kHexGameId) continue;
+      if (!object.isObject()) return false;
+      const Json::Value id = member(object, "id");
+      if (!id.isInt() || id.asInt() != kHexGameId) continue;
       HexPuzzle puzzle;
-      if (!Zarnith::deserializeJson(puzzle, object["fields"])) return false;
+      const Json::Value fields = member(object, "fields");
+      if (!(fields.isNull() || fields.isObject()) || !Zarnith::deserializeJson(puzzle, fields)) return false;
       const std::string commands = plan_commands(puzzle, options);
       object["fields"]["commands"] = commands;
       games.push_back(play_commands(puzzle, commands));
     }
+  }
   return true;
 }
 

@@ -49,7 +49,8 @@ PlayResult play_commands(const HexPuzzle& puzzle, const std::string& commands);
 
 // Plans anew the "commands" of every hex game object (type id 1201) of a level source (the
 // readable form the level compiler takes), in level order, and tells what each script does.
-// False when a game's fields are no puzzle; the source may then be partly planned.
+// False when the source is not shaped like one or a game's fields are no puzzle; the source may
+// then be partly planned.
 bool plan_level_source(Json::Value& source, const PlanOptions& options, std::vector<PlayResult>& games);
 
 template <class V>

@@ -161,4 +161,16 @@ TEST(HexPlan, PlansTheGamesOfALevelSource) {
   EXPECT_FALSE(plan_level_source(src, {}, games));
 }
 
+// A file that is not shaped like a level source is refused, not a crash of the tool.
+TEST(HexPlan, RefusesWhatIsNoLevelSource) {
+  for (const char* text : {R"([1, 2])", R"({"layers": 3})", R"({"layers": [7]})",
+                           R"({"layers": [{"objects": 5}]})", R"({"layers": [{"objects": ["x"]}]})"}) {
+    SCOPED_TRACE(text);
+    Json::Value src;
+    ASSERT_TRUE(Zarnith::JsonFromText(text, src));
+    std::vector<PlayResult> games;
+    EXPECT_FALSE(plan_level_source(src, {}, games));
+  }
+}
+
 }  // namespace
