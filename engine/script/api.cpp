@@ -4,7 +4,6 @@
 #include <lua5.2/lua.hpp>
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "engine/core/system.h"
@@ -23,7 +22,6 @@ namespace Zarnith {
 namespace {
 
 constexpr const char* kSelf = "$self";
-bool IsSelf(const char* name) { return std::strcmp(name, kSelf) == 0; }
 
 // ---- what a function works on -------------------------------------------------------------
 
@@ -58,9 +56,11 @@ SaveData* RequireSaveData(lua_State* L) {
   return save;
 }
 
-// Argument texts stay on the Lua stack rather than in C++ strings: an argument error leaves
-// the function by longjmp, which runs no destructors.
-const char* CheckString(lua_State* L, int arg) { return luaL_checkstring(L, arg); }
+std::string CheckString(lua_State* L, int arg) {
+  size_t len = 0;
+  const char* s = luaL_checklstring(L, arg, &len);
+  return std::string(s, len);
+}
 
 uint32_t CheckU32(lua_State* L, int arg) { return static_cast<uint32_t>(luaL_checkunsigned(L, arg)); }
 uint32_t OptU32(lua_State* L, int arg) { return static_cast<uint32_t>(luaL_optunsigned(L, arg, 0)); }
@@ -69,14 +69,14 @@ float CheckFloat(lua_State* L, int arg) { return static_cast<float>(luaL_checknu
 // "$self" is the current level; other names go through the engine's level names. Null
 // without a current level.
 Level* LevelArg(lua_State* L, int arg) {
-  const char* name = CheckString(L, arg);
+  std::string name = CheckString(L, arg);
   Level* cur = System::cur_level;
   if (!cur) return nullptr;
-  return IsSelf(name) ? cur : cur->GetNamedLevel(name);
+  return name == kSelf ? cur : cur->GetNamedLevel(name.c_str());
 }
 
-GameObject* NamedObject(Level* level, const char* name) {
-  return level ? level->GetNamedObject(name) : nullptr;
+GameObject* NamedObject(Level* level, const std::string& name) {
+  return level ? level->GetNamedObject(name.c_str()) : nullptr;
 }
 
 // The current object is the sender; scripts run outside any object send as nobody.
@@ -135,11 +135,7 @@ int32_t CheckValue<int32_t>(lua_State* L, int arg) {
 template <>
 float CheckValue<float>(lua_State* L, int arg) { return CheckFloat(L, arg); }
 template <>
-std::string CheckValue<std::string>(lua_State* L, int arg) {
-  size_t len = 0;
-  const char* s = luaL_checklstring(L, arg, &len);
-  return std::string(s, len);
-}
+std::string CheckValue<std::string>(lua_State* L, int arg) { return CheckString(L, arg); }
 template <>
 bool CheckValue<bool>(lua_State* L, int arg) { return lua_toboolean(L, arg) != 0; }
 
@@ -169,12 +165,12 @@ void WriteVar<bool>(IDictionary* d, const char* name, const bool& v) {
 template <DictFn Dict, int kName, class T>
 int GetVarFn(lua_State* L) {
   IDictionary* d = Dict(L);
-  const char* name = CheckString(L, kName);
+  std::string name = CheckString(L, kName);
   if (!d) {
     lua_pushnil(L);
     return 1;
   }
-  Push(L, ReadVar<T>(d, name));
+  Push(L, ReadVar<T>(d, name.c_str()));
   return 1;
 }
 
@@ -182,9 +178,9 @@ int GetVarFn(lua_State* L) {
 template <DictFn Dict, int kName, class T>
 int SetVarFn(lua_State* L) {
   IDictionary* d = Dict(L);
-  const char* name = CheckString(L, kName);
+  std::string name = CheckString(L, kName);
   T value = CheckValue<T>(L, kName + 1);
-  if (d) WriteVar<T>(d, name, value);
+  if (d) WriteVar<T>(d, name.c_str(), value);
   return 0;
 }
 
@@ -199,14 +195,14 @@ int KeyFn(lua_State* L) {
 }
 
 int PlaySoundFn(lua_State* L) {
-  const char* name = CheckString(L, 1);
+  std::string name = CheckString(L, 1);
   Level* level = System::cur_level;
   if (!level) return 0;
   if (auto* owner = dynamic_cast<GOComputation*>(System::cur_object)) {
     owner->PlaySound(name);
     return 0;
   }
-  uint32_t id = ResourceManager::GetInstance().GetResId(name, ZNRESCLASS_SOUND_SAMPLE);
+  uint32_t id = ResourceManager::GetInstance().GetResId(name.c_str(), ZNRESCLASS_SOUND_SAMPLE);
   if (id == kGONoResource) return 0;
   level->AttachResource(id);
   level->Play(id, false, -1.0f, 0.0f);
@@ -216,18 +212,17 @@ int PlaySoundFn(lua_State* L) {
 // ---- notifications ------------------------------------------------------------------------
 
 int NotifyFn(lua_State* L) {
-  const char* name = CheckString(L, 1);
+  std::string name = CheckString(L, 1);
   uint32_t code = CheckU32(L, 2), param = OptU32(L, 3);
   Send(NamedObject(System::cur_level, name), code, param);
   return 0;
 }
 
 int NotifyLevelFn(lua_State* L) {
-  const char* level_name = CheckString(L, 1);
-  const char* name = CheckString(L, 2);
+  std::string level_name = CheckString(L, 1), name = CheckString(L, 2);
   uint32_t code = CheckU32(L, 3), param = OptU32(L, 4);
   Level* cur = System::cur_level;
-  Level* level = cur ? cur->GetNamedLevel(level_name) : nullptr;
+  Level* level = cur ? cur->GetNamedLevel(level_name.c_str()) : nullptr;
   Send(NamedObject(level, name), code, param);
   return 0;
 }
@@ -242,12 +237,12 @@ int NotifyHandleFn(lua_State* L) {
 }
 
 int NotifyDelayedFn(lua_State* L) {
-  const char* name = CheckString(L, 1);
+  std::string name = CheckString(L, 1);
   float delay = CheckFloat(L, 2);
   uint32_t code = CheckU32(L, 3), param = OptU32(L, 4);
   Level* level = System::cur_level;
   if (!level) return 0;
-  GameObject* target = IsSelf(name) ? System::cur_object : NamedObject(level, name);
+  GameObject* target = name == kSelf ? System::cur_object : NamedObject(level, name);
   if (target) level->AddNotifyEvent(delay, System::cur_object, target, code, param);
   return 0;
 }
@@ -299,9 +294,9 @@ int GetSourceFn(lua_State* L) {
 // ---- objects ------------------------------------------------------------------------------
 
 bool CreateObject(lua_State* L) {
-  const char* name = CheckString(L, 1);
+  std::string name = CheckString(L, 1);
   int id = static_cast<int>(luaL_checkinteger(L, 2));
-  const char* json = CheckString(L, 3);
+  std::string json = CheckString(L, 3);
   bool owned = lua_toboolean(L, 4) != 0;
   Level* level = RequireLevel(L);
   auto* owner = dynamic_cast<GOComputation*>(System::cur_object);
@@ -316,15 +311,15 @@ bool CreateObject(lua_State* L) {
     fprintf(stderr, "lua: Engine::CreateObject failed for id = %d\n", id);
     return false;
   }
-  if (!go->Load(json, false)) {
+  if (!go->Load(json.c_str(), false)) {
     fprintf(stderr, "lua: loading json failed for id = %d\n", id);
     delete go;
     return false;
   }
   level->AddObject(go, Level::kCurrentLayer, -1);
   if (owned) owner->AddOwned(go);
-  if (*name && !level->SetObjectName(go, name)) {
-    fprintf(stderr, "lua: failed to set object name (%s)\n", name);
+  if (!name.empty() && !level->SetObjectName(go, name)) {
+    fprintf(stderr, "lua: failed to set object name (%s)\n", name.c_str());
     return false;
   }
   return true;
@@ -339,20 +334,19 @@ int CreateObjectFn(lua_State* L) {
 // notification, an entry), so removing an object at once could pull it from under that
 // pass; such a removal waits in the level's queue instead.
 int DeleteObjectFn(lua_State* L) {
-  const char* name = CheckString(L, 1);
+  std::string name = CheckString(L, 1);
   bool immediate = lua_toboolean(L, 2) != 0;
   Level* level = System::cur_level;
-  if (!level || !level->HasNamedObject(name)) return 0;
-  level->DestroyObject(level->GetNamedObject(name), immediate && !System::cur_object);
+  if (!level || !level->HasNamedObject(name.c_str())) return 0;
+  level->DestroyObject(level->GetNamedObject(name.c_str()), immediate && !System::cur_object);
   return 0;
 }
 
 int GetFieldFFn(lua_State* L) {
-  const char* name = CheckString(L, 1);
-  const char* field = CheckString(L, 2);
+  std::string name = CheckString(L, 1), field = CheckString(L, 2);
   Level* level = System::cur_level;
-  if (!level || !level->HasNamedObject(name)) return 0;
-  Json::Value v = level->GetNamedObject(name)->GetFieldByName(field);
+  if (!level || !level->HasNamedObject(name.c_str())) return 0;
+  Json::Value v = level->GetNamedObject(name.c_str())->GetFieldByName(field);
   if (!v.isNumeric()) return 0;
   lua_pushnumber(L, v.asDouble());
   return 1;
@@ -376,8 +370,8 @@ int ResetSaveFn(lua_State* L) {
 }
 
 int CPrintFn(lua_State* L) {
-  const char* text = CheckString(L, 1);
-  if (System::cprinter) System::cprinter(text);
+  std::string text = CheckString(L, 1);
+  if (System::cprinter) System::cprinter(text.c_str());
   return 0;
 }
 

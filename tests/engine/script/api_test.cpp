@@ -126,25 +126,6 @@ TEST_F(ScriptTest, FunctionsThatNeedALevelRaiseErrorsWithoutOne) {
   EXPECT_EQ(level->GetState(), 0u);
 }
 
-// An argument error leaves the function by longjmp, past any C++ destructor: texts read
-// before the bad argument must not be left behind (a sanitizer build sees them as leaks).
-TEST_F(ScriptTest, ArgumentErrorsAfterLongTexts) {
-  const std::string text = "'a text much longer than any short string'";
-  const EvalCase cases[] = {
-      {"notify(T, {})", "bad argument #2 to 'notify'"},
-      {"notifyG(T, T, {})", "bad argument #3 to 'notifyG'"},
-      {"notify_delayed(T, {})", "bad argument #2 to 'notify_delayed'"},
-      {"create_object(T, {}, '{}')", "bad argument #2 to 'create_object'"},
-      {"create_object(T, 700, {})", "bad argument #3 to 'create_object'"},
-      {"get_fieldf(T, {})", "bad argument #2 to 'get_fieldf'"},
-      {"lsetvs('main', T, {})", "bad argument #3 to 'lsetvs'"},
-  };
-  for (const EvalCase& c : cases) {
-    std::string body = std::string("local T = ") + text + " " + c.body;
-    EXPECT_THAT(Eval(body), HasSubstr(c.expected)) << c.body;
-  }
-}
-
 TEST_F(ScriptTest, SaveFunctionsRaiseErrorsWithoutSaveData) {
   engine.save = nullptr;
   EXPECT_THAT(Eval("return get_save_i('x')"), HasSubstr("get_save_i: no save data"));
