@@ -41,6 +41,7 @@ function(zn_fuzz name src)
   add_executable(${name} ${src})
   target_link_libraries(${name} PRIVATE ${ARGN})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  set_property(GLOBAL APPEND PROPERTY ZN_FUZZ_TARGETS ${name})
 endfunction()
 
 # zn_engine_area(AREA [DEPS ...]): the library zn_AREA from engine/AREA, part of `engine`.
