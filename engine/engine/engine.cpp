@@ -34,8 +34,6 @@ Engine::Engine(const EngineInitInfo& info) : info_(info) {}
 
 Engine* Engine::CreateEngine(const EngineInitInfo& info) {
   std::unique_ptr<Engine> engine(new Engine(info));
-  engine->window_ = info.window;
-  engine->pause_unrendered_ = info.pause_unrendered;
   // From here on the engine owns the save data, whatever happens.
   engine->save_data_ = info.save_data;
   System::Init(info.window);
@@ -62,7 +60,6 @@ void Engine::Assemble(FileSystem* fs, Renderer* renderer, InputProcessor* input,
   renderer_ = renderer;
   input_ = input;
   sound_ = sound;
-  pause_unrendered_ = info_.pause_unrendered;
   save_data_ = info_.save_data;
   StartServices();
   if (!save_data_) save_data_ = new SaveData;

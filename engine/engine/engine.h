@@ -151,7 +151,6 @@ class Engine : public IEngineServices, public IScriptHost {
   void SuspendUnrendered();
 
   EngineInitInfo info_;
-  SDL_Window* window_ = nullptr;
 
   FrameClock default_clock_;
   FrameClock* clock_ = &default_clock_;
@@ -159,7 +158,6 @@ class Engine : public IEngineServices, public IScriptHost {
   uint32_t last_ticks_ = 0;
   float accumulator_ = 0;
   bool last_frame_drawn_ = true;
-  bool pause_unrendered_ = false;
   // Whether the levels are suspended because nothing could be drawn.
   bool unrendered_suspension_ = false;
   bool debug_ = false;

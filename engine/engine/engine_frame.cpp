@@ -23,7 +23,7 @@ bool Engine::Process(bool no_render, bool force_step) {
     accumulator_ += static_cast<float>(now - last_ticks_) * kTickScale;
   if (force_step) accumulator_ = kStep;
   last_ticks_ = now;
-  if (pause_unrendered_ && !last_frame_drawn_) SuspendUnrendered();
+  if (info_.pause_unrendered && !last_frame_drawn_) SuspendUnrendered();
 
   int steps = 0;
   while (accumulator_ >= kStep && steps < kMaxStepsPerCall) {
