@@ -97,11 +97,11 @@ class WavDecoder : public MixDecoder {
   bool Load(MixFile* file) {
     if (!WavChunksFitFile(*file)) return false;
     SDL_RWops* rw = RwOverFile(file);
-    SDL_AudioSpec spec;
-    if (!rw || !SDL_LoadWAV_RW(rw, 1, &spec, &data, &bytes)) return false;
-    format = spec.format;
-    channels = spec.channels;
-    rate = spec.freq;
+    SDL_AudioSpec wav_format;
+    if (!rw || !SDL_LoadWAV_RW(rw, 1, &wav_format, &data, &bytes)) return false;
+    format = wav_format.format;
+    channels = wav_format.channels;
+    rate = wav_format.freq;
     if (channels < 1 || rate <= 0) return false;
     length = bytes / FrameBytes();
     return true;
