@@ -2,7 +2,6 @@
 
 #include <GL/gl.h>
 #include <SDL_image.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -69,14 +68,7 @@ Image Checker(int w, int h, const std::vector<VIColor>& colours) {
 }
 
 void GLTest::SetUp() {
-  old_dir = std::filesystem::current_path();
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string dir = std::string("case_") + info->test_suite_name() + "_" + info->name();
-  for (char& c : dir)
-    if (c == '/') c = '_';
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  ASSERT_EQ(chdir(dir.c_str()), 0);
+  dir.emplace();
 
   ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
@@ -96,7 +88,7 @@ void GLTest::TearDown() {
   r.reset();
   if (window) SDL_DestroyWindow(window);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  ASSERT_EQ(chdir(old_dir.c_str()), 0);
+  dir.reset();
 }
 
 uint32_t GLTest::UseTexture(const std::string& path) {

@@ -5,11 +5,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/glrender/renderer_gl.h"
 #include "engine/io/filesystem.h"
+#include "tests/support/case_dir.h"
 
 namespace Zarnith {
 
@@ -54,7 +56,7 @@ class GLTest : public ::testing::Test {
   std::unique_ptr<RendererAP> r;
   FileSystemOS fs;
   std::vector<uint32_t> used;
-  std::string old_dir;
+  std::optional<CaseDirectory> dir;
 };
 
 }  // namespace Zarnith

@@ -1,6 +1,5 @@
 #include "tests/engine/resource/resource_fakes.h"
 
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -22,14 +21,7 @@ ZNResource* FakeLoader::LoadResource(const char* name, ZNResourceClass res_class
 }
 
 void ResourceTest::SetUp() {
-  old_dir = std::filesystem::current_path();
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string dir = std::string("case_") + info->test_suite_name() + "_" + info->name();
-  for (char& c : dir)
-    if (c == '/') c = '_';
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  ASSERT_EQ(chdir(dir.c_str()), 0);
+  dir.emplace();
   ResourceManager::ResetInstanceForTests();
   for (ZNResourceClass c : {ZNRESCLASS_SOUND_SAMPLE, ZNRESCLASS_SOUND_STREAM, ZNRESCLASS_TEXTURE})
     mgr().SetLoader(c, &loader);
@@ -51,7 +43,7 @@ void ResourceTest::TearDown() {
   // Destroys the manager (checking that every user was given back) while the files and the
   // loader still exist.
   ResourceManager::ResetInstanceForTests();
-  ASSERT_EQ(chdir(old_dir.c_str()), 0);
+  dir.reset();
 }
 
 }  // namespace Zarnith

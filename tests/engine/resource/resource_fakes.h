@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
 #include "engine/io/filesystem.h"
+#include "tests/support/case_dir.h"
 #include "engine/resource/resource.h"
 #include "engine/resource/texture.h"
 
@@ -66,7 +68,7 @@ class ResourceTest : public ::testing::Test {
 
   FileSystemOS fs;
   FakeLoader loader;
-  std::string old_dir;
+  std::optional<CaseDirectory> dir;
 };
 
 }  // namespace Zarnith

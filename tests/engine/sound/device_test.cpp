@@ -11,7 +11,7 @@
 
 #include "engine/io/filesystem.h"
 #include "engine/sound/sound_fmod.h"
-#include "tests/engine/sound/test_dir.h"
+#include "tests/support/case_dir.h"
 #include "tests/engine/sound/tone.h"
 
 namespace Zarnith {
@@ -37,7 +37,7 @@ class SoundDevice : public ::testing::TestWithParam<DeviceCase> {};
 // The whole chain from loading to the audio callback. Without a usable device the engine
 // still starts, silent, and time still passes for its sounds.
 TEST_P(SoundDevice, ToneReachesTheOutputAtItsLevel) {
-  TestDir dir;
+  CaseDirectory dir;
   setenv("SDL_AUDIODRIVER", GetParam().driver, 1);
   setenv("SDL_DISKAUDIOFILE", "out.raw", 1);
   ASSERT_TRUE(WriteBytes("tone.wav", WavBytes(Tone(44100, 0.3f, 440, 0.5f), 44100)));

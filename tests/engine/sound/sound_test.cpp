@@ -8,7 +8,7 @@
 #include "engine/io/filesystem.h"
 #include "engine/io/package.h"
 #include "engine/sound/sound_fmod.h"
-#include "tests/engine/sound/test_dir.h"
+#include "tests/support/case_dir.h"
 #include "tests/engine/sound/tone.h"
 #include "tools/pack/packwriter.h"
 
@@ -97,7 +97,7 @@ class Sound : public ::testing::Test {
     return playing;
   }
 
-  TestDir dir;
+  CaseDirectory dir;
   std::unique_ptr<FileSystem> fs;
   std::unique_ptr<SoundEngineFMOD> engine;
   std::unique_ptr<SoundResourceLoader> loader;
@@ -382,7 +382,7 @@ TEST_F(Sound, SamplesLongerThanTenMinutesAreRefused) {
 
 // The resource manager may free its sounds after the engine is gone.
 TEST(SoundLifetime, ResourcesOutliveTheEngine) {
-  TestDir dir;
+  CaseDirectory dir;
   ASSERT_TRUE(WriteBytes("tone.wav", WavBytes(Tone(kRate, 0.1f, 440, 0.5f), kRate)));
   FileSystemOS fs;
   std::unique_ptr<SoundEngineFMOD> engine(SoundEngineFMOD::Create(&fs, MixOutput::Manual));
