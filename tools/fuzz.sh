@@ -5,7 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
 SECONDS_EACH="${FUZZ_SECONDS:-20}"
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZN_FUZZ=ON >/dev/null
+source tools/build_env.sh
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja "${ZN_LAUNCHER[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZN_FUZZ=ON >/dev/null
 cmake --build build-fuzz --target zn_fuzzers
 shopt -s nullglob
 targets=(build-fuzz/fuzz/*/fuzz_*)

@@ -4,7 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DZN_TESTS=OFF -DZN_BENCH=OFF >/dev/null
+source tools/build_env.sh
+cmake -S . -B build -G Ninja "${ZN_LAUNCHER[@]}" -DCMAKE_BUILD_TYPE=Release -DZN_TESTS=OFF -DZN_BENCH=OFF >/dev/null
 cmake --build build
 cd build
 exec ./zarnith "$@"

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config git python3
+  build-essential cmake ninja-build pkg-config git python3 ccache
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev
   libgl-dev libglu1-mesa-dev libgl1-mesa-dri libegl-mesa0 libegl-dev libgles-dev mesa-utils
   liblua5.2-dev lua5.2
