@@ -40,4 +40,15 @@ struct ObjectCreatorTable {
   std::vector<int> ids;
 };
 
+// A family's factory that answers from its table of creators.
+class TableFactory : public GameObjectFactory {
+ public:
+  explicit TableFactory(const ObjectCreatorTable& table) : table_(table) {}
+  GameObject* CreateObject(int id) override { return table_.Create(id); }
+  std::vector<int> GetIds() override { return table_.ids; }
+
+ private:
+  const ObjectCreatorTable& table_;
+};
+
 }  // namespace Zarnith

@@ -10,7 +10,6 @@ const ObjectCreatorTable& Creators() {
 }
 }  // namespace
 
-GameObject* GOFactoryGyro::CreateObject(int id) { return Creators().Create(id); }
-std::vector<int> GOFactoryGyro::GetIds() { return Creators().ids; }
+GOFactoryGyro::GOFactoryGyro() : TableFactory(Creators()) {}
 
 }  // namespace Zarnith

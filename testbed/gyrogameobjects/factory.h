@@ -1,15 +1,12 @@
 #pragma once
-#include <vector>
-
 #include "engine/object/factory.h"
 
 namespace Zarnith {
 
 // Makes the objects of the gyro-wheel family by type id.
-class GOFactoryGyro : public GameObjectFactory {
+class GOFactoryGyro : public TableFactory {
  public:
-  GameObject* CreateObject(int id) override;
-  std::vector<int> GetIds() override;
+  GOFactoryGyro();
 };
 
 }  // namespace Zarnith

@@ -10,7 +10,6 @@ const ObjectCreatorTable& Creators() {
 }
 }  // namespace
 
-GameObject* GOFactoryWelmio::CreateObject(int id) { return Creators().Create(id); }
-std::vector<int> GOFactoryWelmio::GetIds() { return Creators().ids; }
+GOFactoryWelmio::GOFactoryWelmio() : TableFactory(Creators()) {}
 
 }  // namespace Zarnith

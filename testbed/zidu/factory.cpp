@@ -10,7 +10,6 @@ const ObjectCreatorTable& Creators() {
 }
 }  // namespace
 
-GameObject* GOZiduFactory::CreateObject(int id) { return Creators().Create(id); }
-std::vector<int> GOZiduFactory::GetIds() { return Creators().ids; }
+GOZiduFactory::GOZiduFactory() : TableFactory(Creators()) {}
 
 }  // namespace Zarnith
