@@ -1,11 +1,19 @@
 # zn_library(NAME DIR [DEPS ...])
 # A static library from every .cpp directly in DIR. Sources are globbed so that adding a file
 # needs no edit here; includes are rooted at the repository ("engine/core/check.h").
+# A folder without sources yet gives an interface library, so families can be linked before
+# their first object lands.
 function(zn_library name dir)
   file(GLOB srcs CONFIGURE_DEPENDS "${dir}/*.cpp")
-  add_library(${name} STATIC ${srcs})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${name} PUBLIC ${ARGN})
+  if(srcs)
+    add_library(${name} STATIC ${srcs})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${ARGN})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${ARGN})
+  endif()
 endfunction()
 
 # zn_test(NAME DIR [LIBS ...])

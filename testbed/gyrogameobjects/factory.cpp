@@ -1,11 +1,22 @@
 #include "testbed/gyrogameobjects/factory.h"
 
+// Each group of classes includes its headers and lists its creators under its own heading below.
+
+// Wheel, goal, gravity switch, pick-up.
+
+// Rails, scenery, gauges.
+
 namespace Zarnith {
 
 namespace {
 // Every object class of the family, listed once.
 const ObjectCreatorTable& Creators() {
-  static const ObjectCreatorTable table{ObjectCreatorList{}};
+  static const ObjectCreatorTable table{ObjectCreatorList{
+      // Wheel, goal, gravity switch, pick-up.
+
+      // Rails, scenery, gauges.
+
+  }};
   return table;
 }
 }  // namespace

@@ -1,11 +1,46 @@
 #include "testbed/welmiogameobjects/factory.h"
 
+// Each group of classes includes its headers and lists its creators under its own heading below.
+
+// Polylines.
+
+// Path mover and ribbon.
+
+// Player.
+
+// Characters and enemies.
+
+// Collectibles, checkpoint, switch, target, camera.
+
+// HUD.
+
+// Tiles, filled area, mesh, music.
+
+// Game flow.
+
 namespace Zarnith {
 
 namespace {
 // Every object class of the family, listed once.
 const ObjectCreatorTable& Creators() {
-  static const ObjectCreatorTable table{ObjectCreatorList{}};
+  static const ObjectCreatorTable table{ObjectCreatorList{
+      // Polylines.
+
+      // Path mover and ribbon.
+
+      // Player.
+
+      // Characters and enemies.
+
+      // Collectibles, checkpoint, switch, target, camera.
+
+      // HUD.
+
+      // Tiles, filled area, mesh, music.
+
+      // Game flow.
+
+  }};
   return table;
 }
 }  // namespace
