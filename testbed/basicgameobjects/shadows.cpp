@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/level/level.h"
 #include "engine/object/gameobject.h"
-#include "engine/object/levelinterface.h"
 
 namespace Zarnith {
 
@@ -24,8 +24,10 @@ float ShadowItem::gety(float px) const {
 namespace {
 IShadowProcessor* ProcessorOf(IShadowy* obj) {
   auto* go = dynamic_cast<GameObject*>(obj);
-  if (!go || !go->GetLevel()) return nullptr;
-  return dynamic_cast<IShadowProcessor*>(go->GetLevel()->GetNamedObject("shd"));
+  // Asked first: a level without a drawer is no error worth a line.
+  auto* level = go ? dynamic_cast<Level*>(go->GetLevel()) : nullptr;
+  if (!level || !level->HasNamedObject("shd")) return nullptr;
+  return dynamic_cast<IShadowProcessor*>(level->GetNamedObject("shd"));
 }
 }  // namespace
 

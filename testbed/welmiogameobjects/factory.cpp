@@ -7,6 +7,7 @@
 // Path mover and ribbon.
 
 // Player.
+#include "testbed/basicgameobjects/player.h"
 
 // Characters and enemies.
 
@@ -29,6 +30,7 @@ const ObjectCreatorTable& Creators() {
       // Path mover and ribbon.
 
       // Player.
+      MakeObjectCreator<GOPlayerCharacter>(),
 
       // Characters and enemies.
 

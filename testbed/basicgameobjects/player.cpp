@@ -1,0 +1,477 @@
+#include "testbed/basicgameobjects/player.h"
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "engine/collision/world.h"
+#include "engine/input/input.h"
+#include "engine/level/level.h"
+#include "engine/object/notifications.h"
+#include "engine/render/renderer.h"
+#include "engine/sound/sound.h"
+#include "engine/util/random.h"
+
+namespace Zarnith {
+
+const AnimTable kPlayerAnimTable = {
+    {0, 1, 2, 2, 3, 4, 5},
+    {8, 72, 0, 200, 54, 24, 12},
+    {-1, -1, -1, 39, -1, 15, -1},
+    {0, 0, 0, 0, 5, 0, 0},
+};
+
+namespace {
+
+constexpr float kPi = 3.1415927f;
+constexpr float kBulletRange = 6.0f;
+constexpr float kBulletHalfTime = 0.1f;
+constexpr float kCarryHeight = 1.5f;
+constexpr float kThrowSpeed = 20.0f;
+constexpr float kJumpSpeed = 20.0f;
+constexpr float kLift = 70.0f;
+constexpr float kCasterRadius = 1.25f;
+
+}  // namespace
+
+// ---- jump record ----------------------------------------------------------------------------
+
+void GOPlayerCharacter::JumpInfo::SetState(uint32_t s) {
+  if (s == state) return;
+  if (owner && !disable_sounds) {
+    if (s == kGrounded) owner->Play(PlayerSounds::kLand);
+    if (s == kHover)
+      if (Level* level = owner->Lev()) hover_channel = level->Play(PlayerSounds::kHover, true, -1.0f, 0.0f);
+  }
+  if (state == kHover) StopHoverSound();
+  state = s;
+  t = 0;
+}
+
+void GOPlayerCharacter::JumpInfo::StopHoverSound() {
+  if (hover_channel && owner && owner->Lev())
+    if (SoundEngine* sound = owner->Lev()->GetSoundEngine()) sound->Stop(hover_channel);
+  hover_channel = nullptr;
+}
+
+// ---- life cycle -----------------------------------------------------------------------------
+
+GOPlayerCharacter::GOPlayerCharacter() = default;
+
+GOPlayerCharacter::~GOPlayerCharacter() { UnregisterShadowyObject(this); }
+
+bool GOPlayerCharacter::Describe() {
+  if (!GameObject::Describe()) return false;
+  SetName("GOPlayerCharacter");
+  DescribeHead(this);
+  AddField("ji", &GOPlayerCharacter::ji, true, JumpInfo());
+  AddField("wbi", &GOPlayerCharacter::wbi, true, WindBulletInfo());
+  DescribeTail(this, "data/welmio.zna");
+  return true;
+}
+
+bool GOPlayerCharacter::InitStatic() {
+  // A reload lets go of what the run held.
+  LetGoOfCarried();
+  ji.StopHoverSound();
+  if (!GameObject::InitStatic()) return false;
+  PlaceBody(this, 1.5f);
+  mail_.Clear();
+  if (level) InitGO();
+  return true;
+}
+
+bool GOPlayerCharacter::InitDynamic() {
+  ji.owner = this;
+  if (ji.state > kHover) {
+    fprintf(stderr, "GOPlayerCharacter: \"ji\" state out of range (%u), reset\n", ji.state);
+    ji.state = kGrounded;
+  }
+  if (wbi.state > kThrowing) {
+    fprintf(stderr, "GOPlayerCharacter: \"wbi\" state out of range (%u), reset\n", wbi.state);
+    wbi.state = kIdle;
+  }
+  SanitizeRunState("GOPlayerCharacter");
+  return true;
+}
+
+void GOPlayerCharacter::InitGO() {
+  Lev()->SetVariable("respawn_x", Body().pos.x);
+  Lev()->SetVariable("respawn_y", Body().pos.y - 1.5f);
+  RegisterShadowyObject(this);
+}
+
+void GOPlayerCharacter::DynamicMoveTo(const znVector2& p) {
+  Body().pos = p;
+  Body().vel = znVector2(0, 0);
+}
+
+void GOPlayerCharacter::SaveState(WriteStream*, uint32_t) {}
+
+void GOPlayerCharacter::LoadState(ReadStream*, uint32_t mode) {
+  ZN_CHECK_MSG(mode == 0, "mode == 0");
+  ji.StopHoverSound();
+  ji = JumpInfo();
+  ji.owner = this;
+  LetGoOfCarried();
+  wbi = WindBulletInfo();
+  Level* lev = Lev();
+  const znVector2 at(lev->GetVariableF("respawn_x"), lev->GetVariableF("respawn_y") + 1.5f);
+  // A respawn point from level data that is no number would spread into the whole body.
+  if (std::isfinite(at.x) && std::isfinite(at.y)) Body().pos = at;
+  old_midair = true;
+  ground_speed = 0;
+  pos_dir = true;
+  was_updated = false;
+  hurted = false;
+  hp = kMaxHp;
+  disable_controls = false;
+  dead_state = 0;
+  dying_time = 0;
+  anim_state = kAnimStand;
+  anim_state_old = kAnimNone;
+  cur_action = 0;
+  action_time = 0;
+  time = 0;
+}
+
+// ---- step -----------------------------------------------------------------------------------
+
+void GOPlayerCharacter::Update(float dt) {
+  ZN_CHECK_MSG(dt < 0.04f, "dt < 0.04f");
+  Level* lev = Lev();
+  mail_.Deliver(this);
+  time += dt;
+  const int w = ReadWalkCommand(lev->GetInput());
+  Fall(dt);
+  std::vector<Collision> contacts = Contacts(this);
+  const Ground ground = FindGround(contacts, SteepRule::kAnyShape);
+  if (ground.contact)
+    WalkOnGround(this, ground, w, wbi.state == kFlying || disable_controls, dt);
+  else
+    DriftInAir(lev, w, dt);
+  ProcessJumping(dt);
+  ProcessWindBullet(dt);
+  StepDamage(contacts, dt, [this] { Hurt(); });
+  const uint32_t solid = kMaskSolid | (wbi.state == kCarrying ? kMaskSolidWhenCarrying : 0u);
+  HandleContacts(
+      this, contacts, solid,
+      [this, lev](const Collision& target) {
+        if (CanClearAt(target, ji.state == kGrounded, lev->GetInput()))
+          ClearLevel(this, mail_, 0.5f, 0.0f, 3.5f);
+      },
+      [this] { FallDown(); });
+  PublishCamera(this);
+  SelectAnimState(ground.steep, ji.state == kHover, w);
+  KeepGroundSpeed(ground);
+  PrintDebug(lev);
+  PublishHud(this, std::to_string(lev->GetGlobalState().GetVariableI("n_ds")));
+  AdvanceAnimation(kPlayerAnimTable, dt);
+}
+
+void GOPlayerCharacter::ProcessJumping(float dt) {
+  const bool held = !disable_controls && Held(kKeyJump);
+  const bool pressed = !disable_controls && JustPressed(kKeyJump);
+  // Over a pit there may be no ground to land on.
+  if (DyingTooLong(dt)) HandOverToDead();
+  switch (ji.state) {
+    case kRising:
+      if (!midair) {
+        ji.SetState(kGrounded);
+      } else if (held) {
+        if (ji.t < 0.3f)
+          Body().ApplyAcceleration(znVector2(0, kLift), dt);
+        else if (ji.t >= 0.35f && wbi.state == kIdle)
+          ji.SetState(kHover);
+      } else {
+        ji.SetState(kAirborne);
+      }
+      break;
+    case kGrounded:
+      if (dead_state == 1) HandOverToDead();
+      ji.can_hover = true;
+      if (midair) {
+        ji.SetState(kAirborne);
+      } else if (pressed) {
+        ji.SetState(kRising);
+        Body().vel.y += kJumpSpeed;
+        Play(PlayerSounds::kJump);
+      }
+      break;
+    case kAirborne:
+      if (!midair) {
+        ji.SetState(kGrounded);
+      } else if (pressed) {
+        if (wbi.state == kIdle && ji.can_hover)
+          ji.SetState(kHover);
+        else if (wbi.state == kCarrying && wbi.t > 0.01f)
+          JumpOffCarried();
+      }
+      break;
+    case kHover: {
+      if (!midair) {
+        ji.SetState(kGrounded);
+      } else if (ji.t > 0.75f || !held || wbi.state != kIdle) {
+        ji.can_hover = false;
+        ji.SetState(kAirborne);
+      }
+      const float fy = Lev()->GetFlow(Body().pos).y;
+      Body().vel.y = fy + (Body().vel.y - fy) * 0.6f;
+      break;
+    }
+    default:
+      ZN_FAIL("!\"ji: unknown state!\"");
+  }
+  ji.t += dt;
+}
+
+void GOPlayerCharacter::JumpOffCarried() {
+  ji.SetState(kRising);
+  float& vy = Body().vel.y;
+  if (vy < 0) vy *= 0.3f;
+  vy += kJumpSpeed;
+  ji.can_hover = true;
+  IMoo* moo = wbi.moo;
+  SetBullet(kIdle);
+  wbi.moo = nullptr;
+  if (moo) moo->Throw(znVector2(0, -kThrowSpeed));
+  Play(RndI(2) == 0 ? PlayerSounds::kJumpOff2 : PlayerSounds::kJumpOff1);
+}
+
+// ---- wind bullet ----------------------------------------------------------------------------
+
+void GOPlayerCharacter::SetBullet(uint32_t state) {
+  wbi.state = state;
+  wbi.t = 0;
+}
+
+void GOPlayerCharacter::ProcessWindBullet(float dt) {
+  const bool fire = !disable_controls && JustPressed(kKeyFire);
+  switch (wbi.state) {
+    case kIdle:
+      if (fire && wbi.t > 0.1f) {
+        SetBullet(kFlying);
+        wbi.dir = pos_dir ? znVector2(1, 0) : znVector2(-1, 0);
+        wbi.fired_from = Body().pos;
+        wbi.fired_to = Body().pos + wbi.dir * kBulletRange;
+        wbi.pos = Body().pos;
+        Play(PlayerSounds::kFire);
+      }
+      break;
+    case kFlying:
+      FlyBullet();
+      break;
+    case kCarrying:
+      if (fire && wbi.t > 0.01f) {
+        SetBullet(kThrowing);
+        wbi.throw_dir = pos_dir;
+        Play(PlayerSounds::kThrow);
+      }
+      break;
+    case kThrowing:
+      if (wbi.t <= 0.1f) {
+        const float a = (1 - wbi.t / 0.1f) * kPi / 2;
+        const float x = kCarryHeight * std::cos(a);
+        wbi.moo_infl_vect = znVector2(wbi.throw_dir ? x : -x, kCarryHeight * std::sin(a));
+      } else {
+        IMoo* moo = wbi.moo;
+        SetBullet(kIdle);
+        wbi.moo = nullptr;
+        if (moo) moo->Throw(znVector2(wbi.throw_dir ? kThrowSpeed : -kThrowSpeed, 0));
+      }
+      break;
+    default:
+      ZN_FAIL("!\"wbi: unknown state!\"");
+  }
+  wbi.t += dt;
+}
+
+void GOPlayerCharacter::FlyBullet() {
+  if (wbi.t > 2 * kBulletHalfTime) {
+    SetBullet(kIdle);
+    return;
+  }
+  const float k = wbi.t / kBulletHalfTime;
+  const znVector2 base = k <= 1 ? wbi.fired_from : Body().pos;
+  wbi.pos = base + (wbi.fired_to - base) * std::sin(k * kPi / 2);
+
+  PHSphere probe(nullptr, kMaskGhost, 1.0f, wbi.pos, 0.3f, 0.05f);
+  CSWrapper wrapped(&probe);
+  const std::vector<Collision> hits =
+      Lev()->GetWorld(static_cast<uint32_t>(layer))->DetectCollisions(&wrapped, kMaskGhost);
+  for (const Collision& c : hits) {
+    ZN_CHECK_MSG(c.b == &probe, "coll_list[i].pB == &wb");
+    GameObject* o = c.a->body->owner;
+    if (!o) continue;
+    auto* hittable = dynamic_cast<IHittable*>(o);
+    if (hittable && o != this) {
+      if (!hittable->Hit(wbi.dir, this)) continue;
+      SetBullet(kIdle);
+      return;
+    }
+    if (!o->Is("moo")) continue;
+    auto* moo = dynamic_cast<IMoo*>(o);
+    if (!moo) continue;
+    if (moo->HitWB(this, wbi.dir)) {
+      wbi.moo = moo;
+      wbi.moo_infl_vect = znVector2(0, kCarryHeight);
+      SetBullet(kCarrying);
+    } else {
+      SetBullet(kIdle);
+    }
+    return;
+  }
+}
+
+void GOPlayerCharacter::LetGoOfCarried() {
+  if (!wbi.moo) return;
+  IMoo* moo = wbi.moo;
+  moo->OwnerLost();
+  MooLost(moo);
+}
+
+void GOPlayerCharacter::MooLost(IMoo*) {
+  wbi.state = kIdle;
+  wbi.t = 0;
+  wbi.moo = nullptr;
+}
+
+std::pair<znVector2, znVector2> GOPlayerCharacter::GetPivotData(IMoo*) {
+  return {Body().pos + wbi.moo_infl_vect, Body().pos};
+}
+
+// ---- damage and death -----------------------------------------------------------------------
+
+bool GOPlayerCharacter::Hit(const znVector2&, GameObject*) {
+  if (dead_state != 0 || hurted) return false;
+  Hurt();
+  return true;
+}
+
+void GOPlayerCharacter::Hurt() {
+  ZN_CHECK_MSG(!hurted, "!\"calling Hurt() with hurted = true. Bad!\"");
+  if (LoseHealth()) {
+    StartDying(PlayerSounds::kDeath);
+    if (wbi.state == kCarrying || wbi.state == kThrowing) LetGoOfCarried();
+  } else {
+    Play(RndI(2) == 0 ? PlayerSounds::kHurt2 : PlayerSounds::kHurt1);
+    hurted = true;
+    hurted_time = 0;
+  }
+  ji.SetState(kAirborne);
+  ji.can_hover = true;
+  KnockBack();
+}
+
+void GOPlayerCharacter::FallDown() {
+  if (dead_state != 0) return;
+  hp = 0;
+  StartDying(PlayerSounds::kFallDown);
+  // Nothing below a pit to land on.
+  HandOverToDead();
+}
+
+void GOPlayerCharacter::StartDying(uint32_t sound) {
+  Play(sound);
+  disable_controls = true;
+  ji.disable_sounds = true;
+  dead_state = 1;
+  dying_time = 0;
+}
+
+void GOPlayerCharacter::HandOverToDead() {
+  dead_state = 2;
+  dead_time = 0;
+  Level* lev = Lev();
+  MapDictionary& global = lev->GetGlobalState();
+  const int32_t lives = global.GetVariableI("n_lives");
+  if (lives < 1) {
+    mail_.Post(this, 1.0f, "shade", kNotifyShadeIn, 0);
+    lev->AddSoundFadeoutEvent(1.0f, 1.0f);
+    lev->AddLevelStateEvent(3.0f, 2);
+    return;
+  }
+  global.SetVariable("n_lives", lives - 1);
+  // Fade to black, respawn, fade back in.
+  mail_.Post(this, 1.0f, "shade", kNotifyShadeTo, 255);
+  lev->AddLoadStateEvent(2.0f);
+  mail_.Post(this, 2.0f, "shade", kNotifyShadeTo, 0);
+  mail_.Post(this, 2.0f, "hud_lives", kNotifyHudShowFor, 2000);
+  mail_.Post(this, 2.0f, "hud_lives_bg", kNotifyHudShowFor, 2000);
+}
+
+// ---- collecting -----------------------------------------------------------------------------
+
+void GOPlayerCharacter::ProcessNotification(GameObject* sender, uint32_t code, uint32_t param) {
+  switch (code) {
+    case kNotifyAddHealth:
+      AddHealth(param);
+      break;
+    case kNotifyAddCollected: {
+      if (!level) return;
+      MapDictionary& global = Lev()->GetGlobalState();
+      int64_t n = static_cast<int64_t>(global.GetVariableI("n_ds")) + param;
+      if (n > 99) {
+        const int64_t lives = global.GetVariableI("n_lives") + n / 100;
+        global.SetVariable("n_lives", static_cast<int32_t>(
+                                          std::min<int64_t>(lives, std::numeric_limits<int32_t>::max())));
+        n %= 100;
+        Play(PlayerSounds::kExtraLife);
+        NotifyHud(this, "hud_lives", kNotifyHudShowFor, 2000);
+        NotifyHud(this, "hud_lives_bg", kNotifyHudShowFor, 2000);
+      }
+      global.SetVariable("n_ds", static_cast<int32_t>(n));
+      break;
+    }
+    default:
+      GameObject::ProcessNotification(sender, code, param);
+  }
+}
+
+// ---- drawing --------------------------------------------------------------------------------
+
+void GOPlayerCharacter::DeclareShadowyItems(IShadowProcessor* processor) {
+  ShadowItem item;
+  item.type = ShadowItem::kCaster;
+  item.x = Body().pos.x;
+  item.y = Body().pos.y;
+  item.r = kCasterRadius;
+  processor->AddItem(item);
+}
+
+void GOPlayerCharacter::Render(Renderer* r) {
+  if (wbi.state == kFlying) {
+    const float x = wbi.pos.x, y = wbi.pos.y, z = -0.2f;
+    const VertexC centre{x, y, z, VIColorRGB(255, 192, 128)};
+    const VertexC right{x + 0.5f, y, z, ColorBlack}, top{x, y + 0.3f, z, ColorBlack},
+        left{x - 0.5f, y, z, ColorBlack}, bottom{x, y - 0.3f, z, ColorBlack};
+    r->Triangle(centre, right, top);
+    r->Triangle(centre, top, left);
+    r->Triangle(centre, left, bottom);
+    r->Triangle(centre, bottom, right);
+  }
+  if (!Visible()) return;
+  DrawModel(r, FacingAngle(2 * kPi, kPi, 1.5f * kPi));
+}
+
+// ---- services -------------------------------------------------------------------------------
+
+Level* GOPlayerCharacter::Lev() const { return static_cast<Level*>(level); }
+
+bool GOPlayerCharacter::Held(uint8_t key) const {
+  InputProcessor* in = Lev()->GetInput();
+  return in && in->isPressed(key);
+}
+
+bool GOPlayerCharacter::JustPressed(uint8_t key) const {
+  InputProcessor* in = Lev()->GetInput();
+  return in && in->isJustPressed(key);
+}
+
+void GOPlayerCharacter::Play(uint32_t sound) const {
+  if (Level* lev = Lev()) lev->Play(sound, false, -1.0f, 0.0f);
+}
+
+}  // namespace Zarnith

@@ -1,0 +1,134 @@
+#pragma once
+// The platformer's player: walks on polylines, jumps and hovers, fires a short wind bullet that
+// catches enemies, carries and throws them, takes damage, dies and respawns at the last
+// checkpoint.
+#include <utility>
+
+#include "engine/object/gameobject.h"
+#include "testbed/basicgameobjects/moo.h"
+#include "testbed/basicgameobjects/shadows.h"
+#include "testbed/basicgameobjects/walker.h"
+
+namespace Zarnith {
+
+class GOPlayerCharacter;
+class Level;
+
+// The clips of the player's model by animation state.
+extern const AnimTable kPlayerAnimTable;
+
+class GOPlayerCharacter : public GameObject,
+                          public IMooOwner,
+                          public IHittable,
+                          public IShadowy,
+                          public Walker {
+ public:
+  static constexpr int kTypeId = 10;
+
+  enum JumpState : uint32_t { kGrounded = 0, kRising = 1, kAirborne = 2, kHover = 3 };
+  enum BulletState : uint32_t { kIdle = 0, kFlying = 1, kCarrying = 2, kThrowing = 3 };
+
+  struct JumpInfo {
+    uint32_t state = kGrounded;
+    float t = 0;
+    bool can_hover = true;
+    bool disable_sounds = false;
+    void* hover_channel = nullptr;
+    GOPlayerCharacter* owner = nullptr;
+
+    // Landing and hover sounds on the way in, the hover sound stopped on the way out.
+    void SetState(uint32_t s);
+    void StopHoverSound();
+
+    template <class V>
+    void _enumerate(V& v) {
+      v("state", state);
+      v("t", t);
+      v("can_hover", can_hover);
+      v("disable_sounds", disable_sounds);
+    }
+  };
+
+  struct WindBulletInfo {
+    uint32_t state = kIdle;
+    float t = 0;
+    znVector2 dir;
+    znVector2 fired_from;
+    znVector2 fired_to;
+    znVector2 pos;
+    IMoo* moo = nullptr;  // the carried enemy
+    bool throw_dir = false;
+    znVector2 moo_infl_vect;  // where the carried enemy is held, from the player's position
+
+    template <class V>
+    void _enumerate(V& v) {
+      v("state", state);
+      v("t", t);
+      v("dir", dir);
+      v("fired_from", fired_from);
+      v("fired_to", fired_to);
+      v("pos", pos);
+      v("throw_dir", throw_dir);
+      v("moo_infl_vect", moo_infl_vect);
+    }
+  };
+
+  GOPlayerCharacter();
+  ~GOPlayerCharacter() override;
+
+  // GameObject
+  void Render(Renderer* r) override;
+  void Update(float dt) override;
+  int GetId() override { return kTypeId; }
+  bool Describe() override;
+  bool InitDynamic() override;
+  bool InitStatic() override;
+  void ProcessNotification(GameObject* sender, uint32_t code, uint32_t param) override;
+  using GameObject::GetCollisionShape;
+  CollisionShape* GetCollisionShape() override { return &cs; }
+  void InitGO() override;
+  void SaveState(WriteStream* s, uint32_t mode) override;
+  // The respawn reset at the level's last respawn point.
+  void LoadState(ReadStream* s, uint32_t mode) override;
+  void DynamicMoveTo(const znVector2& p) override;
+
+  // IMooOwner
+  void MooLost(IMoo* moo) override;
+  std::pair<znVector2, znVector2> GetPivotData(IMoo* moo) override;
+  // IHittable
+  bool Hit(const znVector2& dir, GameObject* by) override;
+  // IShadowy
+  void DeclareShadowyItems(IShadowProcessor* processor) override;
+
+  void ProcessJumping(float dt);
+  void ProcessWindBullet(float dt);
+  void Hurt();
+  // Touched a pit.
+  void FallDown();
+
+  JumpInfo ji;
+  WindBulletInfo wbi;
+
+  // Timed messages to the hud level still to go.
+  const HudMail& Mail() const { return mail_; }
+
+ private:
+  Level* Lev() const;
+  bool Held(uint8_t key) const;
+  bool JustPressed(uint8_t key) const;
+  void Play(uint32_t sound) const;
+  // Death and dying share the silence, the lost controls and the dying state.
+  void StartDying(uint32_t sound);
+  // A dying player is dead: the respawn or the lost level is scheduled.
+  void HandOverToDead();
+  void SetBullet(uint32_t state);
+  void FlyBullet();
+  void JumpOffCarried();
+  // Drops a carried enemy without throwing it.
+  void LetGoOfCarried();
+
+  PlayerSoundUsers sounds_;
+  HudMail mail_;
+};
+
+}  // namespace Zarnith

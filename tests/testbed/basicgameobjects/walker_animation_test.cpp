@@ -1,0 +1,78 @@
+// The clip timing of the players' animation state machine, with the platformer player's table.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "testbed/basicgameobjects/player.h"
+
+namespace Zarnith {
+namespace {
+
+constexpr float kStep = 1.0f / 60;
+
+struct Phase {
+  AnimStates state;
+  int steps;
+};
+
+struct AnimCase {
+  const char* what;
+  std::vector<Phase> phases;
+  int want_action;
+  float want_time;
+  bool want_overlay;
+  float want_overlay_time;
+};
+
+void PrintTo(const AnimCase& c, std::ostream* os) { *os << c.what; }
+
+class ClipTiming : public ::testing::TestWithParam<AnimCase> {};
+
+TEST_P(ClipTiming, AfterThePhases) {
+  const AnimCase& c = GetParam();
+  Walker w;
+  for (const Phase& p : c.phases)
+    for (int i = 0; i < p.steps; ++i) {
+      w.anim_state = p.state;
+      w.AdvanceAnimation(kPlayerAnimTable, kStep);
+    }
+  EXPECT_EQ(w.cur_action, c.want_action);
+  EXPECT_NEAR(w.action_time, c.want_time, 1e-3f);
+  EXPECT_EQ(w.ovr.is_active, c.want_overlay);
+  if (c.want_overlay) {
+    EXPECT_EQ(w.ovr.action, 2);
+    EXPECT_NEAR(w.ovr.cur_time, c.want_overlay_time, 1e-3f);
+  }
+  EXPECT_EQ(w.anim_state_old, c.phases.back().state);
+}
+
+// The fall clip runs at 200 frames/s and holds at 39 (0.195 s); the landing overlay plays
+// frames 39 to 59 at 100 frames/s over the stand and walk clips only.
+INSTANTIATE_TEST_SUITE_P(
+    Player, ClipTiming,
+    ::testing::Values(
+        AnimCase{"first step starts the clip", {{kAnimStand, 1}}, 0, 0, false, 0},
+        AnimCase{"walk loops freely", {{kAnimWalk, 61}}, 1, 72, false, 0},
+        AnimCase{"rise shows its start frame", {{kAnimRise, 30}}, 2, 0, false, 0},
+        AnimCase{"fall holds at 39", {{kAnimFall, 30}}, 2, 39, false, 0},
+        AnimCase{"landing after a full fall", {{kAnimFall, 13}, {kAnimStand, 1}}, 0, 0, true,
+                 39 + 100 * kStep},
+        AnimCase{"overlay goes on over walking", {{kAnimFall, 13}, {kAnimWalk, 6}}, 1, 72 * 5 * kStep,
+                 true, 39 + 600 * kStep},
+        AnimCase{"overlay ends at 59", {{kAnimFall, 13}, {kAnimStand, 13}}, 0, 8 * 12 * kStep, false, 0},
+        AnimCase{"landing before the clip ends", {{kAnimFall, 11}, {kAnimStand, 1}}, 0, 0, false, 0},
+        AnimCase{"a jump cuts the overlay", {{kAnimFall, 13}, {kAnimStand, 2}, {kAnimRise, 1}}, 2, 0,
+                 false, 0},
+        AnimCase{"hover into fall starts at 20", {{kAnimHover, 10}, {kAnimFall, 1}}, 2, 20, false, 0},
+        AnimCase{"hover starts at frame 5", {{kAnimHover, 1}}, 3, 5, false, 0},
+        AnimCase{"death clip holds at 15", {{kAnimDead, 120}}, 4, 15, false, 0}),
+    [](const ::testing::TestParamInfo<AnimCase>& i) {
+      std::string n = i.param.what;
+      for (char& ch : n)
+        if (ch == ' ') ch = '_';
+      return n;
+    });
+
+}  // namespace
+}  // namespace Zarnith
