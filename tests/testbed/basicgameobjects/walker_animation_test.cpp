@@ -74,5 +74,33 @@ INSTANTIATE_TEST_SUITE_P(
       return n;
     });
 
+// The model faces +x at 2 pi and -x at pi; dead, it turns to 3 pi / 2 within 1/3 s.
+TEST(Facing, TurnsToTheViewerInDeath) {
+  constexpr float kPi = 3.1415927f;
+  const struct {
+    bool pos_dir;
+    uint32_t dead_state;
+    float dead_time;
+    float want;
+  } cases[] = {
+      {true, 0, 0, 2 * kPi},
+      {false, 0, 5, kPi},
+      {true, 1, 5, 2 * kPi},  // dying: not yet
+      {true, 2, 0, 2 * kPi},
+      {true, 2, 1.0f / 6, 1.75f * kPi},
+      {false, 2, 1.0f / 6, 1.25f * kPi},
+      {false, 2, 0.34f, 1.5f * kPi},
+      {true, 2, 3, 1.5f * kPi},
+  };
+  for (const auto& c : cases) {
+    Walker w;
+    w.pos_dir = c.pos_dir;
+    w.dead_state = c.dead_state;
+    w.dead_time = c.dead_time;
+    EXPECT_NEAR(w.FacingAngle(2 * kPi, kPi, 1.5f * kPi), c.want, 1e-5f)
+        << c.pos_dir << " " << c.dead_state << " " << c.dead_time;
+  }
+}
+
 }  // namespace
 }  // namespace Zarnith
