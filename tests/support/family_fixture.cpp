@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/data/records.h"
 #include "engine/engine/engine_init_info.h"
 #include "engine/io/memorystream.h"
 #include "engine/level/level_collection.h"
@@ -141,32 +142,35 @@ Level* FamilyFixture::LoadLevel(const Json::Value& source, const std::string& na
 
 Level* FamilyFixture::LoadLevel(const std::string& source_text, const std::string& name) {
   Json::Value source;
-  Json::CharReaderBuilder builder;
-  std::string errors;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  if (!reader->parse(source_text.data(), source_text.data() + source_text.size(), &source,
-                     &errors)) {
-    ADD_FAILURE() << "level source is not JSON: " << errors;
+  std::string err;
+  if (!JsonFromText(source_text, source, &err)) {
+    ADD_FAILURE() << "level source is not JSON: " << err;
     return nullptr;
   }
   return LoadLevel(source, name);
+}
+
+void FamilyFixture::AddToSource(Json::Value& source, uint32_t layer, int id,
+                                const Json::Value& fields) {
+  Json::Value obj(Json::objectValue);
+  obj["id"] = id;
+  obj["fields"] = fields.isNull() ? Json::Value(Json::objectValue) : fields;
+  source["layers"][layer]["objects"].append(obj);
 }
 
 Level* FamilyFixture::LoadObjects(const std::vector<std::pair<int, std::string>>& objects,
                                   const std::string& name) {
   Json::Value source = LevelSource(1);
   for (const auto& o : objects) {
+    Json::Value fields;
+    if (JsonFromText(o.second, fields) && fields.isObject()) {
+      AddToSource(source, 0, o.first, fields);
+      continue;
+    }
+    // Kept as the object's text, which its loader then refuses.
     Json::Value obj(Json::objectValue);
     obj["id"] = o.first;
-    Json::Value fields;
-    Json::CharReaderBuilder builder;
-    std::string errors;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    if (reader->parse(o.second.data(), o.second.data() + o.second.size(), &fields, &errors) &&
-        fields.isObject())
-      obj["fields"] = fields;
-    else
-      obj["text"] = o.second;  // loaded as the object's text, which its loader then refuses
+    obj["text"] = o.second;
     source["layers"][0]["objects"].append(obj);
   }
   return LoadLevel(source, name);

@@ -130,6 +130,8 @@ class FamilyFixture {
                      const std::string& name = "");
   // A source of that many empty layers with the default camera.
   static Json::Value LevelSource(int layers = 1);
+  // Adds an object (type id, fields) to a layer of a source.
+  static void AddToSource(Json::Value& source, uint32_t layer, int id, const Json::Value& fields);
   void UnloadLevel(Level* level);
 
   // Adds an object to a loaded level as the level loader does (in the level while it loads,

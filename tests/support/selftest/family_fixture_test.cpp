@@ -50,9 +50,8 @@ TEST_F(FamilyFixtureTest, AHudLevelRunsBesideTheMainLevelOnOneEngine) {
   Json::Value main_src = FamilyFixture::LevelSource(2);
   main_src["camera"]["perspective"] = true;
   Json::Value player;
-  player["id"] = Probe::kTypeId;
-  player["fields"]["name"] = "player";
-  main_src["layers"][1]["objects"].append(player);
+  player["name"] = "player";
+  FamilyFixture::AddToSource(main_src, 1, Probe::kTypeId, player);
   Level* level = fx.LoadLevel(main_src);
   Level* hud = fx.LoadLevel(R"({"layers": [{"objects": [)" + ProbeAt("shade") + "]}]}", "hud");
   ASSERT_NE(level, nullptr);
