@@ -11,6 +11,8 @@ namespace Zarnith {
 float ShadowItem::gety(float px) const {
   switch (type) {
     case kSegment:
+      // A vertical segment has no slope to follow; seen from above it is its top.
+      if (c == x) return std::max(y, d);
       return y + (d - y) * (px - x) / (c - x);
     case kArc: {
       const float h = std::sqrt(std::max(0.0f, r * r - (x - px) * (x - px)));
@@ -22,9 +24,10 @@ float ShadowItem::gety(float px) const {
 }
 
 namespace {
+// A level without a drawer is normal, so it is asked first rather than complained about. A
+// drawer leaves the name registry before it is destroyed, so what is found here is alive.
 IShadowProcessor* ProcessorOf(IShadowy* obj) {
   auto* go = dynamic_cast<GameObject*>(obj);
-  // Asked first: a level without a drawer is no error worth a line.
   auto* level = go ? dynamic_cast<Level*>(go->GetLevel()) : nullptr;
   if (!level || !level->HasNamedObject("shd")) return nullptr;
   return dynamic_cast<IShadowProcessor*>(level->GetNamedObject("shd"));

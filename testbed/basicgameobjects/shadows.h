@@ -18,6 +18,8 @@ struct ShadowItem {
   // The surface height at px.
   float gety(float px) const;
 };
+// Casters and receivers of every family fill this layout.
+static_assert(sizeof(ShadowItem) == 7 * 4, "seven 32-bit words");
 
 class IShadowProcessor;
 

@@ -3,6 +3,7 @@
 // Each group of classes includes its headers and lists its creators under its own heading below.
 
 // Polylines.
+#include "testbed/basicgameobjects/shadow_drawer.h"
 
 // Path mover and ribbon.
 
@@ -26,6 +27,8 @@ namespace {
 const ObjectCreatorTable& Creators() {
   static const ObjectCreatorTable table{ObjectCreatorList{
       // Polylines.
+      // The shadow drawer sits with the terrain it shades.
+      MakeObjectCreator<GOShadowDrawer>(),
 
       // Path mover and ribbon.
 
