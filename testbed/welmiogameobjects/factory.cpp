@@ -13,6 +13,9 @@
 // Characters and enemies.
 
 // Collectibles, checkpoint, switch, target, camera.
+#include "testbed/basicgameobjects/camera.h"
+#include "testbed/basicgameobjects/checkpoint.h"
+#include "testbed/basicgameobjects/collectibles.h"
 
 // HUD.
 
@@ -38,6 +41,18 @@ const ObjectCreatorTable& Creators() {
       // Characters and enemies.
 
       // Collectibles, checkpoint, switch, target, camera.
+      // Made only by code and in no table: GOSparkles (20) and GOHUDTrail (213; 214 is the
+      // gyro family's GOHUDGravityPointer).
+      MakeObjectCreator<GODreamStone>(),
+      MakeObjectCreator<GODreamStoneLarge>(),
+      MakeObjectCreator<GOStar>(),
+      MakeObjectCreator<GOHeart>(),
+      MakeObjectCreator<GOCoin>(),
+      MakeObjectCreator<GOCheckPoint>(),
+      MakeObjectCreator<GOSwitch>(),
+      MakeObjectCreator<GOTarget>(),
+      MakeObjectCreator<GOCameraLimits>(),
+      MakeObjectCreator<GOCameraController>(),
 
       // HUD.
 
