@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <set>
+#include <typeindex>
+#include <vector>
 
 #include "engine/script/computation.h"
 #include "objects/hex/module.h"
 #include "testbed/Zarnith/shell.h"
+#include "testbed/basicgameobjects/hudtrail.h"
+#include "testbed/basicgameobjects/sparkles.h"
 #include "testbed/gyrogameobjects/factory.h"
 #include "testbed/welmiogameobjects/factory.h"
 #include "testbed/welmiogameobjects/savedata.h"
@@ -16,13 +21,21 @@
 namespace Zarnith {
 namespace {
 
+// The engine's and every family's factory, in the order the program registers them.
+std::vector<std::unique_ptr<GameObjectFactory>> AllFactories() {
+  std::vector<std::unique_ptr<GameObjectFactory>> all;
+  all.push_back(std::make_unique<GOFactoryCore>());
+  all.push_back(std::make_unique<GOFactoryWelmio>());
+  all.push_back(std::make_unique<GOFactoryGyro>());
+  all.push_back(std::make_unique<GOZiduFactory>());
+  all.push_back(std::make_unique<GOFHex>());
+  return all;
+}
+
 TEST(Families, EveryRegisteredIdIsMadeByItsOwnFamily) {
   TestEngine t;
   RegisterFamilies(t.engine.get());
-  std::unique_ptr<GameObjectFactory> factories[] = {
-      std::make_unique<GOFactoryCore>(), std::make_unique<GOFactoryWelmio>(),
-      std::make_unique<GOFactoryGyro>(), std::make_unique<GOZiduFactory>(),
-      std::make_unique<GOFHex>()};
+  auto factories = AllFactories();
   std::set<int> seen;
   for (auto& f : factories) {
     for (int id : f->GetIds()) {
@@ -35,6 +48,29 @@ TEST(Families, EveryRegisteredIdIsMadeByItsOwnFamily) {
   }
   EXPECT_TRUE(seen.count(700) && seen.count(1200));
   EXPECT_EQ(t.engine->CreateObject(-1), nullptr);
+}
+
+// The field registry is keyed by type id, so two classes under one id would mix their fields:
+// no id may name two classes, whether a factory makes them or only code does.
+TEST(Families, NoIdNamesTwoClasses) {
+  auto factories = AllFactories();
+  std::map<int, std::type_index> classes;
+  auto claim = [&](int id, std::type_index cls) {
+    auto [it, fresh] = classes.emplace(id, cls);
+    EXPECT_TRUE(fresh || it->second == cls)
+        << "id " << id << " names " << it->second.name() << " and " << cls.name();
+  };
+  for (auto& f : factories) {
+    for (int id : f->GetIds()) {
+      std::unique_ptr<GameObject> go(f->CreateObject(id));
+      ASSERT_NE(go, nullptr) << id;
+      claim(id, typeid(*go));
+    }
+  }
+  // Made only by code.
+  claim(GOSparkles::kTypeId, typeid(GOSparkles));
+  claim(GOHUDTrail::kTypeId, typeid(GOHUDTrail));
+  EXPECT_TRUE(classes.count(20) && classes.count(30));
 }
 
 TEST(Families, PlatformerSaveStartsWithThreeLives) {
