@@ -4,6 +4,8 @@
 
 // Polylines.
 #include "testbed/basicgameobjects/shadow_drawer.h"
+#include "testbed/gopolylines/filledpolyline.h"
+#include "testbed/gopolylines/polyline.h"
 
 // Path mover and ribbon.
 
@@ -30,6 +32,8 @@ namespace {
 const ObjectCreatorTable& Creators() {
   static const ObjectCreatorTable table{ObjectCreatorList{
       // Polylines.
+      MakeObjectCreator<GOPolyline>(),
+      MakeObjectCreator<GOFilledPolyline>(),
       // The shadow drawer sits with the terrain it shades.
       MakeObjectCreator<GOShadowDrawer>(),
 
