@@ -211,6 +211,35 @@ bool CompileLevel(const Json::Value& src, WriteStream* out, std::string& err) {
   return true;
 }
 
+std::vector<std::string> LevelSourceWarnings(const Json::Value& src) {
+  // Collision polylines default to no collision at all.
+  struct Expected {
+    int id;
+    const char* field;
+    const char* why;
+  };
+  static const Expected kExpected[] = {
+      {5100, "mask", "a collision polyline without \"mask\" has no collision (mask 0)"},
+  };
+  std::vector<std::string> out;
+  if (!src.isObject() || !src["layers"].isArray()) return out;
+  const Json::Value& layers = src["layers"];
+  for (Json::ArrayIndex i = 0; i < layers.size(); ++i) {
+    const Json::Value& objects = layers[i].isObject() ? layers[i]["objects"] : Json::Value();
+    if (!objects.isArray()) continue;
+    for (Json::ArrayIndex j = 0; j < objects.size(); ++j) {
+      const Json::Value& obj = objects[j];
+      if (!obj.isObject() || !obj["id"].isInt() || obj.isMember("text")) continue;
+      const Json::Value& fields = obj["fields"];
+      for (const Expected& e : kExpected)
+        if (obj["id"].asInt() == e.id && !(fields.isObject() && fields.isMember(e.field)))
+          out.push_back("layers[" + std::to_string(i) + "].objects[" + std::to_string(j) +
+                        "]: " + e.why);
+    }
+  }
+  return out;
+}
+
 bool DumpLevel(ReadStream* in, Json::Value& src, std::string& err) {
   uint32_t type = in->ReadU32();
   if (type != kLevelType) return DumpFail(err, "level type " + std::to_string(type) + ", not 2");

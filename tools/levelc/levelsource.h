@@ -13,6 +13,7 @@
 #include <json/json.h>
 
 #include <string>
+#include <vector>
 
 namespace Zarnith {
 
@@ -22,6 +23,11 @@ class WriteStream;
 // Writes the newest file version, level type included. False with the reason in err on a
 // malformed source; nothing should then be kept of what was written.
 bool CompileLevel(const Json::Value& src, WriteStream* out, std::string& err);
+
+// Objects that compile but will not behave as their author most likely meant, one line each
+// ("layers[0].objects[2]: ..."). The level writer leaves out fields at their default, so a
+// field whose default surprises is best written out in the source.
+std::vector<std::string> LevelSourceWarnings(const Json::Value& src);
 
 // Reads a whole level file (level type first), any version read by the engine, into the
 // source form. False with the reason in err on anything else or on a damaged file.

@@ -34,6 +34,8 @@ int Compile(const char* in, const char* out) {
   Json::Value src;
   if (!ReadWhole(in, text)) return Fail(std::string("cannot read ") + in);
   if (!JsonFromText(text, src, &err)) return Fail(std::string(in) + ": " + err);
+  for (const std::string& w : LevelSourceWarnings(src))
+    std::fprintf(stderr, "znlevelc: warning: %s: %s\n", in, w.c_str());
   std::unique_ptr<WriteStreamOSBinary> s(WriteStreamOSBinary::Open(out));
   if (!s) return Fail(std::string("cannot write ") + out);
   if (!CompileLevel(src, s.get(), err)) {

@@ -83,6 +83,24 @@ INSTANTIATE_TEST_SUITE_P(
         BadSource{R"({"layers": [{"objects": [{"id": 5, "fields": [1]}]}]})",
                   "layers[0].objects[0].fields must be an object"}));
 
+// Collision polylines default to mask 0, no collision; sources are expected to say so.
+TEST_F(LevelSourceTest, WarnsOfCollisionPolylinesWithoutMask) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> warnings;
+  } cases[] = {
+      {R"({"layers": [{}, {"objects": [{"id": 5100, "fields": {"mask": 0}}, {"id": 5100},
+                                       {"id": 5115}, {"id": 5100, "fields": {"z": 1}}]}]})",
+       {"layers[1].objects[1]: a collision polyline without \"mask\" has no collision (mask 0)",
+        "layers[1].objects[3]: a collision polyline without \"mask\" has no collision (mask 0)"}},
+      {R"({"layers": [{"objects": [{"id": 5100, "text": "not json"}]}]})", {}},
+      // Malformed sources are the compiler's to refuse.
+      {R"([1])", {}},
+      {R"({"layers": [3, {"objects": 4}, {"objects": [5, {"id": "x"}]}]})", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(LevelSourceWarnings(Parse(c.text)), c.warnings) << c.text;
+}
+
 class DumpVersionTest : public LevelSourceTest, public ::testing::WithParamInterface<uint32_t> {};
 
 // Any version read back to source and compiled again gives the same level.
