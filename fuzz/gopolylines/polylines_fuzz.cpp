@@ -1,0 +1,54 @@
+// Loads arbitrary text as the level JSON of each polyline class, then rebuilds, offsets, moves
+// and draws what loaded. Bad node lists must fail the load; nothing may crash or hang.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/render/renderer.h"
+#include "testbed/gopolylines/filledpolyline.h"
+#include "testbed/gopolylines/polyline.h"
+#include "tests/support/recording_renderer.h"
+
+namespace {
+
+using namespace Zarnith;
+
+// Keeps the drawing's memory flat however long the outline is.
+class CountingRenderer : public RecordingRenderer {
+ public:
+  void Line(const VertexC&, const VertexC&) override { ++primitives; }
+  void TriangleTex(const VertexCT&, const VertexCT&, const VertexCT&) override { ++primitives; }
+  size_t primitives = 0;
+};
+
+template <class T>
+void Exercise(const std::string& text) {
+  auto go = std::make_unique<T>();
+  if (!go->Load(text.c_str(), false)) return;
+  CountingRenderer r;
+  for (uint32_t flags : {0u, uint32_t(kRenderFlagDebug | kRenderFlagOutline)}) {
+    r.u32_values[kRKeyFlags] = flags;
+    go->Render(&r);
+  }
+  for (float offset : {0.5f, -3.0f}) go->GenComponents(offset);
+  std::vector<bool> sel(go->GetNodesCount());
+  for (size_t i = 0; i < sel.size(); i += 2) sel[i] = true;
+  go->AdjustBasic(&sel);
+  go->Adjust();
+  go->Translate({1.5f, -2});
+  go->Update(0);
+  go->Update(1.0f / 60);
+  go->Render(&r);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  GOResource::catalog = nullptr;
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  Exercise<GOPolyline>(text);
+  Exercise<GOFilledPolyline>(text);
+  return 0;
+}
