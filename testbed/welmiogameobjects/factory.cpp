@@ -20,6 +20,8 @@
 #include "testbed/basicgameobjects/collectibles.h"
 
 // HUD.
+#include "testbed/welmiogameobjects/healthbar.h"
+#include "testbed/welmiogameobjects/hudobjects.h"
 
 // Tiles, filled area, mesh, music.
 
@@ -59,6 +61,8 @@ const ObjectCreatorTable& Creators() {
       MakeObjectCreator<GOCameraController>(),
 
       // HUD.
+      MakeObjectCreator<GOHUDImage>(), MakeObjectCreator<GOHUDText>(), MakeObjectCreator<GOHealthBar>(),
+      MakeObjectCreator<GOHUDShade>(), MakeObjectCreator<GOHUDImageEffect>(),
 
       // Tiles, filled area, mesh, music.
 
