@@ -57,10 +57,10 @@ TEST_F(HealthBar, HeartsFollowTheVariable) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    engine_.Clear();
+    fx.engine().Clear();
     auto* bar = Place<GOHealthBar>(std::string(R"({"pos": {"x": 0, "y": 0}, "max_drawn": )") + c.max_drawn + "}");
     for (const auto& [value, steps] : c.values) {
-      if (value != INT32_MIN) engine_.SetVariable("hud_hp", value);
+      if (value != INT32_MIN) fx.engine().SetVariable("hud_hp", value);
       Step(steps);
     }
     const std::vector<Heart> hearts = Hearts(Draw(bar));
@@ -77,13 +77,13 @@ TEST_F(HealthBar, HeartsFollowTheVariable) {
     }
     EXPECT_EQ(full, c.full);
     EXPECT_EQ(fading, c.fading);
-    EXPECT_EQ(renderer_.Count(Kind::kSetTexture), 1u);
+    EXPECT_EQ(fx.renderer().Count(Kind::kSetTexture), 1u);
   }
 }
 
 // All hearts pulse in the first 0.4 s of every 3 s: wider, then taller, then at rest.
 TEST_F(HealthBar, HeartsPulseEveryThreeSeconds) {
-  engine_.SetVariable("hud_hp", 1);
+  fx.engine().SetVariable("hud_hp", 1);
   auto* bar = Place<GOHealthBar>(R"({"pos": {"x": 0, "y": 0}, "sz": 1})");
   const struct {
     int steps;  // from load

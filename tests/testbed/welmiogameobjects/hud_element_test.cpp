@@ -119,7 +119,7 @@ TEST_F(HudElement, ImageFollowsItsPaths) {
     EXPECT_NEAR(e->cur_pos_.y, m.centre.y, 1e-3f);
     const Drawn d = Textured(Draw(e));
     if (!m.drawn) {
-      EXPECT_TRUE(renderer_.calls.empty());
+      EXPECT_TRUE(fx.renderer().calls.empty());
       continue;
     }
     ASSERT_EQ(d.triangles, 2u);
@@ -206,11 +206,12 @@ TEST_F(HudElement, TextDrawsItsLineAligned) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.json);
     std::string json(c.json);
-    json.insert(json.size() - 1, R"(, "h_": 2, "font_": "hud_digits.xml", "b_show_on_load": true,
+    json.insert(json.size() - 1, R"(, "h_": 2, "b_show_on_load": true,
         "s_show_": {"a": {"x": 1, "y": 3}, "b": {"x": 1, "y": 3}}, "z_": 4)");
-    delete level_;
-    level_ = new Level(&engine_, 1, nullptr, nullptr);
-    if (c.variable) level_->SetVariable("hud_dreamstones", std::string(c.variable));
+    if (c.variable)
+      level_->SetVariable("hud_dreamstones", std::string(c.variable));
+    else
+      level_->DeleteVariable("hud_dreamstones", kVarString);
     auto* e = Place<GOHUDText>(json);
     Step();
     const Drawn d = Textured(Draw(e));
@@ -221,7 +222,7 @@ TEST_F(HudElement, TextDrawsItsLineAligned) {
       EXPECT_NEAR(d.min.y, 1, 1e-4f);
       EXPECT_EQ(d.z, 4);
     }
-    const auto pointer = renderer_.Of(Kind::kTriangle);
+    const auto pointer = fx.renderer().Of(Kind::kTriangle);
     ASSERT_EQ(pointer.size(), c.pointer ? 1u : 0u);
     if (c.pointer) {
       EXPECT_NEAR(pointer[0].v[0].x, 1 - 0.4f, 1e-4f);
@@ -232,7 +233,7 @@ TEST_F(HudElement, TextDrawsItsLineAligned) {
     }
   }
   // A changed variable shows in the next frame.
-  auto* e = Place<GOHUDText>(R"({"s_": "hud_dreamstones", "h_": 1, "font_": "hud_digits.xml", "b_show_on_load": true})");
+  auto* e = Place<GOHUDText>(R"({"s_": "hud_dreamstones", "h_": 1, "b_show_on_load": true})");
   level_->SetVariable("hud_dreamstones", std::string("1"));
   Step();
   EXPECT_EQ(Textured(Draw(e)).triangles, 2u);
@@ -257,7 +258,7 @@ TEST_F(HudElement, PathsAreEditable) {
   EXPECT_EQ(snap.GetSnapPoint(), znVector2(15, 26));
 
   EXPECT_EQ(Draw(e).Count(Kind::kLine), 0u);
-  renderer_.u32_values[kRKeyFlags] = kRenderFlagDebug;
+  fx.renderer().mode = kRenderFlagDebug;
   const auto lines = Draw(e).Of(Kind::kLine);
   ASSERT_GE(lines.size(), 4u);
   EXPECT_EQ(lines.front().v[0].color, ColorBlue);

@@ -108,8 +108,8 @@ TEST_F(HudImageEffect, RunsItsCurvesOnceStarted) {
     const auto tris = r.Of(Kind::kTriangleTex);
     ASSERT_EQ(textures.size(), 2u);
     ASSERT_EQ(tris.size(), 4u);
-    EXPECT_EQ(textures[0].id, Mgr().GetResId("a.png", ZNRESCLASS_TEXTURE));
-    EXPECT_EQ(textures[1].id, Mgr().GetResId("b.png", ZNRESCLASS_TEXTURE));
+    EXPECT_EQ(textures[0].id, ResourceManager::GetInstance().GetResId("a.png", ZNRESCLASS_TEXTURE));
+    EXPECT_EQ(textures[1].id, ResourceManager::GetInstance().GetResId("b.png", ZNRESCLASS_TEXTURE));
     const VertexCT& top_left = tris[0].v[0];
     const VertexCT& bottom_right = tris[0].v[2];
     EXPECT_EQ(top_left.x, -1);
