@@ -1,6 +1,5 @@
 // The default level as the package ships it: the game it holds plays well on its own, and the
 // program plays it with no level named and ends on Escape.
-#include <SDL_image.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -21,6 +20,7 @@
 #include "objects/hex/effects.h"
 #include "objects/hex/game.h"
 #include "tests/objects/hex/hex_fixture.h"
+#include "tests/support/frame_file.h"
 #include "tools/levelc/levelsource.h"
 
 extern char** environ;
@@ -160,11 +160,8 @@ TEST(DefaultLevelProgram, PlaysWithoutALevelOptionAndQuitsOnEscape) {
       work, std::chrono::seconds(120));
   EXPECT_EQ(status, 0);
 
-  SDL_Surface* loaded = IMG_Load(shot.c_str());
-  ASSERT_NE(loaded, nullptr) << shot;
-  SDL_Surface* image = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ABGR8888, 0);
-  SDL_FreeSurface(loaded);
-  ASSERT_NE(image, nullptr);
+  SDL_Surface* image = Zarnith::LoadFrame(shot);
+  ASSERT_NE(image, nullptr) << shot;
   EXPECT_EQ(image->w, 800);
   EXPECT_EQ(image->h, 450);
   // The board fills the middle of the window: lit, and drawn in many shades.
@@ -172,7 +169,7 @@ TEST(DefaultLevelProgram, PlaysWithoutALevelOptionAndQuitsOnEscape) {
   long centre = 0;
   for (int y = 0; y < image->h; ++y)
     for (int x = 0; x < image->w; ++x) {
-      const uint32_t px = static_cast<const uint32_t*>(image->pixels)[y * image->pitch / 4 + x];
+      const uint32_t px = Zarnith::FramePixel(image, x, y);
       colours.insert(px & 0xFFFFFF);
       if (std::abs(x - image->w / 2) < 20 && std::abs(y - image->h / 2) < 20)
         centre += (px & 0xFF) + (px >> 8 & 0xFF) + (px >> 16 & 0xFF);

@@ -1,6 +1,5 @@
 // The HUD level as the data build ships it, run by the program beside a game level that drives
 // it. The frame taken on the way is kept in the build tree for a person to look at.
-#include <SDL_image.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -13,6 +12,7 @@
 
 #include "engine/data/records.h"
 #include "engine/io/osstreams.h"
+#include "tests/support/frame_file.h"
 #include "tools/levelc/levelsource.h"
 
 namespace Zarnith {
@@ -41,7 +41,7 @@ int CountPixels(SDL_Surface* image, int x0, int y0, int x1, int y1, F test) {
   int n = 0;
   for (int y = y0; y < y1; ++y)
     for (int x = x0; x < x1; ++x) {
-      const uint32_t px = static_cast<const uint32_t*>(image->pixels)[y * image->pitch / 4 + x];
+      const uint32_t px = FramePixel(image, x, y);
       n += test(int(px & 0xFF), int(px >> 8 & 0xFF), int(px >> 16 & 0xFF));
     }
   return n;
@@ -68,11 +68,8 @@ TEST(HudLevelProgram, RunsBesideAGameLevel) {
   std::ifstream err("stderr.txt");
   EXPECT_EQ(WEXITSTATUS(status), 0) << std::string(std::istreambuf_iterator<char>(err), {});
 
-  SDL_Surface* loaded = IMG_Load(shot.c_str());
-  ASSERT_NE(loaded, nullptr) << shot;
-  SDL_Surface* image = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ABGR8888, 0);
-  SDL_FreeSurface(loaded);
-  ASSERT_NE(image, nullptr);
+  SDL_Surface* image = LoadFrame(shot);
+  ASSERT_NE(image, nullptr) << shot;
   ASSERT_EQ(image->w, 800);
   ASSERT_EQ(image->h, 450);
   const auto magenta = [](int r, int g, int b) { return r > 200 && g < 60 && b > 200; };
