@@ -33,6 +33,7 @@ constexpr float kThrowSpeed = 20.0f;
 constexpr float kJumpSpeed = 20.0f;
 constexpr float kLift = 70.0f;
 constexpr float kCasterRadius = 1.25f;
+constexpr float kRadius = 1.5f;
 
 }  // namespace
 
@@ -77,7 +78,7 @@ bool GOPlayerCharacter::InitStatic() {
   LetGoOfCarried();
   ji.StopHoverSound();
   if (!GameObject::InitStatic()) return false;
-  PlaceBody(this, 1.5f);
+  PlaceBody(this, kRadius);
   mail_.Clear();
   if (level) InitGO();
   return true;
@@ -85,15 +86,17 @@ bool GOPlayerCharacter::InitStatic() {
 
 bool GOPlayerCharacter::InitDynamic() {
   ji.owner = this;
-  if (ji.state > kHover) {
-    fprintf(stderr, "GOPlayerCharacter: \"ji\" state out of range (%u), reset\n", ji.state);
+  if (ji.state > kHover || !std::isfinite(ji.t)) {
+    fprintf(stderr, "GOPlayerCharacter: \"ji\" out of range, reset\n");
     ji.state = kGrounded;
+    ji.t = 0;
   }
-  if (wbi.state > kThrowing) {
-    fprintf(stderr, "GOPlayerCharacter: \"wbi\" state out of range (%u), reset\n", wbi.state);
+  if (wbi.state > kThrowing || !std::isfinite(wbi.t)) {
+    fprintf(stderr, "GOPlayerCharacter: \"wbi\" out of range, reset\n");
     wbi.state = kIdle;
+    wbi.t = 0;
   }
-  SanitizeRunState("GOPlayerCharacter");
+  SanitizeRunState(this, "GOPlayerCharacter", kRadius);
   return true;
 }
 

@@ -117,16 +117,25 @@ void Walker::PlaceBody(GameObject* self, float radius) {
   coll_ignore.clear();
 }
 
-void Walker::SanitizeRunState(const char* who) {
-  auto reset = [who](const char* field, auto& value, auto fresh, uint32_t bad) {
-    fprintf(stderr, "%s: \"%s\" out of range (%u), reset\n", who, field, bad);
+void Walker::SanitizeRunState(GameObject* self, const char* who, float radius) {
+  auto reset = [who](const char* field, auto& value, auto fresh) {
+    fprintf(stderr, "%s: \"%s\" out of range, reset\n", who, field);
     value = fresh;
   };
-  if (dead_state > 2) reset("dead_state", dead_state, 0u, dead_state);
-  if (anim_state < 0 || anim_state >= kAnimStateCount)
-    reset("anim_state", anim_state, kAnimStand, static_cast<uint32_t>(anim_state));
+  if (dead_state > 2) reset("dead_state", dead_state, 0u);
+  if (anim_state < 0 || anim_state >= kAnimStateCount) reset("anim_state", anim_state, kAnimStand);
   if (anim_state_old < 0 || anim_state_old > kAnimNone)
-    reset("anim_state_old", anim_state_old, kAnimNone, static_cast<uint32_t>(anim_state_old));
+    reset("anim_state_old", anim_state_old, kAnimNone);
+  for (auto* f : {&hurted_time, &dead_time, &time, &action_time, &ovr.cur_time})
+    if (!std::isfinite(*f)) reset("time", *f, 0.0f);
+  Physical& b = Body();
+  b.owner = self;
+  b.mask = kMaskGhost;
+  b.inv_mass = 1;
+  if (!std::isfinite(b.pos.x) || !std::isfinite(b.pos.y)) reset("cs", b.pos, start_pos);
+  if (!std::isfinite(b.vel.x) || !std::isfinite(b.vel.y)) reset("cs", b.vel, znVector2(0, 0));
+  if (!(cs.radius > 0 && cs.radius < 1e6f)) reset("cs", cs.radius, radius);
+  if (!(cs.margin >= 0 && cs.margin < 1e6f)) reset("cs", cs.margin, 0.05f);
 }
 
 int Walker::ReadWalkCommand(InputProcessor* in) {

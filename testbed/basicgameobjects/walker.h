@@ -267,8 +267,9 @@ class Walker {
   // Puts the body at "start_pos", still and ghost, owned by self; no contacts are passed through.
   void PlaceBody(GameObject* self, float radius);
   // Run-time fields out of range (from an editor or a saved state) back to their starting
-  // values, each with a line on standard error.
-  void SanitizeRunState(const char* who);
+  // values, each with a line on standard error. The body stays the player's: owned by self, a
+  // ghost of mass 1, at a finite place; radius is its size when the record gives none that fits.
+  void SanitizeRunState(GameObject* self, const char* who, float radius);
 
  private:
   static const Json::Value& DefaultSphere();

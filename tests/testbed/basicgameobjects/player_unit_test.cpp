@@ -113,6 +113,18 @@ TEST_F(PlayerUnit, OutOfRangeRunStateIsReset) {
   EXPECT_EQ(player->anim_state, kAnimStand);
   ASSERT_TRUE(player->AssignAndUpdate("dead_state", Json::Value(7u)));
   EXPECT_EQ(player->dead_state, 0u);
+  // The body stays a ghost of mass 1 owned by the player, somewhere.
+  Json::Value cs = player->GetFieldByName("cs");
+  cs["p"]["m_inv"] = 0;
+  cs["p"]["cmask"] = 1;
+  cs["p"]["pos"]["x"] = std::numeric_limits<double>::quiet_NaN();
+  cs["r"] = -1;
+  ASSERT_TRUE(player->AssignAndUpdate("cs", cs));
+  EXPECT_EQ(player->cs.phys.inv_mass, 1.0f);
+  EXPECT_EQ(player->cs.phys.mask, 4u);
+  EXPECT_EQ(player->cs.phys.owner, player);
+  EXPECT_EQ(player->cs.phys.pos, znVector2(2, 3));
+  EXPECT_EQ(player->cs.radius, 1.5f);
   level->Update(kStep);  // and the step runs
 }
 
