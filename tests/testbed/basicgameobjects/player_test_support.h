@@ -34,8 +34,10 @@ class PlayerGame : public ::testing::Test {
     ProbeLog().clear();
   }
 
-  // A level of one layer: the player starting at (x, y), then the other objects.
+  // A level of one layer: the player starting at (x, y), then the other objects. It replaces
+  // the level started before.
   void Start(float x, float y, const std::vector<std::pair<int, std::string>>& more = {}) {
+    if (level) fx.UnloadLevel(level);
     std::vector<std::pair<int, std::string>> objects{
         {GOPlayerCharacter::kTypeId, "{\"start_pos\": " + At(x, y) + "}"}};
     objects.insert(objects.end(), more.begin(), more.end());
