@@ -1,6 +1,8 @@
 // The player on polyline terrain: landing and braking, sliding down steep slopes, jumping and
 // hovering, the level clear at a target, pits, and a walk through a small level.
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -231,6 +233,32 @@ TEST_F(PlayerGround, WalksJumpsAGapAndClearsTheLevel) {
   EXPECT_TRUE(cleared);
   EXPECT_EQ(level->GetState(), 1u);
   EXPECT_NEAR(player->cs.phys.pos.x, 30, 1.0f);
+}
+
+// The packaged sample level plays by the keys from the start to the exit.
+TEST_F(PlayerGround, TheSampleLevelPlaysToTheExit) {
+  std::ifstream file(std::string(ZN_TEST_SOURCE_DIR) + "/data/src/levels/samples/walk.json");
+  level = fx.LoadLevel(std::string(std::istreambuf_iterator<char>(file), {}));
+  ASSERT_NE(level, nullptr);
+  player = fx.Named<GOPlayerCharacter>(level, "player");
+  ASSERT_NE(player, nullptr);
+  ASSERT_TRUE(Settle());
+  fx.input().Press(kRight);
+  fx.input().Press(kUp);
+  int jumped_at = -1;
+  for (int i = 0; i < 1200 && level->GetState() == 0; ++i) {
+    if (jumped_at < 0 && player->cs.phys.pos.x > -1) {
+      fx.input().Press(kJump);
+      jumped_at = i;
+    } else if (jumped_at >= 0 && i - jumped_at == 18) {
+      fx.input().Release(kJump);
+    }
+    fx.Step();
+    ASSERT_EQ(player->dead_state, 0u) << "fell at x = " << player->cs.phys.pos.x;
+  }
+  EXPECT_EQ(level->GetState(), 1u);
+  EXPECT_NEAR(player->cs.phys.pos.x, 80, 1.0f);
+  EXPECT_GE(level->GetGlobalState().GetVariableI("n_ds"), 3);
 }
 
 }  // namespace
