@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/util/mathutil.h"
+#include "testbed/welmiogameobjects/hudobjects.h"
 #include "tests/testbed/basicgameobjects/player_test_support.h"
 
 namespace Zarnith {
@@ -235,10 +236,59 @@ TEST_F(PlayerGround, WalksJumpsAGapAndClearsTheLevel) {
   EXPECT_NEAR(player->cs.phys.pos.x, 30, 1.0f);
 }
 
+std::string ReadSource(const char* path) {
+  std::ifstream file(std::string(ZN_TEST_SOURCE_DIR) + "/" + path);
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+// With the game's own hud level: a death fades the shade out and in and slides the lives
+// counter in; a clear starts the titles and fades out; the stone count reaches the hud's text.
+TEST_F(PlayerGround, TellsTheGamesHud) {
+  Start(-3, kStand + 0.1f, {Floor(-50, 0), Floor(10, 50), Pit(-10, 20, -20), Target(30, 0)});
+  Level* hud = fx.LoadLevel(ReadSource("data/src/levels/platformer/hud.json"), "hud");
+  ASSERT_NE(hud, nullptr);
+  auto* shade = fx.Named<GOHUDShade>(hud, "shade");
+  auto* lives = fx.Named<GOHUDElement>(hud, "hud_lives");
+  auto* title1 = fx.Named<GOHUDImageEffect>(hud, "clear_title1");
+  auto* title2 = fx.Named<GOHUDImageEffect>(hud, "clear_title2");
+  ASSERT_TRUE(shade && lives && title1 && title2);
+  level->GetGlobalState().SetVariable("n_lives", 1);
+  level->GetGlobalState().SetVariable("n_ds", 7);
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(hud->GetVariableS("hud_dreamstones"), "7");
+
+  fx.input().Press(kRight);
+  int dead_at = -1;
+  for (int i = 0; i < 120 && dead_at < 0; ++i) {
+    fx.Step();
+    if (player->dead_state == 2) dead_at = i;
+  }
+  ASSERT_GE(dead_at, 0);
+  fx.input().Release(kRight);
+  fx.StepFor(1.05f);
+  EXPECT_EQ(shade->tgt_alpha, 1.0f);
+  EXPECT_EQ(lives->tgt_state_, 0.0f);
+  fx.StepFor(1.0f);
+  EXPECT_EQ(player->dead_state, 0u);
+  EXPECT_EQ(shade->tgt_alpha, 0.0f);
+  EXPECT_EQ(lives->tgt_state_, 1.0f);
+
+  // Walk on to the target across the gap (back at the start, on the left floor).
+  player->DynamicMoveTo(znVector2(30, kStand + 0.1f));
+  ASSERT_TRUE(Settle());
+  fx.Step(2, KeyScript().Press(0, kUp));
+  EXPECT_TRUE(title1->active);
+  EXPECT_FALSE(title2->active);
+  fx.StepFor(0.1f);
+  EXPECT_TRUE(title2->active);
+  EXPECT_EQ(shade->tgt_alpha, 0.0f);
+  fx.StepFor(0.5f);
+  EXPECT_EQ(shade->tgt_alpha, 1.0f);
+}
+
 // The packaged sample level plays by the keys from the start to the exit.
 TEST_F(PlayerGround, TheSampleLevelPlaysToTheExit) {
-  std::ifstream file(std::string(ZN_TEST_SOURCE_DIR) + "/data/src/levels/samples/walk.json");
-  level = fx.LoadLevel(std::string(std::istreambuf_iterator<char>(file), {}));
+  level = fx.LoadLevel(ReadSource("data/src/levels/samples/walk.json"));
   ASSERT_NE(level, nullptr);
   player = fx.Named<GOPlayerCharacter>(level, "player");
   ASSERT_NE(player, nullptr);
