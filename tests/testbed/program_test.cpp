@@ -120,6 +120,8 @@ INSTANTIATE_TEST_SUITE_P(
                     0, "", nullptr},
         ProgramCase{"PackageLevelEndsItself", Data::kPackage, "-windowed -level test/ends.lev", 0,
                     "", nullptr},
+        ProgramCase{"ShippedSampleRunsToItsEnd", Data::kPackage,
+                    "-windowed -level data/levels/samples/pickups.lev", 0, "", nullptr},
         ProgramCase{"LogOption", Data::kPackage, "-windowed -log -level test/ends.lev", 0, "",
                     "ENGINE: Loaded level 'test/ends.lev'"},
         ProgramCase{"MissingLevel", Data::kPackage, "-windowed -level test/nope.lev", 1,
