@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <initializer_list>
 #include <utility>
 
 #include "engine/level/level.h"
@@ -11,6 +13,26 @@
 #include "engine/util/random.h"
 
 namespace Zarnith {
+
+namespace {
+
+struct NamedValue {
+  const char* name;
+  float value;
+};
+
+// Level data may hold NaN or infinities, which would spread through the camera into the
+// engine's "cam": such an object fails to load, naming the field.
+bool AllFinite(const char* cls, std::initializer_list<NamedValue> fields) {
+  for (const NamedValue& f : fields) {
+    if (std::isfinite(f.value)) continue;
+    fprintf(stderr, "%s: \"%s\" is not a finite number\n", cls, f.name);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 // ---- limits --------------------------------------------------------------------------------
 
@@ -36,6 +58,10 @@ bool GOCameraLimits::Describe() {
 // The offsets stay with the named fields.
 bool GOCameraLimits::InitStatic() {
   if (!GameObject::InitStatic()) return false;
+  if (!AllFinite("GOCameraLimits", {{"xmin", xmin}, {"xmax", xmax}, {"ymin", ymin}, {"ymax", ymax},
+                                    {"xmin_offset", xmin_offset}, {"xmax_offset", xmax_offset},
+                                    {"ymin_offset", ymin_offset}, {"ymax_offset", ymax_offset}}))
+    return false;
   if (xmin > xmax) std::swap(xmin, xmax);
   if (ymin > ymax) std::swap(ymin, ymax);
   return true;
@@ -159,6 +185,9 @@ bool GOCameraController::Describe() {
 
 bool GOCameraController::InitStatic() {
   if (!GONonVisual::InitStatic()) return false;
+  if (!AllFinite("GOCameraController", {{"alpha", alpha}, {"beta", beta}, {"dampX", dampX}, {"dampY", dampY},
+                                        {"shake_y", shake_y}, {"velY", velY}}))
+    return false;
   dampXd = dampX;
   dampYd = dampY;
   return true;

@@ -92,5 +92,30 @@ TEST(CameraLimits, NodesAreTheCornersAndMovingCarriesTheLimits) {
   ExpectBox(limits->GetLimitsRect(), 9, -1, 13, 3);
 }
 
+// NaN or an infinity in level data would reach the camera and the engine's "cam".
+TEST(CameraObjects, RefuseFieldsThatAreNoFiniteNumber) {
+  struct Case {
+    bool limits;
+    const char* json;
+    const char* line;
+  } cases[] = {
+      {true, R"({"xmax": NaN})", "GOCameraLimits: \"xmax\" is not a finite number\n"},
+      {true, R"({"ymin_offset": -Infinity})", "GOCameraLimits: \"ymin_offset\" is not a finite number\n"},
+      {false, R"({"dampX": Infinity})", "GOCameraController: \"dampX\" is not a finite number\n"},
+      {false, R"({"velY": NaN})", "GOCameraController: \"velY\" is not a finite number\n"},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<GameObject> go;
+    if (c.limits)
+      go = std::make_unique<GOCameraLimits>();
+    else
+      go = std::make_unique<GOCameraController>();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(go->Load(c.json, false)) << c.json;
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(c.line), std::string::npos) << c.json;
+  }
+  EXPECT_TRUE(GOCameraController().Load(R"({"dampX": 1e30})", false));
+}
+
 }  // namespace
 }  // namespace Zarnith

@@ -206,6 +206,45 @@ TEST_F(ItemsGame, HeartFadesOverPointSixSeconds) {
   EXPECT_FALSE(drawn(h, alpha));
 }
 
+// Available, an item draws its spinning mesh and its glow; collected, only a star still shows
+// (as a faded picture).
+TEST_F(ItemsGame, CollectedItemsDrawNothingButTheFadedStar) {
+  using Kind = RecordingRenderer::Kind;
+  struct Case {
+    int id;
+    float glow_half;
+    size_t collected_quads;
+  } cases[] = {{30, 1, 0}, {31, 1.4f, 0}, {511, 1.5f, 0}, {32, 1.4f, 2}};
+  Start({});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    GOCollectible* item = dynamic_cast<GOCollectible*>(fx.Place(level, c.id, R"({"pos": {"x": 2, "y": 5}})"));
+    ASSERT_NE(item, nullptr);
+    RecordingRenderer r;
+    item->Render(&r);
+    ASSERT_EQ(r.Count(Kind::kDrawMesh), 1u);
+    EXPECT_FLOAT_EQ(r.Of(Kind::kDrawMesh)[0].matrix.m[12], 2);
+    std::vector<RecordingRenderer::Call> glow = r.Of(Kind::kParticleTriangle);
+    ASSERT_EQ(glow.size(), 2u);
+    EXPECT_FLOAT_EQ(glow[0].v[0].x, 2 - c.glow_half);
+    EXPECT_FLOAT_EQ(glow[0].v[0].y, 5 + c.glow_half);
+
+    Touch(item);
+    fx.Step();
+    r.Clear();
+    item->Render(&r);
+    EXPECT_EQ(r.Count(Kind::kDrawMesh) + r.Count(Kind::kParticleTriangle), 0u);
+    std::vector<RecordingRenderer::Call> quads = r.Of(Kind::kTriangleTex);
+    ASSERT_EQ(quads.size(), c.collected_quads);
+    if (quads.empty()) continue;
+    const VertexCT& top_left = quads[0].v[0];
+    EXPECT_FLOAT_EQ(top_left.x, 1.1f);
+    EXPECT_FLOAT_EQ(top_left.y, 5.9f);
+    EXPECT_FLOAT_EQ(top_left.z, -2);
+    EXPECT_EQ(top_left.color.a, 75);
+  }
+}
+
 // Loaded with "collRad", the bounds follow it but the sphere is always of radius 1.
 TEST_F(ItemsGame, CollisionRadiusIsOneWhateverTheVisualRadius) {
   Start({{GODreamStone::kTypeId, R"({"name": "stone", "pos": {"x": 1, "y": 2}, "collRad": 3})"}});
