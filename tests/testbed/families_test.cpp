@@ -11,6 +11,7 @@
 #include "testbed/Zarnith/shell.h"
 #include "testbed/basicgameobjects/hudtrail.h"
 #include "testbed/basicgameobjects/sparkles.h"
+#include "testbed/gopolylines/polylinebase.h"
 #include "testbed/gyrogameobjects/factory.h"
 #include "testbed/welmiogameobjects/factory.h"
 #include "testbed/welmiogameobjects/savedata.h"
@@ -70,6 +71,7 @@ TEST(Families, NoIdNamesTwoClasses) {
   // Made only by code.
   claim(GOSparkles::kTypeId, typeid(GOSparkles));
   claim(GOHUDTrail::kTypeId, typeid(GOHUDTrail));
+  claim(GOPolylineBase::kTypeId, typeid(GOPolylineBase));
   EXPECT_TRUE(classes.count(20) && classes.count(30));
 }
 
