@@ -253,6 +253,11 @@ TEST_F(PlayerAir, CollectingTellsTheHud) {
   fx.Step();
   EXPECT_EQ(hud->GetVariableS("hud_dreamstones"), "0");
   EXPECT_EQ(fx.engine().GetVariableI("hud_hp"), 3);
+  std::vector<std::string> debug;
+  for (const auto& call : fx.renderer().Of(RecordingRenderer::Kind::kDebugPrint)) debug.push_back(call.text);
+  ASSERT_GE(debug.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(debug.end() - 4, debug.end()),
+            (std::vector<std::string>{"midair", "sz(coll_ignore) = 0", "hp = 3", "time = 0.03"}));
 }
 
 TEST_F(PlayerAir, DrawsTheBulletAndBlinksWhenHurt) {

@@ -129,6 +129,62 @@ TEST_F(PlayerGround, HoldingJumpLiftsThenHovers) {
   }
 }
 
+// Enemies hurt by touching deeper than 0.2; after a hurt the player is safe for 0.75 s.
+TEST_F(PlayerGround, EnemyTouchesHurtWithPauses) {
+  Start(-6, kStand + 0.1f, {Floor(-50, 50), {MooDouble::kTypeId, "{\"pos\": " + At(0, 1.25f) + "}"}});
+  static_cast<MooDouble*>(Double(MooDouble::kTypeId))->enemy = true;
+  ASSERT_TRUE(Settle());
+  std::vector<int> hurts;
+  uint32_t hp = player->hp;
+  fx.Step(240, KeyScript().Press(0, kRight), [&](int i) {
+    if (player->hp < hp) hurts.push_back(i);
+    hp = player->hp;
+    if (player->hurted && !hurts.empty()) {
+      EXPECT_EQ(player->hurted_time == 0, hurts.back() == i);
+    }
+  });
+  ASSERT_GE(hurts.size(), 2u);
+  for (size_t i = 1; i < hurts.size(); ++i) EXPECT_GT(hurts[i] - hurts[i - 1], 45) << i;
+  // The last point of health goes with the death sound instead.
+  const int fatal = player->hp == 0 ? 1 : 0;
+  EXPECT_EQ(Played(PlayerSounds::kHurt1) + Played(PlayerSounds::kHurt2), static_cast<int>(hurts.size()) - fatal);
+  EXPECT_EQ(Played(PlayerSounds::kDeath), fatal);
+}
+
+// Terrain of mask 2 holds the player up only while it carries an enemy.
+TEST_F(PlayerGround, CarryingMakesMaskTwoSolid) {
+  for (bool carrying : {false, true}) {
+    SCOPED_TRACE(carrying);
+    Start(0, 20, {Line({{-50, 0}, {50, 0}}, 2), Floor(-50, 50, -10)});
+    if (carrying) {
+      fx.Step(10);
+      auto* moo = fx.Place<MooDouble>(level, "{\"pos\": " + At(4, player->cs.phys.pos.y) + "}");
+      ASSERT_NE(moo, nullptr);
+      fx.Step(4, KeyScript().Tap(0, kFire));
+      ASSERT_EQ(player->wbi.state, P::kCarrying);
+    }
+    fx.StepFor(2);
+    EXPECT_NEAR(player->cs.phys.pos.y, carrying ? kStand : kStand - 10, 0.1f);
+  }
+}
+
+// A shape the player is sunk into by more than 1 is passed through until the two part.
+TEST_F(PlayerGround, SunkIntoTerrainFallsThrough) {
+  const struct {
+    float start_y;
+    float rests_at;
+  } cases[] = {{1.0f, kStand}, {0.2f, kStand - 10}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.start_y);
+    Start(0, c.start_y, {Floor(-50, 50), Floor(-50, 50, -10)});
+    size_t most_ignored = 0;
+    fx.StepFor(2, KeyScript(), [&](int) { most_ignored = std::max(most_ignored, player->coll_ignore.size()); });
+    EXPECT_NEAR(player->cs.phys.pos.y, c.rests_at, 0.1f);
+    EXPECT_EQ(most_ignored, c.rests_at < 0 ? 1u : 0u);
+    EXPECT_TRUE(player->coll_ignore.empty());
+  }
+}
+
 struct ClearCase {
   const char* what;
   float dx;
