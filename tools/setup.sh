@@ -14,7 +14,7 @@ PACKAGES=(
   libvorbis-dev libogg-dev
   xvfb xauth
   clang libclang-rt-14-dev
-  fonts-dejavu-core sox libsox-fmt-base
+  fonts-dejavu-core sox libsox-fmt-base lame
 )
 
 missing=()

@@ -11,7 +11,7 @@ set(image_ext "png|jpg|jpeg|bmp|tga")
 # The resource class of a packaged file, or "" when it is no resource.
 function(resource_class name file out)
   set(cls "")
-  if(name MATCHES "\\.wav$")
+  if(name MATCHES "\\.(wav|mp3)$")
     set(cls 0)
   elseif(name MATCHES "\\.ogg$")
     set(cls 1)

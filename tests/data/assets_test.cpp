@@ -1,0 +1,126 @@
+// Every packaged asset loads through the engine's own readers, and the assets the objects
+// name by default are there, in the classes and with the contents they are used as.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "engine/sound/mixer_decoder.h"
+#include "tests/data/package_fixture.h"
+
+namespace Zarnith {
+namespace {
+
+bool EndsWith(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+using Assets = PackageTest;
+
+TEST_F(Assets, EveryCatalogueEntryLoadsWithoutFallback) {
+  ResourceManager& mgr = ResourceManager::GetInstance();
+  const uint32_t listed = uint32_t(Catalogue().size());
+  ASSERT_GT(listed, 0u);
+  testing::internal::CaptureStderr();
+  for (uint32_t id = 0; id < listed; ++id) {
+    const Entry& e = Catalogue()[id];
+    // The engine's sound reader takes WAV and Ogg Vorbis; MP3 waits for its decoder.
+    if (EndsWith(e.name, ".mp3")) continue;
+    mgr.AddUser(id);
+    used.push_back(id);
+  }
+  std::string errors = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(errors, "");
+  for (uint32_t id : used) EXPECT_TRUE(mgr.IsValidForQuery(id)) << Catalogue()[id].name;
+  // Meshes and fonts name their textures; every one of those is packaged and loaded too.
+  for (uint32_t id = listed; id < mgr.GetResCount(); ++id) {
+    std::string name = mgr.GetResName(id);
+    if (name.rfind("$internaldata/", 0) == 0) continue;
+    ADD_FAILURE() << name << " is used but not in the catalogue";
+  }
+}
+
+// Sound files whose header alone would load: every one must decode to audible sound.
+TEST_F(Assets, SoundsDecodeToAudibleSound) {
+  const MixFileCallbacks files = {FMODOpenCallback, FMODCloseCallback, FMODReadCallback, FMODSeekCallback};
+  int streams = 0;
+  for (const Entry& e : Catalogue()) {
+    if (e.res_class > ZNRESCLASS_SOUND_STREAM || EndsWith(e.name, ".mp3")) continue;
+    SCOPED_TRACE(e.name);
+    auto file = std::make_unique<MixFile>(files);
+    ASSERT_EQ(file->Open(e.name.c_str()), kMixOk);
+    std::unique_ptr<MixDecoder> d = OpenDecoder(std::move(file));
+    ASSERT_TRUE(d);
+    ASSERT_EQ(d->format, AUDIO_S16SYS);
+    const double seconds = double(d->length) / d->rate;
+    if (e.res_class == ZNRESCLASS_SOUND_STREAM) {
+      ++streams;
+      // Background music: long enough that a level does not hear one phrase over and over.
+      EXPECT_GE(seconds, 45.0);
+    } else {
+      EXPECT_GT(seconds, 0.03);
+      EXPECT_LT(seconds, 5.0);
+    }
+    std::vector<int16_t> pcm(4096 * size_t(d->channels));
+    double sum = 0;
+    int peak = 0;
+    uint64_t n = 0;
+    for (size_t got; (got = d->Read(reinterpret_cast<uint8_t*>(pcm.data()), 4096)) > 0;) {
+      for (size_t i = 0; i < got * size_t(d->channels); ++i) {
+        sum += double(pcm[i]) * pcm[i];
+        peak = std::max(peak, std::abs(int(pcm[i])));
+      }
+      n += got * uint64_t(d->channels);
+    }
+    ASSERT_GT(n, 0u);
+    EXPECT_GT(std::sqrt(sum / double(n)), 300.0) << "too quiet";
+    EXPECT_LT(peak, 32767) << "clipped";
+  }
+  EXPECT_GT(streams, 0);
+}
+
+// What the family's objects play and draw by default: a name missing here would play or draw
+// a fallback in the game.
+TEST_F(Assets, DefaultAssetsArePackaged) {
+  struct Want {
+    const char* name;
+    uint32_t res_class;
+  };
+  const Want wants[] = {
+      {"data/sound/wbfire.wav", 0},          {"data/sound/wel_death.wav", 0},
+      {"data/sound/wel_hover.wav", 0},       {"data/sound/wel_hurt1.wav", 0},
+      {"data/sound/wel_hurt2.wav", 0},       {"data/sound/moo_explode.wav", 0},
+      {"data/sound/moo_inflate.wav", 0},     {"data/sound/throwmoo.wav", 0},
+      {"data/sound/wahee1.wav", 0},          {"data/sound/wahee2.wav", 0},
+      {"data/sound/wel_jump.wav", 0},        {"data/sound/wel_land.wav", 0},
+      {"data/sound/collect_dreamstone.wav", 0}, {"data/sound/collect_dreamstone_big.wav", 0},
+      {"data/sound/wel_fall_down.wav", 0},   {"data/sound/collect_star.wav", 0},
+      {"data/sound/collect_star_all.wav", 0}, {"data/sound/menu_accept.wav", 0},
+      {"data/sound/wel_1up.wav", 0},         {"data/sound/pause_enter.wav", 0},
+      {"data/sound/pause_leave.wav", 0},     {"data/sound/menu_navigate.wav", 0},
+      {"data/sound/switch.wav", 0},          {"data/sound/swoosh.wav", 0},
+      {"data/sound/discharge.wav", 0},       {"data/sound/laser.mp3", 0},
+      {"data/music/title.ogg", 1},           {"data/music/hub.ogg", 1},
+      {"data/music/vision1.ogg", 1},         {"data/music/vision2.ogg", 1},
+      {"data/music/vision3.ogg", 1},         {"data/music/gyro.ogg", 1},
+  };
+  for (const Want& w : wants) {
+    auto it = std::find_if(Catalogue().begin(), Catalogue().end(), [&](const Entry& e) { return e.name == w.name; });
+    ASSERT_NE(it, Catalogue().end()) << w.name;
+    EXPECT_EQ(it->res_class, w.res_class) << w.name;
+  }
+}
+
+TEST_F(Assets, Mp3IsAnMpegAudioStream) {
+  std::unique_ptr<ReadStream> s(fs->OpenBinary("data/sound/laser.mp3"));
+  ASSERT_TRUE(s);
+  uint8_t head[3] = {};
+  ASSERT_EQ(s->Read(3, head), 3u);
+  const bool id3 = head[0] == 'I' && head[1] == 'D' && head[2] == '3';
+  const bool frame_sync = head[0] == 0xFF && (head[1] & 0xE0) == 0xE0;
+  EXPECT_TRUE(id3 || frame_sync);
+}
+
+}  // namespace
+}  // namespace Zarnith
