@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 
+#include "engine/resource/texture.h"
 #include "engine/sound/mixer_decoder.h"
 #include "tests/data/package_fixture.h"
 
@@ -104,12 +105,38 @@ TEST_F(Assets, DefaultAssetsArePackaged) {
       {"data/music/title.ogg", 1},           {"data/music/hub.ogg", 1},
       {"data/music/vision1.ogg", 1},         {"data/music/vision2.ogg", 1},
       {"data/music/vision3.ogg", 1},         {"data/music/gyro.ogg", 1},
+      {"data/textures/particles.png", 2},    {"data/textures/shadow.png", 2},
+      {"data/textures/heart.png", 2},        {"data/textures/star2d.png", 2},
+      {"data/textures/gyro/pickup_diffuse.png", 2}, {"data/textures/gyro/pickup_spec.png", 2},
+      {"data/textures/gyro/gravity_switch.png", 2}, {"data/textures/font_hud.xml", 3},
+      {"data/textures/font_menu.xml", 3},
   };
   for (const Want& w : wants) {
     auto it = std::find_if(Catalogue().begin(), Catalogue().end(), [&](const Entry& e) { return e.name == w.name; });
     ASSERT_NE(it, Catalogue().end()) << w.name;
     EXPECT_EQ(it->res_class, w.res_class) << w.name;
   }
+}
+
+// Sheets that objects cut by tile counts or texture coordinates.
+TEST_F(Assets, SheetsAreCutAsTheirObjectsExpect) {
+  ResourceManager& mgr = ResourceManager::GetInstance();
+  auto* sheet = dynamic_cast<ZNTexture*>(
+      mgr.Query(Use("data/textures/gyro/gravity_switch.png", ZNRESCLASS_TEXTURE), ZNRESCLASS_TEXTURE));
+  ASSERT_TRUE(sheet);
+  // Two by two tiles of 32 pixels: the switch draws a tile one world unit wide at scale 0.5.
+  EXPECT_EQ(sheet->GetWidth(), 64u);
+  EXPECT_EQ(sheet->GetHeight(), 64u);
+  EXPECT_EQ(sheet->x_tiles, 2u);
+  EXPECT_EQ(sheet->y_tiles, 2u);
+  auto* atlas =
+      dynamic_cast<ZNTexture*>(mgr.Query(Use("data/textures/particles.png", ZNRESCLASS_TEXTURE), ZNRESCLASS_TEXTURE));
+  ASSERT_TRUE(atlas);
+  // A square atlas whose sixteen cells are whole pixels; clamped so edge cells do not wrap.
+  EXPECT_EQ(atlas->GetWidth(), atlas->GetHeight());
+  EXPECT_EQ(atlas->GetWidth() % 4, 0u);
+  EXPECT_EQ(atlas->wrapx, 1u);
+  EXPECT_EQ(atlas->wrapy, 1u);
 }
 
 TEST_F(Assets, Mp3IsAnMpegAudioStream) {

@@ -1,8 +1,6 @@
 // Draws the hex puzzle's pictures:
 //   zn_hexart board <out.png>      tileable near-white surface the board and its cells are tinted from
 //   zn_hexart far <out.png>        the board seen from far away: a grey hex lattice
-//   zn_hexart particles <out.png>  particle atlas: a spark at (0, 0.25)-(0.25, 0.5) and a glow at
-//                                  (0.5, 0.25)-(0.75, 0.5) in texture coordinates
 // Each picture also gets its "<image>.xml" description.
 #include <algorithm>
 #include <cmath>
@@ -106,31 +104,8 @@ Rgba Far(float u, float v) {
   return {l, l, l * 1.15f, 1};
 }
 
-float Gauss(float d, float width) { return std::exp(-(d * d) / (2 * width * width)); }
-
-// The atlas is split into 4 x 4 pictures of which two are drawn; the rest stay transparent.
-Rgba Particles(float u, float v) {
-  const int col = static_cast<int>(u * 4), row = static_cast<int>(v * 4);
-  const float x = u * 4 - col - 0.5f, y = v * 4 - row - 0.5f;  // -0.5..0.5 inside a picture
-  const float d = std::hypot(x, y);
-  if (row == 1 && col == 2) {
-    // Glow: a soft round light, fading to nothing before the picture's edge.
-    const float edge = std::clamp((0.5f - d) / 0.1f, 0.0f, 1.0f);
-    const float a = (0.55f * Gauss(d, 0.16f) + 0.45f * Gauss(d, 0.06f)) * edge;
-    return {1, 1, 1, a};
-  }
-  if (row == 1 && col == 0) {
-    // Spark: a bright core with a four-pointed flare.
-    const float edge = std::clamp((0.5f - d) / 0.08f, 0.0f, 1.0f);
-    const float rays = Gauss(x, 0.035f) * Gauss(y, 0.3f) + Gauss(y, 0.035f) * Gauss(x, 0.3f);
-    const float a = std::min(1.0f, Gauss(d, 0.1f) + 0.4f * Gauss(d, 0.25f) + 0.9f * rays) * edge;
-    return {1, 1, 1, a};
-  }
-  return {1, 1, 1, 0};
-}
-
 int Usage() {
-  std::fprintf(stderr, "usage: zn_hexart board|far|particles <out.png>\n");
+  std::fprintf(stderr, "usage: zn_hexart board|far <out.png>\n");
   return 2;
 }
 
@@ -151,10 +126,6 @@ int main(int argc, char** argv) {
     w = 64;
     h = 128;
     attrs = {{"filter", "1"}};
-  } else if (kind == "particles") {
-    shade = Particles;
-    w = h = 256;
-    attrs = {{"filter", "1"}, {"wrapx", "1"}, {"wrapy", "1"}};
   } else {
     return Usage();
   }
