@@ -69,6 +69,8 @@ class ZNAnimMesh : public ZNMesh {
   bool ReadPose(TokenReader& in, Pose& out) const;
 
   size_t GetActionCount() const { return actions_.size(); }
+  // Frames of the action; 0 for an action the mesh does not have.
+  size_t GetFrameCount(size_t action) const { return action < actions_.size() ? actions_[action].size() : 0; }
   const std::vector<Bone>& GetBones() const { return bones_; }
 
  private:

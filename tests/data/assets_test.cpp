@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 
+#include "engine/resource/mesh.h"
 #include "engine/resource/texture.h"
 #include "engine/sound/mixer_decoder.h"
 #include "tests/data/package_fixture.h"
@@ -110,11 +111,44 @@ TEST_F(Assets, DefaultAssetsArePackaged) {
       {"data/textures/gyro/pickup_diffuse.png", 2}, {"data/textures/gyro/pickup_spec.png", 2},
       {"data/textures/gyro/gravity_switch.png", 2}, {"data/textures/font_hud.xml", 3},
       {"data/textures/font_menu.xml", 3},
+      {"data/welmio.zna", 5},                {"data/zidu/tarvelle.zna", 5},
+      {"data/moo.zna", 5},                   {"data/flying_moo.zna", 5},
+      {"data/spiker.zna", 5},                {"data/moo_infl.znm", 4},
+      {"data/flying_moo_infl.znm", 4},       {"data/dreamstone.znm", 4},
+      {"data/ds_large.znm", 4},              {"data/star.znm", 4},
+      {"data/heart_item.znm", 4},            {"data/coin_item.znm", 4},
+      {"data/checkpoint.znm", 4},            {"data/switch.znm", 4},
+      {"data/switch2.znm", 4},
   };
   for (const Want& w : wants) {
     auto it = std::find_if(Catalogue().begin(), Catalogue().end(), [&](const Entry& e) { return e.name == w.name; });
     ASSERT_NE(it, Catalogue().end()) << w.name;
     EXPECT_EQ(it->res_class, w.res_class) << w.name;
+  }
+}
+
+// The actions and frames the characters' animation tables play.
+TEST_F(Assets, CharactersHaveTheActionsTheirObjectsPlay) {
+  struct Want {
+    const char* name;
+    std::vector<size_t> min_frames;  // per action
+  };
+  // The player: the fall runs to frame 39 and the landing to 59; death holds frame 15. The
+  // zidu's fall stops at frame 13.
+  const Want wants[] = {
+      {"data/welmio.zna", {1, 2, 60, 6, 16, 1}},
+      {"data/zidu/tarvelle.zna", {1, 2, 14, 6, 16, 1}},
+      {"data/moo.zna", {1, 2}},
+      {"data/flying_moo.zna", {1, 2}},
+      {"data/spiker.zna", {2}},
+  };
+  ResourceManager& mgr = ResourceManager::GetInstance();
+  for (const Want& w : wants) {
+    auto* mesh = dynamic_cast<ZNAnimMesh*>(mgr.Query(Use(w.name, ZNRESCLASS_ANIMMESH), ZNRESCLASS_ANIMMESH));
+    ASSERT_TRUE(mesh) << w.name;
+    ASSERT_GE(mesh->GetActionCount(), w.min_frames.size()) << w.name;
+    for (size_t a = 0; a < w.min_frames.size(); ++a)
+      EXPECT_GE(mesh->GetFrameCount(a), w.min_frames[a]) << w.name << " action " << a;
   }
 }
 
