@@ -14,7 +14,7 @@
 namespace Zarnith {
 namespace {
 
-constexpr int kCell = 128;
+constexpr int kCell = PackageTest::kWindow;
 constexpr int kColumns = 6;
 const VIColor kBackground(58, 66, 84);
 

@@ -17,7 +17,7 @@ void PackageTest::SetUpTestSuite() {
   ASSERT_TRUE(fs && fs->InitSucceeded()) << package;
   ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-  window = SDL_CreateWindow("data test", 0, 0, 128, 128, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  window = SDL_CreateWindow("data test", 0, 0, kWindow, kWindow, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
   ASSERT_NE(window, nullptr) << SDL_GetError();
   ResourceManager::ResetInstanceForTests();
   renderer.reset(RendererAP::Create(window, false, 0, 0, 0, false));

@@ -17,6 +17,9 @@ namespace Zarnith {
 
 class PackageTest : public ::testing::Test {
  public:
+  // The hidden window's width and height in pixels.
+  static constexpr int kWindow = 160;
+
   static void SetUpTestSuite();
   static void TearDownTestSuite();
   void TearDown() override;
