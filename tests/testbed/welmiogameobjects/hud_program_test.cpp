@@ -75,9 +75,10 @@ TEST(HudLevelProgram, RunsBesideAGameLevel) {
   const auto magenta = [](int r, int g, int b) { return r > 200 && g < 60 && b > 200; };
   const auto yellow = [](int r, int g, int b) { return r > 200 && g > 200 && b < 160; };
   const auto white = [](int r, int g, int b) { return r > 200 && g > 200 && b > 200; };
-  // Five hearts (the stand-in texture) along the top left, nothing right of them.
-  EXPECT_GT(CountPixels(image, 20, 15, 185, 45, magenta), 500);
-  EXPECT_EQ(CountPixels(image, 195, 15, 300, 45, magenta), 0);
+  const auto red = [](int r, int g, int b) { return r > 150 && g < 90 && b < 110; };
+  // Five hearts (the packaged heart picture) along the top left, nothing right of them.
+  EXPECT_GT(CountPixels(image, 20, 15, 185, 45, red), 500);
+  EXPECT_EQ(CountPixels(image, 195, 15, 300, 45, red), 0);
   // The count of 42 hangs from the top right corner.
   EXPECT_GT(CountPixels(image, 720, 8, 785, 40, yellow), 50);
   // The lives label has slid in below it.
