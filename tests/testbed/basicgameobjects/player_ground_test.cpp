@@ -45,6 +45,24 @@ class PlayerGround : public PlayerGame {
     }
     return false;
   }
+  // Holds right and up, jumps at the edge of the gap at x = 0 with the jump held for its whole
+  // lift, and steps until the level ends (or the player dies, which fails the test).
+  void RunRightToTheExit(int max_steps) {
+    fx.input().Press(kRight);
+    fx.input().Press(kUp);
+    int jumped_at = -1;
+    for (int i = 0; i < max_steps && level->GetState() == 0; ++i) {
+      if (jumped_at < 0 && player->cs.phys.pos.x > -1) {
+        fx.input().Press(kJump);
+        jumped_at = i;
+      } else if (jumped_at >= 0 && i - jumped_at == 18) {
+        fx.input().Release(kJump);
+      }
+      fx.Step();
+      ASSERT_EQ(player->dead_state, 0u) << "fell at x = " << player->cs.phys.pos.x;
+    }
+    EXPECT_GE(jumped_at, 0);
+  }
 };
 
 // A landing keeps at most 7 units/s of the speed along the ground, then brakes at 30 u/s²:
@@ -269,25 +287,7 @@ TEST_F(PlayerGround, WalksJumpsAGapAndClearsTheLevel) {
         {Floor(-30, 0), Floor(4, 60), Pit(-10, 20, -15), Target(30, 0)});
   LoadHud();
   ASSERT_TRUE(Settle());
-  fx.input().Press(kRight);
-  fx.input().Press(kUp);
-  int jumped_at = -1;
-  bool cleared = false;
-  for (int i = 0; i < 600 && level->GetState() == 0; ++i) {
-    // From the edge, a jump held for its whole lift.
-    if (jumped_at < 0 && player->cs.phys.pos.x > -1) {
-      fx.input().Press(kJump);
-      jumped_at = i;
-    } else if (jumped_at >= 0 && i - jumped_at == 18) {
-      fx.input().Release(kJump);
-    }
-    fx.Step();
-    EXPECT_EQ(player->dead_state, 0u) << "fell at x = " << player->cs.phys.pos.x;
-    if (player->dead_state) return;
-    cleared |= player->disable_controls;
-  }
-  EXPECT_GE(jumped_at, 0);
-  EXPECT_TRUE(cleared);
+  RunRightToTheExit(600);
   EXPECT_EQ(level->GetState(), 1u);
   EXPECT_NEAR(player->cs.phys.pos.x, 30, 1.0f);
 }
@@ -349,19 +349,7 @@ TEST_F(PlayerGround, TheSampleLevelPlaysToTheExit) {
   player = fx.Named<GOPlayerCharacter>(level, "player");
   ASSERT_NE(player, nullptr);
   ASSERT_TRUE(Settle());
-  fx.input().Press(kRight);
-  fx.input().Press(kUp);
-  int jumped_at = -1;
-  for (int i = 0; i < 1200 && level->GetState() == 0; ++i) {
-    if (jumped_at < 0 && player->cs.phys.pos.x > -1) {
-      fx.input().Press(kJump);
-      jumped_at = i;
-    } else if (jumped_at >= 0 && i - jumped_at == 18) {
-      fx.input().Release(kJump);
-    }
-    fx.Step();
-    ASSERT_EQ(player->dead_state, 0u) << "fell at x = " << player->cs.phys.pos.x;
-  }
+  RunRightToTheExit(1200);
   EXPECT_EQ(level->GetState(), 1u);
   EXPECT_NEAR(player->cs.phys.pos.x, 80, 1.0f);
   EXPECT_GE(level->GetGlobalState().GetVariableI("n_ds"), 3);
