@@ -90,6 +90,16 @@ bool GOCollectible::Describe() {
   return true;
 }
 
+void GOCollectible::DescribeKind(const char* cls, const char* mesh_name, float coll_rad, const UVQuad& glow,
+                                 float size) {
+  SetName(cls);
+  FieldDefVal("mesh", Json::Value(mesh_name));
+  FieldDefVal("angVelZ", 1.5f);
+  FieldDefVal("collRad", coll_rad);
+  FieldDefVal("glow_uv", glow);
+  FieldDefVal("glow_size", size);
+}
+
 bool GOCollectible::InitStatic() {
   if (!GameObject::InitStatic()) return false;
   ReplaceSphere(this, shape_, kGhostMask, 0.0f, pos, kCollisionRadius);
@@ -155,12 +165,7 @@ GODreamStone::GODreamStone(const char* sound, const UVQuad& sparkle, uint32_t am
 
 bool GODreamStone::Describe() {
   if (!GOCollectible::Describe()) return false;
-  SetName("GODreamStone");
-  FieldDefVal("mesh", Json::Value("data/dreamstone.znm"));
-  FieldDefVal("angVelZ", 1.5f);
-  FieldDefVal("collRad", 0.6f);
-  FieldDefVal("glow_uv", uvDreamStoneGlow);
-  FieldDefVal("glow_size", 1.0f);
+  DescribeKind("GODreamStone", "data/dreamstone.znm", 0.6f, uvDreamStoneGlow, 1.0f);
   return true;
 }
 
@@ -175,10 +180,7 @@ GODreamStoneLarge::GODreamStoneLarge() : GODreamStone(kSndDreamStoneBig, kSparkl
 
 bool GODreamStoneLarge::Describe() {
   if (!GODreamStone::Describe()) return false;
-  SetName("GODreamStoneLarge");
-  FieldDefVal("mesh", Json::Value("data/ds_large.znm"));
-  FieldDefVal("glow_uv", uvDreamStoneLargeGlow);
-  FieldDefVal("glow_size", 1.4f);
+  DescribeKind("GODreamStoneLarge", "data/ds_large.znm", 0.6f, uvDreamStoneLargeGlow, 1.4f);
   return true;
 }
 
@@ -192,12 +194,7 @@ GOStar::GOStar() {
 
 bool GOStar::Describe() {
   if (!GOCollectible::Describe()) return false;
-  SetName("GOStar");
-  FieldDefVal("mesh", Json::Value("data/star.znm"));
-  FieldDefVal("angVelZ", 1.5f);
-  FieldDefVal("collRad", 0.6f);
-  FieldDefVal("glow_uv", uvSimpleGlow);
-  FieldDefVal("glow_size", 1.4f);
+  DescribeKind("GOStar", "data/star.znm", 0.6f, uvSimpleGlow, 1.4f);
   FieldDefVal("alpha_period", 0.5f);
   FieldDefVal("alpha_phase", 1.5707964f);
   AddField("state_name", &GOStar::state_name, false, Json::Value(""));
@@ -272,12 +269,7 @@ void GOStar::OnCollect(GameObject*) {
 
 bool GOHeart::Describe() {
   if (!GOCollectible::Describe()) return false;
-  SetName("GOHeart");
-  FieldDefVal("mesh", Json::Value("data/heart_item.znm"));
-  FieldDefVal("angVelZ", 1.5f);
-  FieldDefVal("collRad", 0.9f);
-  FieldDefVal("glow_uv", uvHeartGlow);
-  FieldDefVal("glow_size", 1.5f);
+  DescribeKind("GOHeart", "data/heart_item.znm", 0.9f, uvHeartGlow, 1.5f);
   AddField("snd_id", &GOHeart::snd_id, false, Json::Value(kSndDreamStone), kSampleClass);
   return true;
 }
@@ -312,12 +304,7 @@ void GOHeart::OnCollect(GameObject* collector) {
 
 bool GOCoin::Describe() {
   if (!GOCollectible::Describe()) return false;
-  SetName("GOCoin");
-  FieldDefVal("mesh", Json::Value("data/coin_item.znm"));
-  FieldDefVal("angVelZ", 1.5f);
-  FieldDefVal("collRad", 0.9f);
-  FieldDefVal("glow_uv", uvCoinGlow);
-  FieldDefVal("glow_size", 1.5f);
+  DescribeKind("GOCoin", "data/coin_item.znm", 0.9f, uvCoinGlow, 1.5f);
   AddField("snd_id", &GOCoin::snd_id, false, Json::Value("data/sound/wel_1up.wav"), kSampleClass);
   return true;
 }

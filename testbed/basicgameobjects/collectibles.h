@@ -56,6 +56,8 @@ class GOCollectible : public GameObject, public Stated {
   GOResource tex_id;
 
  protected:
+  // A kind's name and its defaults of the shared fields (every kind spins at 1.5 rad/s).
+  void DescribeKind(const char* cls, const char* mesh_name, float coll_rad, const UVQuad& glow, float size);
   // Where the item stands: its body's position.
   znVector2 BodyPos() const;
   Level* GetLev() const;
