@@ -5,7 +5,6 @@
 #include <SDL.h>
 
 #include <cmath>
-#include <type_traits>
 
 #include "engine/core/check.h"
 #include "engine/core/logging.h"
@@ -98,11 +97,18 @@ void RendererAP::InitGLES() {
   glEnable(GL_LINE_SMOOTH);
   glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  // Whatever else set state in this context since, what follows sets again.
+  texturing_ = -1;
+  bound_.known = false;
+  depth_near_ = depth_far_ = NAN;
   glViewport(GLint(viewport_.x), GLint(viewport_.y), GLsizei(viewport_.w), GLsizei(viewport_.h));
 }
 
 void RendererAP::SetZViewPort(float z_near, float z_far) {
-  if (gl_context_) glDepthRange(z_near, z_far);
+  if (!gl_context_ || (z_near == depth_near_ && z_far == depth_far_)) return;
+  glDepthRange(z_near, z_far);
+  depth_near_ = z_near;
+  depth_far_ = z_far;
 }
 
 void RendererAP::SetCamera(const CameraInfo& cam) {
@@ -143,6 +149,7 @@ ZNBOOL RendererAP::BeginFrame() {
   ovt_.Drawn();
   lines_.Drawn();
   tex_.Drawn();
+  tex_split_ = 0;
   part_.Drawn();
   in_frame_ = true;
   return 1;
@@ -169,11 +176,13 @@ void RendererAP::MakeRoom(Batch<V>& b, uint32_t n) {
 }
 
 void RendererAP::Triangle(const VertexC& a, const VertexC& b, const VertexC& c) {
+  KeepTexturedFirst();
   MakeRoom(tri_, 3);
   Append(tri_.v.get(), tri_.write, {&a, &b, &c});
 }
 
 void RendererAP::Line(const VertexC& a, const VertexC& b) {
+  KeepTexturedFirst();
   MakeRoom(lines_, 2);
   Append(lines_.v.get(), lines_.write, {&a, &b});
 }
@@ -199,21 +208,47 @@ void RendererAP::DrawMesh(ZNMesh* mesh, const znMatrix44& m) {
 }
 
 void RendererAP::SetTexture(uint32_t texture_id) {
+  if (!gl_context_) {
+    FlushTextured();
+    return;
+  }
+  if (texture_.Is(texture_id)) {
+    // The same texture: the batch goes on. What it holds still goes before any coloured
+    // geometry batched from now on, as if it had been drawn here.
+    if (tri_.Pending() || lines_.Pending())
+      FlushTextured();
+    else
+      tex_split_ = tex_.write;
+    return;
+  }
   FlushTextured();
-  BindTextureId(texture_id);
+  texture_ = LookUpTexture(texture_id);
 }
 
 void RendererAP::SetParticleTexture(uint32_t texture_id) { part_texture_ = texture_id; }
 
-void RendererAP::BindTextureId(uint32_t texture_id) {
-  if (!gl_context_) return;
+bool RendererAP::TextureName::Is(uint32_t texture_id) const {
+  return known && id == texture_id && generation == ZNTextureAP::Generation();
+}
+
+RendererAP::TextureName RendererAP::LookUpTexture(uint32_t texture_id) {
   ZNResource* res = ResourceManager::GetInstance().Query(texture_id, ZNRESCLASS_TEXTURE);
   ZN_CHECK_MSG(res->GetResourceType() == ZNRESCLASS_TEXTURE, "res->GetResourceType() == 2");
   auto* texture = dynamic_cast<ZNTextureAP*>(res);
-  glBindTexture(GL_TEXTURE_2D, texture ? texture->GetGLName() : 0);
+  // Taken after the query, which may have loaded a fallback texture.
+  return {texture_id, texture ? texture->GetGLName() : 0u, ZNTextureAP::Generation(), true};
+}
+
+void RendererAP::BindGLTexture(uint32_t gl_name) {
+  // Making or deleting a texture may have changed the binding too.
+  if (bound_.known && bound_.gl == gl_name && bound_.generation == ZNTextureAP::Generation()) return;
+  glBindTexture(GL_TEXTURE_2D, gl_name);
+  bound_ = {0, gl_name, ZNTextureAP::Generation(), true};
 }
 
 void RendererAP::SetTexturing(bool on) {
+  if (texturing_ == int(on)) return;
+  texturing_ = int(on);
   if (on && !wireframe_)
     glEnable(GL_TEXTURE_2D);
   else
@@ -224,33 +259,44 @@ void RendererAP::SetTexturing(bool on) {
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
 }
 
-template <class V>
-void RendererAP::DrawBatch(Batch<V>& b, unsigned mode) {
+void RendererAP::DrawBatch(Batch<VertexC>& b, unsigned mode) {
   if (gl_context_ && b.Pending()) {
-    SetTexturing(std::is_same<V, VertexCT>::value);
+    SetTexturing(false);
     Pointers(&b.v[b.start]);
     glDrawArrays(mode, 0, GLsizei(b.Pending()));
   }
   b.Drawn();
 }
 
-void RendererAP::FlushTextured() { DrawBatch(tex_, GL_TRIANGLES); }
+void RendererAP::DrawTextured(uint32_t end) {
+  if (gl_context_ && end > tex_.start) {
+    SetTexturing(true);
+    if (texture_.known) BindGLTexture(texture_.gl);
+    Pointers(&tex_.v[tex_.start]);
+    glDrawArrays(GL_TRIANGLES, 0, GLsizei(end - tex_.start));
+  }
+  tex_.start = end;
+  if (tex_.start == tex_.write) {
+    tex_.Drawn();
+    tex_split_ = 0;
+  }
+}
 
 void RendererAP::FlushParticles() {
   if (gl_context_ && part_.Pending()) {
-    // Runs bind their own textures; the textured triangles that follow keep theirs.
-    GLint bound = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
     SetTexturing(true);
     Pointers(&part_.v[part_.start]);
-    glDepthMask(GL_FALSE);
     for (uint32_t i = part_.start, end; i < part_.write; i = end) {
       for (end = i + 1; end < part_.write && part_tex_[end] == part_tex_[i];) ++end;
-      BindTextureId(part_tex_[i]);
+      const uint32_t id = part_tex_[i];
+      if (texture_.Is(id)) {
+        BindGLTexture(texture_.gl);
+      } else {
+        if (!particle_name_.Is(id)) particle_name_ = LookUpTexture(id);
+        BindGLTexture(particle_name_.gl);
+      }
       glDrawArrays(GL_TRIANGLES, GLint(i - part_.start), GLsizei(end - i));
     }
-    glDepthMask(GL_TRUE);
-    glBindTexture(GL_TEXTURE_2D, GLuint(bound));
   }
   part_.Drawn();
 }
@@ -260,11 +306,12 @@ void RendererAP::Flush() {
   DrawBatch(tri_, GL_TRIANGLES);
   DrawBatch(lines_, GL_LINES);
   FlushTextured();
+  // Particles and the overlay write no depth.
+  const bool depth_off = gl_context_ && (part_.Pending() || ovt_.Pending());
+  if (depth_off) glDepthMask(GL_FALSE);
   FlushParticles();
-  bool overlay = gl_context_ && ovt_.Pending();
-  if (overlay) glDepthMask(GL_FALSE);
   DrawBatch(ovt_, GL_TRIANGLES);
-  if (overlay) glDepthMask(GL_TRUE);
+  if (depth_off) glDepthMask(GL_TRUE);
 }
 
 ZNTexture* RendererAP::LoadResource(const char* path, FileSystem* fs) {
@@ -293,6 +340,7 @@ void RendererAP::SetU32(uint32_t key, uint32_t value) {
     case kRKeyWireframe:
       Flush();
       wireframe_ = value != 0;
+      texturing_ = -1;
       if (gl_context_) glPolygonMode(GL_FRONT_AND_BACK, wireframe_ ? GL_LINE : GL_FILL);
       return;
     default:

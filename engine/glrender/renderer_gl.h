@@ -1,4 +1,5 @@
 #pragma once
+#include <cmath>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -18,7 +19,7 @@ namespace Zarnith {
 // collected in five batches and drawn when the renderer flushes, always in the order
 // coloured triangles, lines, textured triangles, particle triangles (in runs of one texture),
 // overlay triangles. A batch that fills up flushes everything, so a frame may hold any amount
-// of geometry.
+// of geometry. Setting the texture already set keeps the textured batch going.
 class RendererAP : public Renderer {
  public:
   static constexpr uint32_t VB_SIZE = 120000;  // vertices per batch and flush
@@ -80,17 +81,35 @@ class RendererAP : public Renderer {
     void Drawn() { start = write = 0; }
   };
 
+  // A texture id and the OpenGL name it was looked up as, good while the texture generation
+  // it was taken at lasts.
+  struct TextureName {
+    uint32_t id = 0;
+    uint32_t gl = 0;
+    uint64_t generation = 0;
+    bool known = false;
+    bool Is(uint32_t texture_id) const;
+  };
+
   RendererAP(SDL_Window* window, float display_aspect);
 
   // Room for n more vertices in the batch; a full batch flushes everything first.
   template <class V>
   void MakeRoom(Batch<V>& b, uint32_t n);
-  void FlushTextured();
+  // Draws the textured triangles up to vertex `end`.
+  void DrawTextured(uint32_t end);
+  void FlushTextured() { DrawTextured(tex_.write); }
+  // Coloured triangles and lines batched from now on go after the textured triangles that a
+  // SetTexture of the same texture would have drawn.
+  void KeepTexturedFirst() {
+    if (tex_split_ > tex_.start) DrawTextured(tex_split_);
+  }
   void FlushParticles();
-  // Draws what the batch holds (coloured or textured by its vertex kind) and empties it.
-  template <class V>
-  void DrawBatch(Batch<V>& b, unsigned mode);
-  void BindTextureId(uint32_t texture_id);
+  // Draws what a batch of coloured vertices holds and empties it.
+  void DrawBatch(Batch<VertexC>& b, unsigned mode);
+  // Resource manager lookup; checks that the id is a texture.
+  TextureName LookUpTexture(uint32_t texture_id);
+  void BindGLTexture(uint32_t gl_name);
   void SetTexturing(bool on);
   void ApplyCameraMatrices();
 
@@ -110,8 +129,19 @@ class RendererAP : public Renderer {
 
   Batch<VertexC> tri_, ovt_, lines_;
   Batch<VertexCT> tex_, part_;
+  // Textured vertices before this one were batched before a SetTexture of the texture already
+  // set, which keeps the batch: they still go before coloured geometry batched after that call.
+  uint32_t tex_split_ = 0;
   std::unique_ptr<uint32_t[]> part_tex_{new uint32_t[VB_SIZE]};
   uint32_t part_texture_ = 0xFFFFFFFFu;
+
+  TextureName texture_;        // of the textured batch
+  TextureName particle_name_;  // the last particle texture looked up
+  // OpenGL state as the renderer last set it, so that unchanged state is not set again;
+  // InitGLES forgets it.
+  TextureName bound_;  // the texture bound (its id is not kept)
+  int texturing_ = -1;  // 1 on, 0 off, -1 not known
+  float depth_near_ = NAN, depth_far_ = NAN;
 
   RendererTextureLoader texture_loader_{this};
 };

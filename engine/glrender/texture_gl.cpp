@@ -142,8 +142,11 @@ void ApplySampling(const ZNTexture& t) {
 
 }  // namespace
 
+uint64_t ZNTextureAP::generation_ = 0;
+
 ZNTextureAP::~ZNTextureAP() {
   if (gl_name_) glDeleteTextures(1, &gl_name_);
+  ++generation_;
 }
 
 ZNTextureAP* ZNTextureAP::Load(const char* path, FileSystem* fs, bool upload) {

@@ -13,7 +13,9 @@ class FileSystem;
 class ZNTextureAP : public ZNTexture {
  public:
   ZNTextureAP(uint32_t gl_name, uint32_t width, uint32_t height)
-      : gl_name_(gl_name), width_(width), height_(height) {}
+      : gl_name_(gl_name), width_(width), height_(height) {
+    ++generation_;
+  }
   ~ZNTextureAP() override;
   ZNTextureAP(const ZNTextureAP&) = delete;
   ZNTextureAP& operator=(const ZNTextureAP&) = delete;
@@ -29,7 +31,12 @@ class ZNTextureAP : public ZNTexture {
   // bound.
   static ZNTextureAP* Load(const char* path, FileSystem* fs, bool upload);
 
+  // Counts the textures made and deleted so far: while it stands still, a texture id stands for
+  // the same OpenGL name, and no texture binding has changed behind the renderer's back.
+  static uint64_t Generation() { return generation_; }
+
  private:
+  static uint64_t generation_;
   uint32_t gl_name_;
   uint32_t width_, height_;
 };

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "engine/resource/resource.h"
 #include "tests/engine/glrender/gl_fixture.h"
 
 namespace Zarnith {
@@ -74,6 +75,48 @@ const Scene kScenes[] = {
        t.RectTex(-1, -1, 1, 1, kGreen);
        t.r->SetTexture(t.white);
        t.Rect(-1, -1, 1, 1, kRed);
+     },
+     {{0, 0, kRed}}},
+    // Setting the texture already set keeps the batch, but not at the cost of the order: the
+    // textured triangles before the call still go before coloured ones batched after it...
+    {"SameTextureKeepsLaterTexturedAfterColoured",
+     [](SceneTest& t) {
+       t.r->SetU32(kRKeyDepthTest, 0);
+       t.r->SetTexture(t.white);
+       t.RectTex(-1, -1, 1, 1, kGreen);
+       t.r->SetTexture(t.white);
+       t.RectTex(-1, -1, 0, 1, kBlue);
+       t.Rect(-1, -1, 1, 1, kRed);
+     },
+     {{-0.5f, 0, kBlue}, {0.5f, 0, kRed}}},
+    // ...and after coloured ones batched before it.
+    {"SameTextureDrawsPendingBeforeEarlierColoured",
+     [](SceneTest& t) {
+       t.r->SetU32(kRKeyDepthTest, 0);
+       t.Rect(-1, -1, 1, 1, kRed);
+       t.r->SetTexture(t.white);
+       t.RectTex(-1, -1, 1, 1, kGreen);
+       t.r->SetTexture(t.white);
+     },
+     {{0, 0, kRed}}},
+    {"SameTextureRunsIntoOneBatch",
+     [](SceneTest& t) {
+       t.r->SetU32(kRKeyDepthTest, 0);
+       for (int i = 0; i < 4; ++i) {
+         t.r->SetTexture(t.green);
+         t.RectTex(-1 + i * 0.5f, -1, -0.5f + i * 0.5f, 1, kWhite);
+       }
+       t.r->SetTexture(t.red);
+       t.RectTex(0.5f, -1, 1, 1, kWhite);
+     },
+     {{-0.75f, 0, kGreen}, {0.25f, 0, kGreen}, {0.75f, 0, kRed}}},
+    // Loading a texture binds it; the triangles waiting for their flush keep theirs.
+    {"TextureLoadedWhileBatchedLeavesItsTexture",
+     [](SceneTest& t) {
+       t.r->SetTexture(t.red);
+       t.RectTex(-1, -1, 1, 1, kWhite);
+       WritePng("late.png", Checker(1, 1, {kBlue}));
+       t.UseTexture("late.png");
      },
      {{0, 0, kRed}}},
     {"TransparentFragmentsLeaveNoDepth",
@@ -205,6 +248,25 @@ TEST_P(SceneCase, DrawsExpectedPixels) {
 
 INSTANTIATE_TEST_SUITE_P(Scenes, SceneCase, ::testing::ValuesIn(kScenes),
                          [](const ::testing::TestParamInfo<Scene>& i) { return std::string(i.param.name); });
+
+// A texture id whose texture was unloaded and loaded again is looked up again: the same id
+// then stands for another texture.
+TEST_F(SceneTest, ReloadedTextureUnderSameIdIsBoundAnew) {
+  WritePng("swap.png", Checker(1, 1, {kRed}));
+  const uint32_t id = UseTexture("swap.png");
+  r->SetU32(kRKeyDepthTest, 0);
+  r->SetTexture(id);
+  RectTex(-1, -1, 1, 1, kWhite);
+  EXPECT_TRUE(ColourNear(AtWorld(Grab(), 0, 0), kRed));
+
+  ResourceManager& m = ResourceManager::GetInstance();
+  m.RemoveUser(id);
+  WritePng("swap.png", Checker(1, 1, {kGreen}));
+  m.AddUser(id);
+  r->SetTexture(id);
+  RectTex(-1, -1, 1, 1, kWhite);
+  EXPECT_TRUE(ColourNear(AtWorld(Grab(), 0, 0), kGreen));
+}
 
 // Wireframe draws outlines only, and textured triangles without their texture.
 TEST_F(SceneTest, WireframeDrawsOutlinesWithoutTextures) {
