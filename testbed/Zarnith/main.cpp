@@ -6,7 +6,6 @@
 #include "engine/core/logging.h"
 #include "engine/core/system.h"
 #include "engine/engine/engine.h"
-#include "engine/glrender/renderer_gl.h"
 #include "testbed/Zarnith/shell.h"
 #include "testbed/welmiogameobjects/savedata.h"
 
@@ -65,16 +64,10 @@ int main(int argc, char** argv) {
   for (const std::string& line : display.log) ZN_LOG("ENGINE", "%s", line.c_str());
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN;
   if (display.fullscreen) flags |= SDL_WINDOW_FULLSCREEN;
-  // The window's pixel format is fixed when it is made, so smoothed edges are asked for now;
-  // a display that has no multisampled format gets a plain window.
-  RendererAP::RequestMultisample();
+  // No multisampling: on a machine without a GPU (Mesa's llvmpipe) 4x multisampling nearly
+  // doubles the cost of the default level's frame, past half the frame time.
   SDL_Window* window = SDL_CreateWindow(WindowName, kWindowPos, kWindowPos, display.width,
                                         display.height, flags);
-  if (!window) {
-    SDL_GL_ResetAttributes();
-    window = SDL_CreateWindow(WindowName, kWindowPos, kWindowPos, display.width, display.height,
-                              flags);
-  }
   if (!window) return StartFailure("CreateWindow error: %s");
   if (display.fullscreen) SDL_SetWindowDisplayMode(window, &display.mode);
 

@@ -1,0 +1,156 @@
+// One frame of every level the game ships, as the program plays it: one fixed step of every
+// loaded level, the drawing of all of them, and glFinish (the frame counts once it is drawn, not
+// when it is queued), in an 800 x 450 window on SDL's offscreen driver unless SDL_VIDEODRIVER
+// says otherwise (x11 under Xvfb shows the cost of presenting too). The "budget" counter is the
+// frame's share of 1/60 s. The window is made as the program makes it; ZN_BENCH_MULTISAMPLE=1
+// asks for 4x multisampling as well, to weigh what that would cost.
+//
+// To add a level: add one line to kLevels below, the level's path in the package and, for a
+// level played beside a HUD level, the HUD level's path (it is loaded under the name "hud" and
+// drawn after the level, as the game flow plays them); "" for none. The benchmark takes its name
+// from the level's path.
+#include <GL/gl.h>
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "engine/core/system.h"
+#include "engine/engine/engine.h"
+#include "engine/glrender/renderer_gl.h"
+#include "engine/level/level.h"
+#include "testbed/Zarnith/shell.h"
+#include "testbed/welmiogameobjects/savedata.h"
+
+namespace Zarnith {
+namespace {
+
+struct LevelCase {
+  const char* path;
+  const char* hud;
+};
+
+const LevelCase kLevels[] = {
+    {"data/levels/hex/main.lev", ""},
+};
+
+constexpr int kWidth = 800, kHeight = 450;
+// Each level first plays this long without drawing, so that the frames timed show it under
+// way rather than just loaded.
+constexpr int kWarmUpSteps = 30 * 60;
+constexpr double kBudget = 1.0 / 60;
+
+[[noreturn]] void Fail(const char* what, const char* why) {
+  fprintf(stderr, "bench_frame: %s: %s\n", what, why);
+  exit(1);
+}
+
+// The program's engine over the built package, with sound off, in a scratch folder of its own
+// so that nothing the game saves lands in the build tree.
+struct Game {
+  SDL_Window* window = nullptr;
+  Engine* engine = nullptr;
+  std::filesystem::path dir;
+
+  Game() {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    dir = std::filesystem::temp_directory_path() / ("zn_bench_frame_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    std::filesystem::create_symlink(std::filesystem::path(ZN_BENCH_BINARY_DIR) / "data.bin", dir / "data.bin");
+    std::filesystem::current_path(dir);
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) Fail("SDL_Init", SDL_GetError());
+    if (getenv("ZN_BENCH_MULTISAMPLE")) RendererAP::RequestMultisample();
+    window = SDL_CreateWindow("bench_frame", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL);
+    if (!window) Fail("SDL_CreateWindow", SDL_GetError());
+    EngineInitInfo info;
+    info.window = window;
+    info.no_vsync = true;  // the frame is timed, not paced
+    info.no_sound = true;
+    info.save_data = new WelmioSaveData;
+    engine = Engine::CreateEngine(info);
+    if (!engine) Fail("CreateEngine", "the engine could not be started on the package");
+    RegisterFamilies(engine);
+  }
+
+  ~Game() {
+    delete engine;
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+    System::ShutDown();
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+  }
+
+  // The levels of one case, loaded and sorted as the level chain does; the played one.
+  Level* Load(const LevelCase& c) {
+    Level* level = engine->LoadLevel(c.path, nullptr, nullptr);
+    if (!level) return nullptr;
+    level->SetOrderNumber(0);
+    if (*c.hud) {
+      Level* hud = engine->LoadLevelNamed(c.hud, "hud", nullptr, nullptr);
+      if (!hud) return nullptr;
+      hud->SetOrderNumber(1);
+    }
+    engine->SortLevels();
+    engine->SetFocusLevel(level);
+    for (int i = 0; i < kWarmUpSteps && level->GetState() == 0; ++i) engine->Process(true, true);
+    return level;
+  }
+
+  void Frame() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+    }
+    engine->Process(false, true);
+    glFinish();
+  }
+};
+
+Game& GetGame() {
+  static Game game;
+  return game;
+}
+
+void BM_LevelFrame(benchmark::State& state, LevelCase c) {
+  Game& g = GetGame();
+  Level* level = g.Load(c);
+  if (!level) {
+    state.SkipWithError("the level could not be loaded");
+    g.engine->UnloadAllLevels();
+    return;
+  }
+  for (int i = 0; i < 10; ++i) g.Frame();  // the driver's first frames compile its shaders
+  double seconds = 0;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    g.Frame();
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (level->GetState() != 0) {
+      // The level has ended; the program would play it again from the start.
+      state.PauseTiming();
+      g.engine->UnloadAllLevels();
+      level = g.Load(c);
+      state.ResumeTiming();
+      if (!level) {
+        state.SkipWithError("the level could not be loaded again");
+        break;
+      }
+    }
+  }
+  state.counters["budget"] = benchmark::Counter(seconds / kBudget, benchmark::Counter::kAvgIterations);
+  g.engine->UnloadAllLevels();
+}
+
+const bool registered = [] {
+  for (const LevelCase& c : kLevels)
+    benchmark::RegisterBenchmark(c.path, BM_LevelFrame, c)->Unit(benchmark::kMillisecond)->UseRealTime();
+  return true;
+}();
+
+}  // namespace
+}  // namespace Zarnith
