@@ -1,5 +1,5 @@
-// Loads arbitrary text as the level JSON of each polyline class, then rebuilds, offsets, moves
-// and draws what loaded. Bad node lists must fail the load; nothing may crash or hang.
+// Loads arbitrary text as the level JSON of each polyline class, then rebuilds, offsets, moves,
+// runs and draws what loaded. Bad node lists must fail the load; nothing may crash or hang.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -9,6 +9,7 @@
 #include "engine/render/renderer.h"
 #include "testbed/gopolylines/filledpolyline.h"
 #include "testbed/gopolylines/polyline.h"
+#include "testbed/gopolylines/polypath.h"
 #include "tests/support/recording_renderer.h"
 
 namespace {
@@ -22,6 +23,14 @@ class CountingRenderer : public RecordingRenderer {
   void TriangleTex(const VertexCT&, const VertexCT&, const VertexCT&) override { ++primitives; }
   size_t primitives = 0;
 };
+
+// What only some classes have.
+void ExerciseMore(GOPolylineBase*) {}
+void ExerciseMore(GOPolyPath* path) {
+  path->ProcessNotification(nullptr, 21003, 0);
+  for (float dt : {1.0f / 60, 0.0f, 0.7f, 100.0f}) path->Update(dt);
+  for (float t : {0.0f, -1.5f, 1e30f}) path->Compute(t);
+}
 
 template <class T>
 void Exercise(const std::string& text) {
@@ -41,6 +50,7 @@ void Exercise(const std::string& text) {
   go->Update(0);
   go->Update(1.0f / 60);
   go->Render(&r);
+  ExerciseMore(go.get());
 }
 
 }  // namespace
@@ -50,5 +60,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   Exercise<GOPolyline>(text);
   Exercise<GOFilledPolyline>(text);
+  Exercise<GOPolyPath>(text);
   return 0;
 }

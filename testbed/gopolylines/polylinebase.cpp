@@ -28,6 +28,7 @@ bool GOPolylineBase::Describe() {
 
 bool GOPolylineBase::InitStatic() {
   if (!GameObject::InitStatic()) return false;
+  if (!CheckFields()) return false;
   if (nodes.size() < 2) return false;
   for (size_t i = 0; i < nodes.size(); ++i) {
     const gePolylineNode& n = nodes[i];

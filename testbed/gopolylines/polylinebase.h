@@ -126,6 +126,9 @@ class GOPolylineBase : public GameObject {
   znVector2 offset;
 
  protected:
+  // Runs on load before the geometry is built, so that a subclass can refuse fields it cannot
+  // work with (saying why on stderr) or bring them into range.
+  virtual bool CheckFields() { return true; }
   // The level float pos_var + suffix; 0 when unset or not a finite number, so that nothing a
   // script writes can put a NaN into bodies or boxes. The object must be in a level.
   float BoundFloat(const char* suffix) const;

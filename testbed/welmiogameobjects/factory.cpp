@@ -8,6 +8,7 @@
 #include "testbed/gopolylines/polyline.h"
 
 // Path mover and ribbon.
+#include "testbed/gopolylines/polypath.h"
 
 // Player.
 #include "testbed/basicgameobjects/player.h"
@@ -40,6 +41,7 @@ const ObjectCreatorTable& Creators() {
       MakeObjectCreator<GOShadowDrawer>(),
 
       // Path mover and ribbon.
+      MakeObjectCreator<GOPolyPath>(),
 
       // Player.
       MakeObjectCreator<GOPlayerCharacter>(),

@@ -9,6 +9,7 @@
 #include "engine/object/factory.h"
 #include "engine/object/notifications.h"
 #include "testbed/gopolylines/polyline.h"
+#include "testbed/gopolylines/polypath.h"
 #include "testbed/welmiogameobjects/factory.h"
 #include "tests/support/family_fixture.h"
 
@@ -110,6 +111,43 @@ TEST(Terrain, BallsRestOnPolylinesAndRideAPlatform) {
   EXPECT_NEAR(on_platform->sphere.phys.pos.x, 25, 1e-4f);
   EXPECT_NEAR(on_platform->sphere.phys.pos.y, lift_y + 0.5f, 0.01f);
   EXPECT_NEAR(on_platform->sphere.phys.vel.y, 2, 0.01f);
+}
+
+// A ball lands on a platform that a one-shot path drives; standing on it starts the path, the
+// platform follows what the path publishes step by step, and the ball rides up with it.
+TEST(Terrain, PathLiftsThePlatformItDrives) {
+  FamilyFixture fx;
+  fx.AddFactory(new GOFactoryWelmio);
+  fx.AddFactory(new BallFactory);
+  Level* level = fx.LoadObjects({
+      {GOPolyPath::kTypeId, R"({"name": "lift", "requires_activation_": true, "move_time_": 2,
+          "stop_time_": 1, "nodes": [{"p": {"x": 0, "y": 0}, "r": 0}, {"p": {"x": 0, "y": 4}, "r": 0}]})"},
+      {GOPolyline::kTypeId, R"({"name": "platform", "mask": 1, "pos_var": "lift", "nodes": [
+          {"p": {"x": 20, "y": 0}, "r": 0}, {"p": {"x": 30, "y": 0}, "r": 0}]})"},
+      {Ball::kTypeId, R"({"name": "ball", "pos": {"x": 25, "y": 3}})"},
+  });
+  ASSERT_NE(level, nullptr);
+  auto* path = fx.Named<GOPolyPath>(level, "lift");
+  auto* platform = fx.Named<GOPolyline>(level, "platform");
+  Ball* ball = fx.Named<Ball>(level, "ball");
+  ASSERT_TRUE(path && platform && ball);
+
+  IDictionary* vars = level->GetLocalVars();
+  auto follows = [&](int step) {
+    const znVector2 pos(vars->GetVariableF("lift_x"), vars->GetVariableF("lift_y"));
+    const znVector2 vel(vars->GetVariableF("lift_vx"), vars->GetVariableF("lift_vy"));
+    ASSERT_EQ(platform->offset, pos) << step;
+    ASSERT_EQ(platform->body.vel, vel) << step;
+    ASSERT_EQ(platform->GetShapesCount(), 1) << step;
+  };
+  fx.StepFor(0.3f, KeyScript(), follows);
+  EXPECT_FALSE(path->active_) << "the ball is still falling";
+  EXPECT_EQ(platform->offset, znVector2(0, 0));
+  fx.StepFor(2.7f, KeyScript(), follows);
+  EXPECT_TRUE(path->active_);
+  EXPECT_NEAR(platform->offset.y, 4, 1e-4f);
+  EXPECT_NEAR(ball->sphere.phys.pos.x, 25, 1e-4f);
+  EXPECT_NEAR(ball->sphere.phys.pos.y, 4.5f, 0.01f);
 }
 
 }  // namespace

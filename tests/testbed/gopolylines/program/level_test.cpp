@@ -45,7 +45,7 @@ TEST(PolylineLevel, CompilesAndRunsInTheProgram) {
   EXPECT_EQ(code, 0) << err;
   EXPECT_EQ(err.find("Cannot"), std::string::npos) << err;
   EXPECT_EQ(err.find("failed"), std::string::npos) << err;
-  EXPECT_NE(ReadFile("stdout.txt").find("ground mask 1, island z 0"), std::string::npos)
+  EXPECT_NE(ReadFile("stdout.txt").find("ground mask 1, island z 0, mover shown 1, on its way true"), std::string::npos)
       << ReadFile("stdout.txt");
 }
 
