@@ -14,6 +14,7 @@
 #include "testbed/basicgameobjects/player.h"
 
 // Characters and enemies.
+#include "testbed/go_characters/enemies.h"
 
 // Collectibles, checkpoint, switch, target, camera.
 #include "testbed/basicgameobjects/camera.h"
@@ -47,6 +48,10 @@ const ObjectCreatorTable& Creators() {
       MakeObjectCreator<GOPlayerCharacter>(),
 
       // Characters and enemies.
+      // Made only by code and in no table: GOExplosion (21) and GOSampleCharacter (502).
+      MakeObjectCreator<GOSpiker>(),
+      MakeObjectCreator<GOWalkingMoo>(),
+      MakeObjectCreator<GOFlyingMoo>(),
 
       // Collectibles, checkpoint, switch, target, camera.
       // Made only by code and in no table: GOSparkles (20) and GOHUDTrail (213; 214 is the

@@ -11,6 +11,8 @@
 #include "testbed/Zarnith/shell.h"
 #include "testbed/basicgameobjects/hudtrail.h"
 #include "testbed/basicgameobjects/sparkles.h"
+#include "testbed/go_characters/enemies.h"
+#include "testbed/go_characters/explosion.h"
 #include "testbed/gopolylines/polylinebase.h"
 #include "testbed/gyrogameobjects/factory.h"
 #include "testbed/welmiogameobjects/factory.h"
@@ -72,6 +74,8 @@ TEST(Families, NoIdNamesTwoClasses) {
   claim(GOSparkles::kTypeId, typeid(GOSparkles));
   claim(GOHUDTrail::kTypeId, typeid(GOHUDTrail));
   claim(GOPolylineBase::kTypeId, typeid(GOPolylineBase));
+  claim(GOExplosion::kTypeId, typeid(GOExplosion));
+  claim(GOSampleCharacter::kTypeId, typeid(GOSampleCharacter));
   EXPECT_TRUE(classes.count(20) && classes.count(30));
 }
 
