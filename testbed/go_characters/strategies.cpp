@@ -7,7 +7,6 @@
 #include "engine/render/draw.h"
 #include "engine/resource/mesh.h"
 #include "engine/resource/resource.h"
-#include "engine/resource/use.h"
 
 namespace Zarnith {
 
@@ -58,7 +57,13 @@ CharacterInput CIGShuttle::Generate(CharacterState* state, float dt) {
 
 // ---- meshes ---------------------------------------------------------------------------------
 
-AnimMeshUser::AnimMeshUser(const char* path) { UseAnimMesh(path, id_); }
+// Only a user is taken here: a missing mesh is replaced by the fallback when it is drawn, so an
+// object can be made where no fallback has been loaded.
+AnimMeshUser::AnimMeshUser(const char* path) {
+  ResourceManager& mgr = ResourceManager::GetInstance();
+  id_ = mgr.GetResId(path, ZNRESCLASS_ANIMMESH);
+  mgr.AddUser(id_);
+}
 
 AnimMeshUser::~AnimMeshUser() { ResourceManager::GetInstance().RemoveUser(id_); }
 
