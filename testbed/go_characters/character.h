@@ -2,6 +2,7 @@
 // The computer-driven character: a GameObject put together from three strategies it owns. The
 // input generator decides what the character wants, the updater moves its collision body and
 // records what happened, and the renderer follows that record and draws it.
+#include <cmath>
 #include <memory>
 #include <utility>
 
@@ -12,6 +13,9 @@ namespace Zarnith {
 
 class Level;
 class Renderer;
+
+// Both coordinates are numbers: what must hold of any point that reaches a body.
+inline bool IsFinite(const znVector2& v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 
 // What a character wants to do in one step.
 struct CharacterInput {

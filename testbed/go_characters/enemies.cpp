@@ -17,11 +17,10 @@ constexpr const char* kExplodeSound = "data/sound/moo_explode.wav";
 // The flying enemy keeps its facing while the camera target is this close horizontally.
 constexpr float kFacingBand = 1.0f;
 
-bool Finite(const znVector2& v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 
 // A start point read from level JSON must be a place.
 bool PlaceAt(GOCharacter* c, const char* type, const char* field, const znVector2& p) {
-  if (!Finite(p)) {
+  if (!IsFinite(p)) {
     fprintf(stderr, "%s: \"%s\" is not a finite point\n", type, field);
     return false;
   }
@@ -29,44 +28,12 @@ bool PlaceAt(GOCharacter* c, const char* type, const char* field, const znVector
   return true;
 }
 
-SimpleFlyingRendererParams FlyingRenderParams() {
-  SimpleFlyingRendererParams p;
-  p.dive_anim = 0;
-  p.fly_anim = 1;
-  p.dive_anim_speed = 12.0f;
-  p.fly_anim_speed = 24.0f;
-  return p;
-}
-
 }  // namespace
 
-CharacterBasicPhysicsParams GetSampleCharacterParams() {
-  CharacterBasicPhysicsParams p;
-  p.solid_mask = 9;
-  p.gravity = -60.0f;
-  p.air_damping_x = 0.97222f;
-  p.air_damping_y = 0.95238f;
-  p.air_accel = 12.0f;
-  p.max_speed = 1.25f;
-  p.walk_accel = 20.0f;
-  p.brake_decel = 30.0f;
-  p.turn_decel = 30.0f;
-  return p;
-}
+// The records' own defaults are the samples.
+CharacterBasicPhysicsParams GetSampleCharacterParams() { return CharacterBasicPhysicsParams(); }
 
-CharacterRenderBasicParams GetSampleRenderParams() {
-  CharacterRenderBasicParams p;
-  p.walk_anim = 1;
-  p.idle_anim = 0;
-  p.midair_anim = 0;
-  p.idle_frame = 0;
-  p.midair_frame = 0;
-  p.walk_start_frame = 0;
-  p.walk_anim_speed = 20.0f;
-  p.walk_speed_cap = 1.8f;
-  p.initial_facing = false;
-  return p;
-}
+CharacterRenderBasicParams GetSampleRenderParams() { return CharacterRenderBasicParams(); }
 
 // ---- walking --------------------------------------------------------------------------------
 
@@ -107,7 +74,7 @@ bool GOFlyingMoo::InitStatic() {
   if (!GOInflableThrowableMoo::InitStatic()) return false;
   if (!PlaceAt(this, "GOFlyingMoo", "base_", base_)) return false;
   SetUpdater(new CUPosVar(pos_var, base_));
-  SetRenderer(new CRSimpleFlying("data/flying_moo.zna", FlyingRenderParams()));
+  SetRenderer(new CRSimpleFlying("data/flying_moo.zna", SimpleFlyingRendererParams()));
   return true;
 }
 
@@ -115,7 +82,7 @@ znVector2 GOFlyingMoo::GetRespawnPoint(float lead_time) {
   Level* lev = dynamic_cast<Level*>(GetLevel());
   const znVector2 p = (lev ? lev->ComputeFunc(pos_var, lead_time) : znVector2(0, 0)) + base_;
   // A path that yields no place cannot move the enemy anywhere else.
-  return Finite(p) ? p : base_;
+  return IsFinite(p) ? p : base_;
 }
 
 void GOFlyingMoo::Update(float dt) {

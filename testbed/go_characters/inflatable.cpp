@@ -29,8 +29,7 @@ constexpr float kPortalTime = 1.0f;
 constexpr float kRespawnTime = 2.0f;
 constexpr const char* kExplodeSound = "data/sound/moo_explode.wav";
 
-bool Finite(const znVector2& v) { return std::isfinite(v.x) && std::isfinite(v.y); }
-bool Finite(const znVector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool IsFinite(const znVector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 ZNMesh* MeshOf(uint32_t id) {
   ResourceManager& mgr = ResourceManager::GetInstance();
@@ -61,7 +60,7 @@ void InflableThrowableMoo::Throw(const znVector2& velocity) {
   SetState(STATE_THROWN);
   thrower = owner;
   owner = nullptr;
-  throw_dir_ = Finite(velocity) ? velocity : znVector2(0, 0);
+  throw_dir_ = IsFinite(velocity) ? velocity : znVector2(0, 0);
 }
 
 void InflableThrowableMoo::HitThrownMoo(const znVector2&) {
@@ -131,7 +130,7 @@ bool GOInflableThrowableMoo::InitDynamic() {
     state_ = new_state_ = STATE_NORMAL;
     state_time_ = 0;
   }
-  if (!Finite(throw_dir_) || !Finite(respawn_pos) || !Finite(infl_pos)) {
+  if (!IsFinite(throw_dir_) || !IsFinite(respawn_pos) || !IsFinite(infl_pos)) {
     fprintf(stderr, "%s: non-finite flight or pose; cleared\n", "GOInflableThrowableMoo");
     throw_dir_ = respawn_pos = znVector2(0, 0);
     infl_pos = znVector3(0, 0, 0);

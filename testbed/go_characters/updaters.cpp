@@ -19,7 +19,6 @@ constexpr float kGroundLimit = 0.5f;
 constexpr float kWallLimit = 0.95f;
 constexpr float kSqueezeDepth = -0.01f;
 
-bool Finite(const znVector2& v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 
 }  // namespace
 
@@ -128,8 +127,8 @@ void CUPosVar::Update(Level* level, GameObject*, float, const CharacterInput*, C
     // last one, a bad velocity stops it.
     const znVector2 p = znVector2(x, y) + offset;
     const znVector2 v(vx, vy);
-    if (Finite(p)) body.pos = p;
-    body.vel = Finite(v) ? v : znVector2(0, 0);
+    if (IsFinite(p)) body.pos = p;
+    body.vel = IsFinite(v) ? v : znVector2(0, 0);
   }
   state->pos = body.pos;
   state->vel = body.vel;
