@@ -233,6 +233,32 @@ TEST_F(EnemyGame, SnapshotRestoreBringsEnemiesBack) {
   EXPECT_EQ(moo->Body().pos, znVector2(3, 50));
 }
 
+struct SampleCase {
+  const char* what;
+  std::vector<std::pair<int, std::string>> terrain;
+  size_t explosions;
+};
+
+class SampleCharacter : public EnemyGame, public ::testing::WithParamInterface<SampleCase> {};
+
+// Made by code, so the level may destroy it: squeezed it bursts, in a pit it just goes.
+TEST_P(SampleCharacter, LeavesTheLevelSqueezedOrInAPit) {
+  const SampleCase& c = GetParam();
+  Start(c.terrain);
+  level->AddObject(new GOSampleCharacter(znVector2(0, 1.2f)), 0, -1);
+  fx.StepFor(0.1f);  // shorter than the shortest burst
+  EXPECT_TRUE(fx.Objects<GOSampleCharacter>(level).empty());
+  EXPECT_EQ(Explosions(), c.explosions);
+  const std::vector<std::string> burst{"data/sound/moo_explode.wav"};
+  EXPECT_EQ(fx.PlayedSounds(level), c.explosions ? burst : std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Enemy, SampleCharacter,
+    ::testing::Values(SampleCase{"squeezed", {Polyline(1, {{-10, 0}, {10, 0}}), Polyline(1, {{10, 2.4f}, {-10, 2.4f}})}, 1},
+                      SampleCase{"pit", {Polyline(4, {{-10, 0}, {10, 0}})}, 0}),
+    [](const ::testing::TestParamInfo<SampleCase>& i) { return std::string(i.param.what); });
+
 // ---- flying ---------------------------------------------------------------------------------
 
 class Path : public IFunction {
