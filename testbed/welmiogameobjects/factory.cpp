@@ -26,6 +26,10 @@
 #include "testbed/welmiogameobjects/hudobjects.h"
 
 // Tiles, filled area, mesh, music.
+#include "testbed/basicgameobjects/bgm_player.h"
+#include "testbed/basicgameobjects/filled_area.h"
+#include "testbed/basicgameobjects/mesh_object.h"
+#include "testbed/basicgameobjects/tiles.h"
 
 // Game flow.
 
@@ -72,6 +76,10 @@ const ObjectCreatorTable& Creators() {
       MakeObjectCreator<GOHUDShade>(), MakeObjectCreator<GOHUDImageEffect>(),
 
       // Tiles, filled area, mesh, music.
+      MakeObjectCreator<GOTiles>(),
+      MakeObjectCreator<GOFilledArea>(),
+      MakeObjectCreator<GOMesh>(),
+      MakeObjectCreator<GOBGMPlayer>(),
 
       // Game flow.
 

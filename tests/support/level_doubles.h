@@ -114,8 +114,10 @@ class ProbeFactory : public GameObjectFactory {
 
 class RecordingChannelGroup : public SoundChannelGroup {
  public:
-  void* Play(uint32_t id, bool loop, float, float) override {
+  void* Play(uint32_t id, bool loop, float volume, float start_time) override {
     played.push_back({id, loop});
+    volumes.push_back(volume);
+    starts.push_back(start_time);
     return this;
   }
   void FadeOut(float seconds) override { fades.push_back(seconds); }
@@ -123,16 +125,33 @@ class RecordingChannelGroup : public SoundChannelGroup {
   void SetPaused(bool p) override { paused = p; }
 
   std::vector<std::pair<uint32_t, bool>> played;
+  // The volume and start time of each played sound.
+  std::vector<float> volumes;
+  std::vector<float> starts;
   std::vector<float> fades;
   int volume_resets = 0;
   bool paused = false;
 };
 
-// Hands out recording groups and keeps a view of the last one (owned by its level).
+// Hands out recording groups and keeps a view of the last one (owned by its level); keeps the
+// channels it was asked to stop and the seeks.
 class RecordingSoundEngine : public SoundEngineNone {
  public:
+  struct SeekCall {
+    void* channel;
+    float seconds;
+    bool absolute;
+  };
+
   SoundChannelGroup* CreateSoundChannelGroup() override { return last = new RecordingChannelGroup; }
+  void Stop(void* channel) override { stopped.push_back(channel); }
+  void Seek(void* channel, float seconds, bool absolute) override {
+    seeks.push_back({channel, seconds, absolute});
+  }
+
   RecordingChannelGroup* last = nullptr;
+  std::vector<void*> stopped;
+  std::vector<SeekCall> seeks;
 };
 
 }  // namespace Zarnith
