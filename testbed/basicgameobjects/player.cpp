@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -30,8 +29,6 @@ constexpr float kBulletRange = 6.0f;
 constexpr float kBulletHalfTime = 0.1f;
 constexpr float kCarryHeight = 1.5f;
 constexpr float kThrowSpeed = 20.0f;
-constexpr float kJumpSpeed = 20.0f;
-constexpr float kLift = 70.0f;
 constexpr float kCasterRadius = 1.25f;
 constexpr float kRadius = 1.5f;
 
@@ -42,7 +39,7 @@ constexpr float kRadius = 1.5f;
 void GOPlayerCharacter::JumpInfo::SetState(uint32_t s) {
   if (s == state) return;
   if (owner && !disable_sounds) {
-    if (s == kGrounded) owner->Play(PlayerSounds::kLand);
+    if (s == kGrounded) PlaySound(owner, PlayerSounds::kLand);
     if (s == kHover)
       if (Level* level = owner->Lev()) hover_channel = level->Play(PlayerSounds::kHover, true, -1.0f, 0.0f);
   }
@@ -86,16 +83,8 @@ bool GOPlayerCharacter::InitStatic() {
 
 bool GOPlayerCharacter::InitDynamic() {
   ji.owner = this;
-  if (ji.state > kHover || !std::isfinite(ji.t)) {
-    fprintf(stderr, "GOPlayerCharacter: \"ji\" out of range, reset\n");
-    ji.state = kGrounded;
-    ji.t = 0;
-  }
-  if (wbi.state > kThrowing || !std::isfinite(wbi.t)) {
-    fprintf(stderr, "GOPlayerCharacter: \"wbi\" out of range, reset\n");
-    wbi.state = kIdle;
-    wbi.t = 0;
-  }
+  SanitizeRecord("GOPlayerCharacter", "ji", ji.state, ji.t, kHover);
+  SanitizeRecord("GOPlayerCharacter", "wbi", wbi.state, wbi.t, kThrowing);
   SanitizeRunState(this, "GOPlayerCharacter", kRadius);
   return true;
 }
@@ -106,10 +95,7 @@ void GOPlayerCharacter::InitGO() {
   RegisterShadowyObject(this);
 }
 
-void GOPlayerCharacter::DynamicMoveTo(const znVector2& p) {
-  Body().pos = p;
-  Body().vel = znVector2(0, 0);
-}
+void GOPlayerCharacter::DynamicMoveTo(const znVector2& p) { MoveBodyTo(p); }
 
 void GOPlayerCharacter::SaveState(WriteStream*, uint32_t) {}
 
@@ -143,18 +129,11 @@ void GOPlayerCharacter::LoadState(ReadStream*, uint32_t mode) {
 // ---- step -----------------------------------------------------------------------------------
 
 void GOPlayerCharacter::Update(float dt) {
-  ZN_CHECK_MSG(dt < 0.04f, "dt < 0.04f");
   Level* lev = Lev();
-  mail_.Deliver(this);
-  time += dt;
-  const int w = ReadWalkCommand(lev->GetInput());
-  Fall(dt);
-  std::vector<Collision> contacts = Contacts(this);
-  const Ground ground = FindGround(contacts, SteepRule::kAnyShape);
-  if (ground.contact)
-    WalkOnGround(this, ground, w, wbi.state == kFlying || disable_controls, dt);
-  else
-    DriftInAir(lev, w, dt);
+  std::vector<Collision> contacts;
+  int w = 0;
+  const Ground ground = BeginStep(this, mail_, dt, SteepRule::kAnyShape,
+                                  wbi.state == kFlying || disable_controls, contacts, w);
   ProcessJumping(dt);
   ProcessWindBullet(dt);
   StepDamage(contacts, dt, [this] { Hurt(); });
@@ -166,17 +145,13 @@ void GOPlayerCharacter::Update(float dt) {
           ClearLevel(this, mail_, 0.5f, 0.0f, 3.5f);
       },
       [this] { FallDown(); });
-  PublishCamera(this);
-  SelectAnimState(ground.steep, ji.state == kHover, w);
-  KeepGroundSpeed(ground);
-  PrintDebug(lev);
-  PublishHud(this, std::to_string(lev->GetGlobalState().GetVariableI("n_ds")));
-  AdvanceAnimation(kPlayerAnimTable, dt);
+  EndStep(this, ground, w, ji.state == kHover,
+          std::to_string(lev->GetGlobalState().GetVariableI("n_ds")), kPlayerAnimTable, dt);
 }
 
 void GOPlayerCharacter::ProcessJumping(float dt) {
-  const bool held = !disable_controls && Held(kKeyJump);
-  const bool pressed = !disable_controls && JustPressed(kKeyJump);
+  const bool held = !disable_controls && KeyHeld(this, kKeyJump);
+  const bool pressed = !disable_controls && KeyJustPressed(this, kKeyJump);
   // Over a pit there may be no ground to land on.
   if (DyingTooLong(dt)) HandOverToDead();
   switch (ji.state) {
@@ -200,7 +175,7 @@ void GOPlayerCharacter::ProcessJumping(float dt) {
       } else if (pressed) {
         ji.SetState(kRising);
         Body().vel.y += kJumpSpeed;
-        Play(PlayerSounds::kJump);
+        PlaySound(this, PlayerSounds::kJump);
       }
       break;
     case kAirborne:
@@ -240,7 +215,7 @@ void GOPlayerCharacter::JumpOffCarried() {
   SetBullet(kIdle);
   wbi.moo = nullptr;
   if (moo) moo->Throw(znVector2(0, -kThrowSpeed));
-  Play(RndI(2) == 0 ? PlayerSounds::kJumpOff2 : PlayerSounds::kJumpOff1);
+  PlaySound(this, RndI(2) == 0 ? PlayerSounds::kJumpOff2 : PlayerSounds::kJumpOff1);
 }
 
 // ---- wind bullet ----------------------------------------------------------------------------
@@ -251,7 +226,7 @@ void GOPlayerCharacter::SetBullet(uint32_t state) {
 }
 
 void GOPlayerCharacter::ProcessWindBullet(float dt) {
-  const bool fire = !disable_controls && JustPressed(kKeyFire);
+  const bool fire = !disable_controls && KeyJustPressed(this, kKeyFire);
   switch (wbi.state) {
     case kIdle:
       if (fire && wbi.t > 0.1f) {
@@ -260,7 +235,7 @@ void GOPlayerCharacter::ProcessWindBullet(float dt) {
         wbi.fired_from = Body().pos;
         wbi.fired_to = Body().pos + wbi.dir * kBulletRange;
         wbi.pos = Body().pos;
-        Play(PlayerSounds::kFire);
+        PlaySound(this, PlayerSounds::kFire);
       }
       break;
     case kFlying:
@@ -270,7 +245,7 @@ void GOPlayerCharacter::ProcessWindBullet(float dt) {
       if (fire && wbi.t > 0.01f) {
         SetBullet(kThrowing);
         wbi.throw_dir = pos_dir;
-        Play(PlayerSounds::kThrow);
+        PlaySound(this, PlayerSounds::kThrow);
       }
       break;
     case kThrowing:
@@ -354,18 +329,12 @@ bool GOPlayerCharacter::Hit(const znVector2&, GameObject*) {
 }
 
 void GOPlayerCharacter::Hurt() {
-  ZN_CHECK_MSG(!hurted, "!\"calling Hurt() with hurted = true. Bad!\"");
-  if (LoseHealth()) {
-    StartDying(PlayerSounds::kDeath);
+  if (TakeHit(this)) {
+    ji.disable_sounds = true;
     if (wbi.state == kCarrying || wbi.state == kThrowing) LetGoOfCarried();
-  } else {
-    Play(RndI(2) == 0 ? PlayerSounds::kHurt2 : PlayerSounds::kHurt1);
-    hurted = true;
-    hurted_time = 0;
   }
   ji.SetState(kAirborne);
   ji.can_hover = true;
-  KnockBack();
 }
 
 void GOPlayerCharacter::FallDown() {
@@ -377,11 +346,8 @@ void GOPlayerCharacter::FallDown() {
 }
 
 void GOPlayerCharacter::StartDying(uint32_t sound) {
-  Play(sound);
-  disable_controls = true;
+  BeginDying(this, sound);
   ji.disable_sounds = true;
-  dead_state = 1;
-  dying_time = 0;
 }
 
 void GOPlayerCharacter::HandOverToDead() {
@@ -391,9 +357,7 @@ void GOPlayerCharacter::HandOverToDead() {
   MapDictionary& global = lev->GetGlobalState();
   const int32_t lives = global.GetVariableI("n_lives");
   if (lives < 1) {
-    mail_.Post(this, 1.0f, "shade", kNotifyShadeIn, 0);
-    lev->AddSoundFadeoutEvent(1.0f, 1.0f);
-    lev->AddLevelStateEvent(3.0f, 2);
+    ScheduleLostLevel(this, mail_);
     return;
   }
   global.SetVariable("n_lives", lives - 1);
@@ -417,13 +381,8 @@ void GOPlayerCharacter::ProcessNotification(GameObject* sender, uint32_t code, u
       MapDictionary& global = Lev()->GetGlobalState();
       int64_t n = static_cast<int64_t>(global.GetVariableI("n_ds")) + param;
       if (n > 99) {
-        const int64_t lives = global.GetVariableI("n_lives") + n / 100;
-        global.SetVariable("n_lives", static_cast<int32_t>(
-                                          std::min<int64_t>(lives, std::numeric_limits<int32_t>::max())));
+        GainLives(this, n / 100);
         n %= 100;
-        Play(PlayerSounds::kExtraLife);
-        NotifyHud(this, "hud_lives", kNotifyHudShowFor, 2000);
-        NotifyHud(this, "hud_lives_bg", kNotifyHudShowFor, 2000);
       }
       global.SetVariable("n_ds", static_cast<int32_t>(n));
       break;
@@ -463,18 +422,5 @@ void GOPlayerCharacter::Render(Renderer* r) {
 
 Level* GOPlayerCharacter::Lev() const { return static_cast<Level*>(level); }
 
-bool GOPlayerCharacter::Held(uint8_t key) const {
-  InputProcessor* in = Lev()->GetInput();
-  return in && in->isPressed(key);
-}
-
-bool GOPlayerCharacter::JustPressed(uint8_t key) const {
-  InputProcessor* in = Lev()->GetInput();
-  return in && in->isJustPressed(key);
-}
-
-void GOPlayerCharacter::Play(uint32_t sound) const {
-  if (Level* lev = Lev()) lev->Play(sound, false, -1.0f, 0.0f);
-}
 
 }  // namespace Zarnith

@@ -114,9 +114,6 @@ class GOPlayerCharacter : public GameObject,
 
  private:
   Level* Lev() const;
-  bool Held(uint8_t key) const;
-  bool JustPressed(uint8_t key) const;
-  void Play(uint32_t sound) const;
   // Death and dying share the silence, the lost controls and the dying state.
   void StartDying(uint32_t sound);
   // A dying player is dead: the respawn or the lost level is scheduled.

@@ -11,6 +11,7 @@
 #include "engine/render/renderer.h"
 #include "engine/resource/mesh.h"
 #include "engine/util/mathutil.h"
+#include "engine/util/random.h"
 
 namespace Zarnith {
 
@@ -117,6 +118,19 @@ void Walker::PlaceBody(GameObject* self, float radius) {
   coll_ignore.clear();
 }
 
+void Walker::MoveBodyTo(const znVector2& p) {
+  Body().pos = p;
+  Body().vel = znVector2(0, 0);
+}
+
+void Walker::SanitizeRecord(const char* who, const char* field, uint32_t& state, float& t,
+                            uint32_t last_state) {
+  if (state <= last_state && std::isfinite(t)) return;
+  fprintf(stderr, "%s: \"%s\" out of range, reset\n", who, field);
+  state = 0;
+  t = 0;
+}
+
 void Walker::SanitizeRunState(GameObject* self, const char* who, float radius) {
   auto reset = [who](const char* field, auto& value, auto fresh) {
     fprintf(stderr, "%s: \"%s\" out of range, reset\n", who, field);
@@ -136,6 +150,33 @@ void Walker::SanitizeRunState(GameObject* self, const char* who, float radius) {
   if (!std::isfinite(b.vel.x) || !std::isfinite(b.vel.y)) reset("cs", b.vel, znVector2(0, 0));
   if (!(cs.radius > 0 && cs.radius < 1e6f)) reset("cs", cs.radius, radius);
   if (!(cs.margin >= 0 && cs.margin < 1e6f)) reset("cs", cs.margin, 0.05f);
+}
+
+Ground Walker::BeginStep(GameObject* self, HudMail& mail, float dt, SteepRule rule,
+                         bool hold_still, std::vector<Collision>& contacts, int& w) {
+  ZN_CHECK_MSG(dt < 0.04f, "dt < 0.04f");
+  auto* level = static_cast<Level*>(self->GetLevel());
+  mail.Deliver(self);
+  time += dt;
+  w = ReadWalkCommand(level->GetInput());
+  Fall(dt);
+  contacts = Contacts(self);
+  const Ground ground = FindGround(contacts, rule);
+  if (ground.contact)
+    WalkOnGround(self, ground, w, hold_still, dt);
+  else
+    DriftInAir(level, w, dt);
+  return ground;
+}
+
+void Walker::EndStep(GameObject* self, const Ground& g, int w, bool hovering,
+                     const std::string& stones, const AnimTable& table, float dt) {
+  PublishCamera(self);
+  SelectAnimState(g.steep, hovering, w);
+  KeepGroundSpeed(g);
+  PrintDebug(static_cast<Level*>(self->GetLevel()));
+  PublishHud(self, stones);
+  AdvanceAnimation(table, dt);
 }
 
 int Walker::ReadWalkCommand(InputProcessor* in) {
@@ -316,6 +357,44 @@ void Walker::AdvanceAnimation(const AnimTable& table, float dt) {
   anim_state_old = anim_state;
 }
 
+bool Walker::TakeHit(GameObject* self) {
+  ZN_CHECK_MSG(!hurted, "!\"calling Hurt() with hurted = true. Bad!\"");
+  const bool fatal = LoseHealth();
+  if (fatal) {
+    BeginDying(self, PlayerSounds::kDeath);
+  } else {
+    PlaySound(self, RndI(2) == 0 ? PlayerSounds::kHurt2 : PlayerSounds::kHurt1);
+    hurted = true;
+    hurted_time = 0;
+  }
+  KnockBack();
+  return fatal;
+}
+
+void Walker::BeginDying(GameObject* self, uint32_t sound) {
+  PlaySound(self, sound);
+  disable_controls = true;
+  dead_state = 1;
+  dying_time = 0;
+}
+
+void Walker::ScheduleLostLevel(GameObject* self, HudMail& mail) {
+  mail.Post(self, 1.0f, "shade", kNotifyShadeIn, 0);
+  auto* level = static_cast<Level*>(self->GetLevel());
+  level->AddSoundFadeoutEvent(1.0f, 1.0f);
+  level->AddLevelStateEvent(3.0f, 2);
+}
+
+void Walker::GainLives(GameObject* self, int64_t lives) {
+  MapDictionary& global = static_cast<Level*>(self->GetLevel())->GetGlobalState();
+  const int64_t total = global.GetVariableI("n_lives") + lives;
+  global.SetVariable("n_lives", static_cast<int32_t>(std::min<int64_t>(
+                                    total, std::numeric_limits<int32_t>::max())));
+  PlaySound(self, PlayerSounds::kExtraLife);
+  NotifyHud(self, "hud_lives", kNotifyHudShowFor, 2000);
+  NotifyHud(self, "hud_lives_bg", kNotifyHudShowFor, 2000);
+}
+
 bool Walker::LoseHealth() {
   if (hp <= 1) {
     hp = 0;
@@ -336,6 +415,20 @@ bool Walker::DyingTooLong(float dt) {
   if (dead_state != 1) return false;
   dying_time += dt;
   return dying_time > kDyingMaxAirTime;
+}
+
+void Walker::PlaySound(const GameObject* self, uint32_t sound) {
+  if (auto* level = static_cast<Level*>(self->GetLevel())) level->Play(sound, false, -1.0f, 0.0f);
+}
+
+bool Walker::KeyHeld(const GameObject* self, uint8_t key) {
+  InputProcessor* in = static_cast<Level*>(self->GetLevel())->GetInput();
+  return in && in->isPressed(key);
+}
+
+bool Walker::KeyJustPressed(const GameObject* self, uint8_t key) {
+  InputProcessor* in = static_cast<Level*>(self->GetLevel())->GetInput();
+  return in && in->isJustPressed(key);
 }
 
 bool Walker::Visible() const { return !hurted || std::fmod(hurted_time, 0.05f) >= 0.025f; }

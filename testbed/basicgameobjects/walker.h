@@ -161,6 +161,9 @@ class Walker {
   static constexpr float kHurtProtection = 0.75f;
   // A dying player that has not landed within this time dies in the air.
   static constexpr float kDyingMaxAirTime = 2.0f;
+  // The jump: its speed, and the lift while the key is held.
+  static constexpr float kJumpSpeed = 20.0f;
+  static constexpr float kLift = 70.0f;
 
   Walker();
   virtual ~Walker() = default;
@@ -168,7 +171,21 @@ class Walker {
   Physical& Body() { return cs.phys; }
   const Physical& Body() const { return cs.phys; }
 
-  // ---- one step, in the order a player runs them ----------------------------------------
+  // ---- one step ----------------------------------------------------------------------------
+  // A player's step is BeginStep, its own jumping (and more), the damage and contact helpers,
+  // then EndStep.
+  //
+  // The due hud mail, the clock, the walk command w, the fall, the contacts and the walk on the
+  // ground found among them (hold_still zeroes the kept speed), or the drift in the air. The
+  // ground returned points into contacts.
+  Ground BeginStep(GameObject* self, HudMail& mail, float dt, SteepRule rule, bool hold_still,
+                   std::vector<Collision>& contacts, int& w);
+  // The camera variables, the animation state (hovering: the jump is in its hover state), the
+  // kept ground speed, the debug text, the hud variables and the clip.
+  void EndStep(GameObject* self, const Ground& g, int w, bool hovering, const std::string& stones,
+               const AnimTable& table, float dt);
+
+  // ---- the parts of a step, in the order a player runs them ------------------------------
   // -1, 0 or +1 from the arrows (left wins); facing follows. 0 while controls are off.
   int ReadWalkCommand(InputProcessor* in);
   // Moves by the velocity, then gravity.
@@ -213,6 +230,17 @@ class Walker {
   void AdvanceAnimation(const AnimTable& table, float dt);
 
   // ---- damage and health ----------------------------------------------------------------
+  // A hit that the caller checked may be taken: a point of health goes; the last one starts
+  // dying with the death sound, any other plays a hurt sound and protects for a while. The
+  // player is knocked back either way. True when the hit was fatal.
+  bool TakeHit(GameObject* self);
+  // Dying: the sound, controls off, waiting to land.
+  void BeginDying(GameObject* self, uint32_t sound);
+  // The lost level of a player without lives left: the shade after 1 s, the sound fading out
+  // from 1 s, the level's state 2 after 3 s.
+  void ScheduleLostLevel(GameObject* self, HudMail& mail);
+  // Lives in the level's global state, the extra-life sound and the "hud" level's lives shown.
+  void GainLives(GameObject* self, int64_t lives);
   // Takes a point of health; true when that was the last one (never wraps below 0).
   bool LoseHealth();
   // Adds health up to the maximum, whatever the amount.
@@ -221,6 +249,12 @@ class Walker {
   void KnockBack();
   // Counts the time a dying player spends before it lands; true once it is too long.
   bool DyingTooLong(float dt);
+
+  // ---- services --------------------------------------------------------------------------
+  // A sound of the player through its level, once, at its own volume.
+  static void PlaySound(const GameObject* self, uint32_t sound);
+  static bool KeyHeld(const GameObject* self, uint8_t key);
+  static bool KeyJustPressed(const GameObject* self, uint8_t key);
 
   // ---- drawing ---------------------------------------------------------------------------
   // False during the hidden half of the hurt blink.
@@ -264,8 +298,14 @@ class Walker {
   // "pos_dir" to "amesh"; default_mesh is the player's own model.
   template <class C>
   void DescribeTail(C* owner, const char* default_mesh);
+  // An editor's move: the body there, at rest.
+  void MoveBodyTo(const znVector2& p);
   // Puts the body at "start_pos", still and ghost, owned by self; no contacts are passed through.
   void PlaceBody(GameObject* self, float radius);
+  // A run-time sub-record's state beyond last_state, or its time no number, back to state 0 at
+  // time 0 with a line on standard error.
+  static void SanitizeRecord(const char* who, const char* field, uint32_t& state, float& t,
+                             uint32_t last_state);
   // Run-time fields out of range (from an editor or a saved state) back to their starting
   // values, each with a line on standard error. The body stays the player's: owned by self, a
   // ghost of mass 1, at a finite place; radius is its size when the record gives none that fits.
