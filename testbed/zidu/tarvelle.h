@@ -1,0 +1,79 @@
+#pragma once
+// The zidu: a second walking player with its own tuning. It walks, jumps and flies (a hover
+// that climbs while the jump key is held), takes damage and collects, but has no wind bullet,
+// carries nothing, casts no shadow and never respawns: its death ends the level as lost.
+#include <cstdint>
+
+#include "engine/object/gameobject.h"
+#include "testbed/basicgameobjects/walker.h"
+
+namespace Zarnith {
+
+// The clips of the zidu's model by animation state.
+extern const AnimTable kTarvelleAnimTable;
+
+// The zidu's animation states are the player's.
+using TVAnimStates = AnimStates;
+
+class GOTarvelle : public GameObject, public Walker {
+ public:
+  static constexpr int kTypeId = 40001;
+
+  enum JumpState : uint32_t { kGrounded = 0, kRising = 1, kAirborne = 2, kHover = 3 };
+
+  using AnimationOverlay = Zarnith::AnimationOverlay;
+
+  struct JumpInfo {
+    uint32_t state = kGrounded;
+    float t = 0;
+    bool disable_sounds = false;
+    void* hover_channel = nullptr;  // the zidu's hover is silent: always null
+    GOTarvelle* owner = nullptr;
+
+    // The landing sound on the way in.
+    void SetState(uint32_t s);
+
+    template <class V>
+    void _enumerate(V& v) {
+      v("state", state);
+      v("t", t);
+      v("disable_sounds", disable_sounds);
+    }
+  };
+
+  GOTarvelle() = default;
+
+  // GameObject
+  void Render(Renderer* r) override;
+  void Update(float dt) override;
+  int GetId() override { return kTypeId; }
+  bool Describe() override;
+  bool InitDynamic() override;
+  bool InitStatic() override;
+  void ProcessNotification(GameObject* sender, uint32_t code, uint32_t param) override;
+  using GameObject::GetCollisionShape;
+  CollisionShape* GetCollisionShape() override { return &cs; }
+  void DynamicMoveTo(const znVector2& p) override;
+
+  void ProcessJumping(float dt);
+  void Hurt();
+  // Touched a pit.
+  void FallDown();
+
+  // Small stones collected towards the next life.
+  uint32_t Stones() const { return stones_; }
+  // Timed messages to the hud level still to go.
+  const HudMail& Mail() const { return mail_; }
+
+  JumpInfo ji;
+
+ private:
+  // A dying zidu is dead: the level is lost.
+  void HandOverToDead();
+
+  PlayerSoundUsers sounds_;
+  HudMail mail_;
+  uint32_t stones_ = 0;
+};
+
+}  // namespace Zarnith
