@@ -185,6 +185,32 @@ INSTANTIATE_TEST_SUITE_P(
                       Carried{"no_number_hides", 1, kNaN, 1, 1, false, AABB2::Empty()}),
     [](const ::testing::TestParamInfo<Carried>& i) { return std::string(i.param.what); });
 
+// Carried by a real path mover: the map and the area follow the variables published under the
+// mover's instance name.
+TEST_F(Scenery, APathMoverCarriesTilesAndAreas) {
+  level = fx.LoadObjects({
+      {5124, R"({"name": "lift", "move_time_": 2, "nodes": [{"p": {"x": 3, "y": 3}, "r": 0}, {"p": {"x": 13, "y": 3}, "r": 0}]})"},
+      {GOTiles::kTypeId, R"({"base": {"x": 1, "y": 2}, "scale": 1, "pos_var": "lift", "tex_id": "a.png", "data": [[0]]})"},
+      {GOFilledArea::kTypeId, std::string("{") + R"("pos_var": "lift", "vers": [{"x": 0, "y": -5}, {"x": 1, "y": -5}, {"x": 0, "y": -4}], "tris": [{"p": [0, 1, 2]}]})"},
+  });
+  ASSERT_NE(level, nullptr);
+  fx.Step(60);
+  const float x = level->GetVariableF("lift_x"), y = level->GetVariableF("lift_y");
+  EXPECT_GT(x, 4);
+  EXPECT_LT(x, 6);
+  EXPECT_EQ(y, 0);
+  const std::vector<RecordingRenderer::Call> tris = Drawn(Kind::kTriangleTex);
+  ASSERT_EQ(tris.size(), 3u);  // the map's cell and the area
+  std::vector<float> left_x_at;  // the first corner's x, of the map's cell and of the area
+  for (float y0 : {2.0f, -5.0f})
+    for (const RecordingRenderer::Call& t : tris)
+      if (t.v[0].y == y0) left_x_at.push_back(t.v[0].x);
+  ASSERT_EQ(left_x_at.size(), 3u);
+  EXPECT_FLOAT_EQ(left_x_at[0], 1 + x);
+  EXPECT_FLOAT_EQ(left_x_at[1], 1 + x);
+  EXPECT_FLOAT_EQ(left_x_at[2], x);
+}
+
 // ---- filled area --------------------------------------------------------------------------
 
 const char* const kSquare =
