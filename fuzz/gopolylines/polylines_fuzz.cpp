@@ -8,6 +8,7 @@
 
 #include "engine/render/renderer.h"
 #include "testbed/gopolylines/filledpolyline.h"
+#include "testbed/gopolylines/gyropolyline.h"
 #include "testbed/gopolylines/polyline.h"
 #include "testbed/gopolylines/polypath.h"
 #include "tests/support/recording_renderer.h"
@@ -31,13 +32,23 @@ void ExerciseMore(GOPolyPath* path) {
   for (float dt : {1.0f / 60, 0.0f, 0.7f, 100.0f}) path->Update(dt);
   for (float t : {0.0f, -1.5f, 1e30f}) path->Compute(t);
 }
+void ExerciseMore(GOGyroPolyline* band) {
+  struct Sink : IShadowProcessor {
+    void AddItem(const ShadowItem&) override {}
+    void RegisterShadowyObject(IShadowy*) override {}
+    void UnregisterShadowyObject(IShadowy*) override {}
+  } sink;
+  band->DeclareShadowyItems(&sink);
+  band->GetZRange();
+}
 
 template <class T>
 void Exercise(const std::string& text) {
   auto go = std::make_unique<T>();
   if (!go->Load(text.c_str(), false)) return;
   CountingRenderer r;
-  for (uint32_t flags : {0u, uint32_t(kRenderFlagDebug | kRenderFlagOutline)}) {
+  for (uint32_t flags : {0u, uint32_t(kRenderFlagDebug | kRenderFlagOutline), uint32_t(kRenderFlagPerspective),
+                         uint32_t(kRenderFlagOutline | kRenderFlagPerspective)}) {
     r.u32_values[kRKeyFlags] = flags;
     go->Render(&r);
   }
@@ -61,5 +72,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Exercise<GOPolyline>(text);
   Exercise<GOFilledPolyline>(text);
   Exercise<GOPolyPath>(text);
+  Exercise<GOGyroPolyline>(text);
   return 0;
 }

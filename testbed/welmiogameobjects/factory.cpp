@@ -8,6 +8,7 @@
 #include "testbed/gopolylines/polyline.h"
 
 // Path mover and ribbon.
+#include "testbed/gopolylines/gyropolyline.h"
 #include "testbed/gopolylines/polypath.h"
 
 // Player.
@@ -47,6 +48,7 @@ const ObjectCreatorTable& Creators() {
 
       // Path mover and ribbon.
       MakeObjectCreator<GOPolyPath>(),
+      MakeObjectCreator<GOGyroPolyline>(),
 
       // Player.
       MakeObjectCreator<GOPlayerCharacter>(),

@@ -19,7 +19,7 @@ TEST(PolylineLevel, CompilesAndRunsInTheProgram) {
   EXPECT_EQ(run.code, 0) << run.err;
   EXPECT_EQ(run.err.find("Cannot"), std::string::npos) << run.err;
   EXPECT_EQ(run.err.find("failed"), std::string::npos) << run.err;
-  EXPECT_NE(run.out.find("ground mask 1, island z 0, mover shown 1, on its way true"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("ground mask 1, island z 0, rail width 1, mover shown 1, on its way true"), std::string::npos) << run.out;
 }
 
 }  // namespace
