@@ -289,6 +289,27 @@ TEST_F(EnemyGame, FlyerRidesItsVariablesAndRespawnsAheadOnItsPath) {
   level->UnregisterFunction("path");
 }
 
+// On a real path mover: the point chosen one second ahead is where the path has got to when
+// the enemy comes back.
+TEST_F(EnemyGame, FlyerComesBackWhereItsPathHasGot) {
+  Start({{5124, R"({"name": "flight", "move_time_": 2, "nodes": [{"p": {"x": 0, "y": 0}, "r": 0},
+           {"p": {"x": 10, "y": 0}, "r": 0}]})"},
+         {GOFlyingMoo::kTypeId, "{\"pos_var\": \"flight\", \"b_respawns\": true, \"base_\": " + Point(0, 5) + "}"}});
+  auto* moo = Nth<GOFlyingMoo>(0);
+  fx.StepFor(0.5f);
+  EXPECT_GT(moo->Body().pos.x, 0.1f);
+  EXPECT_EQ(moo->Body().pos.y, 5);
+  moo->HitThrownMoo({0, 1});
+  fx.Step(1);
+  int steps = 0;
+  while (moo->GetState() != 0 && steps++ < 200) fx.Step(1);
+  ASSERT_EQ(moo->GetState(), 0u);
+  const znVector2 chosen = moo->respawn_pos;
+  fx.Step(1);  // the path places it
+  EXPECT_NEAR(moo->Body().pos.x, chosen.x, 0.3f);
+  EXPECT_EQ(moo->Body().pos.y, 5);
+}
+
 TEST_F(EnemyGame, FlyerFacesTheCameraTargetOutsideADeadBand) {
   Start({{GOFlyingMoo::kTypeId, "{\"base_\": " + Point(0, 5) + "}"}});
   auto* moo = Nth<GOFlyingMoo>(0);

@@ -9,7 +9,7 @@ namespace Zarnith {
 namespace {
 
 // The level compiler takes a source with the three enemy kinds without a warning, and the
-// program loads them, runs them (the flyer on the variables a script moves) and ends.
+// program loads them, runs them (the flyer on a path mover) and ends.
 TEST(EnemyLevel, CompilesAndRunsInTheProgram) {
   CaseDirectory dir;
   const LevelProgramRun run =
@@ -19,7 +19,7 @@ TEST(EnemyLevel, CompilesAndRunsInTheProgram) {
   EXPECT_EQ(run.code, 0) << run.err;
   for (const char* bad : {"Cannot", "failed", "Attempted", "Unhandled"})
     EXPECT_EQ(run.err.find(bad), std::string::npos) << run.err;
-  EXPECT_NE(run.out.find("walker state 0 scale 1, flyer state 0 scale 1"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("walker state 0 scale 1, flyer state 0 scale 1, flyer moved true"), std::string::npos) << run.out;
 }
 
 }  // namespace
