@@ -55,6 +55,7 @@ GOCharacter* Make(int kind) {
 }
 
 float Number(const Json::Value& v, const char* key) {
+  if (!v.isObject()) return 0;
   const Json::Value& m = v[key];
   return m.isNumeric() ? m.asFloat() : 0.0f;
 }
@@ -64,6 +65,7 @@ class Terrain : public GameObject {
  public:
   Terrain(uint32_t mask, znVector2 a, znVector2 b) : body(this, mask, 0, {0, 0}), seg(&body, a, b, 0.05f) {}
   int GetId() override { return 5100; }
+  void ProcessNotification(GameObject*, uint32_t, uint32_t) override {}
   CollisionShape* GetCollisionShape() override { return &seg; }
   Physical body;
   CSSegment seg;
