@@ -121,14 +121,24 @@ void GOGyroPolyline::AddFlatEndCap(const znVector2& p, const znVector2& q) {
   corner(q, d, n);
 }
 
+GOGyroPolyline::BandEdges GOGyroPolyline::GenEdges() const {
+  BandEdges edges;
+  edges.left = GenComponents(width * displacement);
+  edges.right = GenComponents((displacement - 1) * width);
+  edges.count = std::min(edges.left.size(), edges.right.size());
+  edges.closed = IsClosed();
+  return edges;
+}
+
 void GOGyroPolyline::GenComponents() {
   segments.clear();
   arcs.clear();
-  const std::vector<XComp> left = GenComponents(width * displacement);
-  const std::vector<XComp> right = GenComponents((displacement - 1) * width);
-  const size_t m = std::min(left.size(), right.size());
+  const BandEdges edges = GenEdges();
+  const std::vector<XComp>& left = edges.left;
+  const std::vector<XComp>& right = edges.right;
+  const size_t m = edges.count;
+  const bool closed = edges.closed;
   if (m == 0) return;
-  const bool closed = IsClosed();
   // The left edge along the direction of travel, the right edge back against it.
   for (int back = 0; back < 2; ++back) {
     const std::vector<XComp>& edge = back ? right : left;
@@ -162,11 +172,12 @@ void GOGyroPolyline::GenComponents() {
 
 void GOGyroPolyline::GenGraphics(std::vector<GraphicsElement>& list) {
   list.clear();
-  const std::vector<XComp> left = GenComponents(width * displacement);
-  const std::vector<XComp> right = GenComponents((displacement - 1) * width);
-  const size_t m = std::min(left.size(), right.size());
+  const BandEdges edges = GenEdges();
+  const std::vector<XComp>& left = edges.left;
+  const std::vector<XComp>& right = edges.right;
+  const size_t m = edges.count;
+  const bool closed = edges.closed;
   if (m == 0) return;
-  const bool closed = IsClosed();
   const bool caps = !closed && round_ends;
   if (caps) list.push_back(MakeEndCapGraphics(right[0].b, left[0].b, col));
   for (size_t i = 0; i < m; ++i) {

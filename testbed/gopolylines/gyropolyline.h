@@ -19,8 +19,9 @@ namespace Zarnith {
 //
 // For subclasses (the animated and burning rails): they may override Render, Update and
 // GenGraphics, scroll the band by changing `u_offset`, pick a texture row with `tex_v0` and
-// `tex_v1`, and draw `graphics` themselves with BandTexScale and RenderBandElement. Adjust
-// rebuilds `graphics` and the box; drawing never changes them.
+// `tex_v1`, and draw `graphics` themselves with BandTexScale and RenderBandElement (GenEdges
+// gives the edges the elements are made from). Adjust rebuilds `graphics` and the box;
+// drawing never changes them.
 class GOGyroPolyline : public GOPolyline, public IShadowy {
  public:
   static constexpr int kTypeId = 5110;
@@ -76,6 +77,15 @@ class GOGyroPolyline : public GOPolyline, public IShadowy {
   float tex_v1 = 1;
 
  protected:
+  // The corner records of the band's two edges, one per corner each (the same count), and
+  // whether the band is a loop.
+  struct BandEdges {
+    std::vector<XComp> left, right;
+    size_t count = 0;
+    bool closed = false;
+  };
+  BandEdges GenEdges() const;
+
   bool CheckFields() override;
   // Texture u per unit of band length.
   float BandTexScale() const;
