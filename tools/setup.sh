@@ -11,7 +11,7 @@ PACKAGES=(
   libjsoncpp-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libcgal-dev libgmp-dev libmpfr-dev libboost-dev
-  libvorbis-dev libogg-dev
+  libvorbis-dev libogg-dev libmpg123-dev
   xvfb xauth
   clang libclang-rt-14-dev
   fonts-dejavu-core sox libsox-fmt-base lame

@@ -1,6 +1,7 @@
 #include "engine/sound/mixer_decoder.h"
 
 #include <SDL_rwops.h>
+#include <mpg123.h>
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
@@ -179,6 +180,81 @@ class OggDecoder : public MixDecoder {
   bool open = false;
 };
 
+// --- MPEG audio (MP3): decoded while read by libmpg123, 16-bit.
+
+MixFile* Mp3File(void* source) { return static_cast<MixFile*>(source); }
+
+// The first bytes of an MP3: an ID3v2 tag or an MPEG audio frame sync.
+bool LooksLikeMp3(const uint8_t* b) {
+  return (b[0] == 'I' && b[1] == 'D' && b[2] == '3') || (b[0] == 0xFF && (b[1] & 0xE0) == 0xE0);
+}
+
+class Mp3Decoder : public MixDecoder {
+ public:
+  ~Mp3Decoder() override {
+    if (mh) mpg123_delete(mh);  // closes the stream too
+  }
+
+  bool Load(MixFile* file) {
+    static const bool library_ready = mpg123_init() == MPG123_OK;
+    if (!library_ready) return false;
+    mh = mpg123_new(nullptr, nullptr);
+    if (!mh) return false;
+    // Quiet: a damaged file is reported by the loader, not by the library on stderr. Streams
+    // whose format changes midway are cut there rather than glued together.
+    mpg123_param(mh, MPG123_FLAGS, MPG123_QUIET | MPG123_GAPLESS | MPG123_NO_FRANKENSTEIN, 0);
+    mpg123_param(mh, MPG123_RESYNC_LIMIT, 4096, 0);
+    // Native rates and channels, always 16-bit samples as the Ogg decoder gives.
+    mpg123_format_none(mh);
+    const long* rates = nullptr;
+    size_t n_rates = 0;
+    mpg123_rates(&rates, &n_rates);
+    for (size_t i = 0; i < n_rates; ++i) mpg123_format(mh, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
+    auto read = [](void* src, void* out, size_t n) -> mpg123_ssize_t {
+      return mpg123_ssize_t(Mp3File(src)->Read(out, n));
+    };
+    auto seek = [](void* src, off_t offset, int whence) -> off_t {
+      MixFile* f = Mp3File(src);
+      return SeekRelative(*f, offset, whence) ? off_t(f->Tell()) : off_t(-1);
+    };
+    if (mpg123_replace_reader_handle(mh, read, seek, nullptr) != MPG123_OK) return false;
+    if (mpg123_open_handle(mh, file) != MPG123_OK) return false;
+    long file_rate = 0;
+    int file_channels = 0, encoding = 0;
+    if (mpg123_getformat(mh, &file_rate, &file_channels, &encoding) != MPG123_OK) return false;
+    if (file_rate <= 0 || file_channels < 1 || file_channels > 2 || encoding != MPG123_ENC_SIGNED_16) return false;
+    // The length in samples is exact only after every frame header was read.
+    if (mpg123_scan(mh) != MPG123_OK) return false;
+    const off_t total = mpg123_length(mh);
+    if (total <= 0) return false;
+    format = AUDIO_S16SYS;
+    channels = file_channels;
+    rate = int(file_rate);
+    length = uint64_t(total);
+    return true;
+  }
+
+  size_t Read(uint8_t* out, size_t frames) override {
+    const size_t want = frames * FrameBytes();
+    size_t got = 0;
+    while (got < want) {
+      size_t n = 0;
+      const int r = mpg123_read(mh, out + got, want - got, &n);
+      got += n;
+      // The end, a damaged frame or a change of format ends the sound.
+      if (r != MPG123_OK || n == 0) break;
+    }
+    return got / FrameBytes();
+  }
+
+  bool Seek(uint64_t frame) override {
+    return frame <= length && mpg123_seek(mh, off_t(frame), SEEK_SET) >= 0;
+  }
+
+ private:
+  mpg123_handle* mh = nullptr;
+};
+
 // The decoder keeps its file alive. The file is the first base, so it is closed only after
 // the decoder is gone.
 struct FileHolder {
@@ -206,6 +282,7 @@ std::unique_ptr<MixDecoder> OpenDecoder(std::unique_ptr<MixFile> file) {
   if (file->Read(magic, 4) != 4 || !file->Seek(0)) return nullptr;
   if (std::memcmp(magic, "RIFF", 4) == 0) return Make<WavDecoder>(std::move(file));
   if (std::memcmp(magic, "OggS", 4) == 0) return Make<OggDecoder>(std::move(file));
+  if (LooksLikeMp3(reinterpret_cast<const uint8_t*>(magic))) return Make<Mp3Decoder>(std::move(file));
   return nullptr;
 }
 

@@ -47,7 +47,8 @@ class MixDecoder {
 };
 
 // The file's first bytes choose the decoder: RIFF/WAVE through SDL, Ogg Vorbis through
-// libvorbisfile. Null when the data is neither or is malformed.
+// libvorbisfile, MPEG audio (MP3) through libmpg123. Null when the data is none of them or
+// is malformed.
 std::unique_ptr<MixDecoder> OpenDecoder(std::unique_ptr<MixFile> file);
 
 // File callbacks over the C library, used until the engine installs its own.

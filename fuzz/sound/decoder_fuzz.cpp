@@ -1,4 +1,4 @@
-// Sound files from the package are untrusted: WAV and Ogg Vorbis decoding must fail cleanly.
+// Sound files from the package are untrusted: WAV, Ogg Vorbis and MP3 decoding must fail cleanly.
 #include <cstring>
 
 #include "engine/sound/mixer_decoder.h"

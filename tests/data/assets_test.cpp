@@ -14,10 +14,6 @@
 namespace Zarnith {
 namespace {
 
-bool EndsWith(const std::string& s, const std::string& tail) {
-  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 using Assets = PackageTest;
 
 TEST_F(Assets, EveryCatalogueEntryLoadsWithoutFallback) {
@@ -26,9 +22,6 @@ TEST_F(Assets, EveryCatalogueEntryLoadsWithoutFallback) {
   ASSERT_GT(listed, 0u);
   testing::internal::CaptureStderr();
   for (uint32_t id = 0; id < listed; ++id) {
-    const Entry& e = Catalogue()[id];
-    // The engine's sound reader takes WAV and Ogg Vorbis; MP3 waits for its decoder.
-    if (EndsWith(e.name, ".mp3")) continue;
     mgr.AddUser(id);
     used.push_back(id);
   }
@@ -48,7 +41,7 @@ TEST_F(Assets, SoundsDecodeToAudibleSound) {
   const MixFileCallbacks files = {FMODOpenCallback, FMODCloseCallback, FMODReadCallback, FMODSeekCallback};
   int streams = 0;
   for (const Entry& e : Catalogue()) {
-    if (e.res_class > ZNRESCLASS_SOUND_STREAM || EndsWith(e.name, ".mp3")) continue;
+    if (e.res_class > ZNRESCLASS_SOUND_STREAM) continue;
     SCOPED_TRACE(e.name);
     auto file = std::make_unique<MixFile>(files);
     ASSERT_EQ(file->Open(e.name.c_str()), kMixOk);
@@ -171,6 +164,28 @@ TEST_F(Assets, SheetsAreCutAsTheirObjectsExpect) {
   EXPECT_EQ(atlas->GetWidth() % 4, 0u);
   EXPECT_EQ(atlas->wrapx, 1u);
   EXPECT_EQ(atlas->wrapy, 1u);
+}
+
+// The boost sound is encoded by lame, which pads the audio at both ends; the gapless
+// information it writes lets the decoder give back exactly the synthesised half second.
+TEST_F(Assets, Mp3DecodesToItsSynthesisedLength) {
+  const MixFileCallbacks files = {FMODOpenCallback, FMODCloseCallback, FMODReadCallback, FMODSeekCallback};
+  auto file = std::make_unique<MixFile>(files);
+  ASSERT_EQ(file->Open("data/sound/laser.mp3"), kMixOk);
+  std::unique_ptr<MixDecoder> d = OpenDecoder(std::move(file));
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->rate, 44100);
+  EXPECT_EQ(d->channels, 1);
+  EXPECT_EQ(d->length, 22050u);
+  std::vector<uint8_t> pcm(4096 * size_t(d->FrameBytes()));
+  uint64_t decoded = 0;
+  for (size_t got; (got = d->Read(pcm.data(), 4096)) > 0;) decoded += got;
+  EXPECT_EQ(decoded, d->length);
+  // A seek halfway leaves half to decode.
+  ASSERT_TRUE(d->Seek(11025));
+  decoded = 0;
+  for (size_t got; (got = d->Read(pcm.data(), 4096)) > 0;) decoded += got;
+  EXPECT_EQ(decoded, 11025u);
 }
 
 TEST_F(Assets, Mp3IsAnMpegAudioStream) {
