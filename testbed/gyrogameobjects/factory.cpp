@@ -3,6 +3,10 @@
 // Each group of classes includes its headers and lists its creators under its own heading below.
 
 // Wheel, goal, gravity switch, pick-up.
+#include "testbed/gyrogameobjects/goal.h"
+#include "testbed/gyrogameobjects/gravityswitch.h"
+#include "testbed/gyrogameobjects/pickup.h"
+#include "testbed/gyrogameobjects/wheel.h"
 
 // Rails, scenery, gauges.
 
@@ -13,6 +17,10 @@ namespace {
 const ObjectCreatorTable& Creators() {
   static const ObjectCreatorTable table{ObjectCreatorList{
       // Wheel, goal, gravity switch, pick-up.
+      MakeObjectCreator<GOGyroWheel>(),
+      MakeObjectCreator<GOGoal>(),
+      MakeObjectCreator<GOPickUpItem>(),
+      MakeObjectCreator<GOGravitySwitch>(),
 
       // Rails, scenery, gauges.
 

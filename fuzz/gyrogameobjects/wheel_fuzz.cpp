@@ -1,0 +1,79 @@
+// Loads arbitrary text as the level JSON of the wheel, goal, gravity switch and pick-up item
+// (with and without their run-time fields, as an editor reloads them), then runs, notifies,
+// edits and draws what loaded. Nothing may crash or hang.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/object/notifications.h"
+#include "testbed/gyrogameobjects/goal.h"
+#include "testbed/gyrogameobjects/gravityswitch.h"
+#include "testbed/gyrogameobjects/pickup.h"
+#include "testbed/gyrogameobjects/wheel.h"
+#include "tests/support/recording_renderer.h"
+
+namespace {
+
+using namespace Zarnith;
+
+void Draw(GameObject* go) {
+  RecordingRenderer r;
+  for (uint32_t flags : {0u, uint32_t(kRenderFlagDebug)}) {
+    r.u32_values[kRKeyFlags] = flags;
+    go->Render(&r);
+    go->RenderParticles(&r);
+  }
+  go->GetAABB();
+}
+
+void Edit(GameObject* go) {
+  std::vector<ObjNode> nodes = go->GetObjNodes();
+  if (nodes.empty()) return;
+  std::vector<bool> selection(nodes.size(), true);
+  nodes.back().x += 3;
+  go->SetObjNodes(nodes, selection, kNodeMove);
+  go->Translate({1.5f, -2});
+}
+
+template <class T, class F>
+void Each(const std::string& text, F&& poke) {
+  for (bool with_dynamic : {false, true}) {
+    auto go = std::make_unique<T>();
+    if (!go->Load(text.c_str(), with_dynamic)) continue;
+    go->Update(1.0f / 60);
+    poke(*go);
+    Draw(go.get());
+    Edit(go.get());
+    Draw(go.get());
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  GOResource::catalog = nullptr;
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  Each<GOGyroWheel>(text, [](GOGyroWheel& w) {
+    w.ProcessNotification(nullptr, 1, 0);
+    // Sparks from whatever contact state the text gave.
+    for (int i = 0; i < 40; ++i) w.ProcessSparks(1.0f / 60);
+    GOGyroWheel::TimerText(w.lev_timer);
+  });
+  Each<GOGoal>(text, [](GOGoal& g) {
+    g.ProcessNotification(nullptr, kNotifyTouched, 0);
+    g.Update(1.0f / 60);
+    g.IsActive();
+    g.GetTangentVector();
+  });
+  Each<GOGravitySwitch>(text, [](GOGravitySwitch& s) {
+    s.ProcessNotification(nullptr, 1, 0);
+    s.GetDir();
+  });
+  Each<GOPickUpItem>(text, [](GOPickUpItem& p) {
+    p.ProcessNotification(nullptr, kNotifyTouched, 0);
+    p.GetItemType();
+  });
+  return 0;
+}
