@@ -9,10 +9,10 @@
 
 #include "engine/io/memorystream.h"
 #include "engine/object/notifications.h"
+#include "fuzz/object_pokes.h"
 #include "testbed/basicgameobjects/camera.h"
 #include "testbed/basicgameobjects/checkpoint.h"
 #include "testbed/basicgameobjects/collectibles.h"
-#include "tests/support/recording_renderer.h"
 
 namespace {
 
@@ -34,27 +34,6 @@ void SaveAndRestore(GameObject* go) {
   go->LoadState(&s, 0);
 }
 
-// Moves the nodes, then offers lists of the wrong length.
-void Edit(GameObject* go) {
-  std::vector<ObjNode> nodes = go->GetObjNodes();
-  if (nodes.empty()) return;
-  std::vector<bool> selection(nodes.size(), true);
-  nodes.back().x += 3;
-  go->SetObjNodes(nodes, selection, kNodeMove);
-  nodes.pop_back();
-  go->SetObjNodes(nodes, selection, kNodeMove);
-  go->SetObjNodes(nodes, selection, kNodeDelete);
-  go->Translate({1.5f, -2});
-}
-
-void Draw(GameObject* go) {
-  RecordingRenderer r;
-  for (uint32_t flags : {0u, uint32_t(kRenderFlagDebug)}) {
-    r.u32_values[kRKeyFlags] = flags;
-    go->Render(&r);
-  }
-}
-
 template <class T>
 void Collectible(const std::string& text) {
   auto go = Loaded<T>(text);
@@ -62,7 +41,7 @@ void Collectible(const std::string& text) {
   go->ProcessNotification(nullptr, kNotifyCollect, 0);
   go->Update(1.0f / 60);
   SaveAndRestore(go.get());
-  Edit(go.get());
+  FuzzEdit(go.get());
   go->GetAABB();
 }
 
@@ -73,7 +52,7 @@ void Hittable(const std::string& text) {
   go->Hit({1, 0}, nullptr);
   go->Update(1.0f / 60);
   SaveAndRestore(go.get());
-  Edit(go.get());
+  FuzzEdit(go.get());
 }
 
 }  // namespace
@@ -89,19 +68,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Hittable<GOCheckPoint>(text);
   Hittable<GOSwitch>(text);
   if (auto target = Loaded<GOTarget>(text)) {
-    Draw(target.get());
-    Edit(target.get());
+    FuzzDraw(target.get());
+    FuzzEdit(target.get());
   }
   if (auto limits = Loaded<GOCameraLimits>(text)) {
-    Draw(limits.get());
-    Edit(limits.get());
+    FuzzDraw(limits.get());
+    FuzzEdit(limits.get());
     limits->GetAABB();
   }
   if (auto camera = Loaded<GOCameraController>(text)) {
     for (uint32_t code = 1; code <= 5; ++code) camera->ProcessNotification(nullptr, code, 0);
     SaveAndRestore(camera.get());
-    Draw(camera.get());
-    Edit(camera.get());
+    FuzzDraw(camera.get());
+    FuzzEdit(camera.get());
   }
   return 0;
 }

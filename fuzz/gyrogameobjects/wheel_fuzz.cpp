@@ -5,37 +5,17 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "engine/object/notifications.h"
+#include "fuzz/object_pokes.h"
 #include "testbed/gyrogameobjects/goal.h"
 #include "testbed/gyrogameobjects/gravityswitch.h"
 #include "testbed/gyrogameobjects/pickup.h"
 #include "testbed/gyrogameobjects/wheel.h"
-#include "tests/support/recording_renderer.h"
 
 namespace {
 
 using namespace Zarnith;
-
-void Draw(GameObject* go) {
-  RecordingRenderer r;
-  for (uint32_t flags : {0u, uint32_t(kRenderFlagDebug)}) {
-    r.u32_values[kRKeyFlags] = flags;
-    go->Render(&r);
-    go->RenderParticles(&r);
-  }
-  go->GetAABB();
-}
-
-void Edit(GameObject* go) {
-  std::vector<ObjNode> nodes = go->GetObjNodes();
-  if (nodes.empty()) return;
-  std::vector<bool> selection(nodes.size(), true);
-  nodes.back().x += 3;
-  go->SetObjNodes(nodes, selection, kNodeMove);
-  go->Translate({1.5f, -2});
-}
 
 template <class T, class F>
 void Each(const std::string& text, F&& poke) {
@@ -44,9 +24,10 @@ void Each(const std::string& text, F&& poke) {
     if (!go->Load(text.c_str(), with_dynamic)) continue;
     go->Update(1.0f / 60);
     poke(*go);
-    Draw(go.get());
-    Edit(go.get());
-    Draw(go.get());
+    FuzzDraw(go.get());
+    FuzzEdit(go.get());
+    FuzzDraw(go.get());
+    go->GetAABB();
   }
 }
 
