@@ -7,11 +7,14 @@
 #include <string>
 
 #include "engine/object/notifications.h"
+#include "engine/resource/resource.h"
+#include "engine/resource/texture.h"
 #include "fuzz/object_pokes.h"
 #include "testbed/gyrogameobjects/goal.h"
 #include "testbed/gyrogameobjects/gravityswitch.h"
 #include "testbed/gyrogameobjects/pickup.h"
 #include "testbed/gyrogameobjects/wheel.h"
+#include "tests/support/memory_filesystem.h"
 
 namespace {
 
@@ -31,9 +34,33 @@ void Each(const std::string& text, F&& poke) {
   }
 }
 
+// Without a GL context every texture, the fallback one included, is a fixed-size stand-in;
+// sounds stay unloaded.
+class FixedTexture : public ZNTexture {
+ public:
+  uint32_t GetWidth() const override { return 64; }
+  uint32_t GetHeight() const override { return 64; }
+};
+
+class TextureLoader : public IResourceLoader {
+ public:
+  ZNResource* LoadResource(const char*, ZNResourceClass, FileSystem*) override { return new FixedTexture; }
+};
+
+bool Resources() {
+  static MemoryFileSystem files;
+  static TextureLoader textures;
+  files.Put("data/resources.txt", "0");
+  ResourceManager::GetInstance().Init(&files, nullptr);
+  ResourceManager::GetInstance().SetLoader(ZNRESCLASS_TEXTURE, &textures);
+  return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool ready = Resources();
+  (void)ready;
   GOResource::catalog = nullptr;
   const std::string text(reinterpret_cast<const char*>(data), size);
   Each<GOGyroWheel>(text, [](GOGyroWheel& w) {
