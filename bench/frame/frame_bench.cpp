@@ -25,7 +25,7 @@
 #include "engine/glrender/renderer_gl.h"
 #include "engine/level/level.h"
 #include "testbed/Zarnith/shell.h"
-#include "testbed/welmiogameobjects/savedata.h"
+#include "testbed/gamelogic/savedata.h"
 
 namespace Zarnith {
 namespace {

@@ -83,7 +83,7 @@ class Engine : public IEngineServices, public IScriptHost {
   Level* GetFocusLevel() override { return focus_; }
   SaveData* GetSaveData() override { return save_data_; }
   bool LoadGame() override;
-  void SaveGame() override;
+  bool SaveGame() override;
   virtual MapDictionary* GetLocalStateInit() { return &local_state_init_; }
   virtual MapDictionary* GetLocalStateRes() { return &local_state_res_; }
   virtual MapDictionary* GetGlobalStateInit() { return &global_state_init_; }

@@ -29,8 +29,10 @@ bool WriteSave(FileSystem* fs, SaveData* data) {
 }
 }  // namespace
 
-void Engine::SaveGame() {
-  if (!WriteSave(fs_, save_data_)) fprintf(stderr, "SaveGame() failed\n");
+bool Engine::SaveGame() {
+  if (WriteSave(fs_, save_data_)) return true;
+  fprintf(stderr, "SaveGame() failed\n");
+  return false;
 }
 
 bool Engine::LoadGame() {

@@ -14,7 +14,8 @@ class IScriptHost {
   virtual ~IScriptHost() = default;
   virtual SaveData* GetSaveData() = 0;
   virtual bool LoadGame() = 0;
-  virtual void SaveGame() = 0;
+  // False when the save did not reach its file (already reported).
+  virtual bool SaveGame() = 0;
   // The engine keeps the first error it is told of.
   virtual void SetErrorState(int32_t code, Level* level, int32_t obj_handle, const char* message,
                              const char* event) = 0;

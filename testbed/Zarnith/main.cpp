@@ -7,7 +7,7 @@
 #include "engine/core/system.h"
 #include "engine/engine/engine.h"
 #include "testbed/Zarnith/shell.h"
-#include "testbed/welmiogameobjects/savedata.h"
+#include "testbed/gamelogic/savedata.h"
 
 using namespace Zarnith;
 

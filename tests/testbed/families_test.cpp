@@ -16,7 +16,7 @@
 #include "testbed/gopolylines/polylinebase.h"
 #include "testbed/gyrogameobjects/factory.h"
 #include "testbed/welmiogameobjects/factory.h"
-#include "testbed/welmiogameobjects/savedata.h"
+#include "testbed/gamelogic/savedata.h"
 #include "testbed/zidu/factory.h"
 #include "tests/engine/engine/engine_doubles.h"
 #include "tests/testbed/scratch.h"

@@ -34,7 +34,7 @@ TEST_F(SaveGameTest, RoundTripKeepsEveryVariableType) {
   Dict().SetVariable("n_lives", 3);
   Dict().SetVariable("speed", 2.5f);
   Dict().SetVariable("last", std::string("vision 2"));
-  t.engine->SaveGame();
+  EXPECT_TRUE(t.engine->SaveGame());
   Dict().Clear();
   ASSERT_TRUE(t.engine->LoadGame());
   EXPECT_EQ(Dict().GetVariableI("n_lives"), 3);
@@ -80,7 +80,7 @@ TEST_F(SaveGameTest, FailedSaveReportsAndKeepsThePreviousSave) {
   ASSERT_EQ(mkdir("profile.dat.tmp", 0700), 0);
   Dict().SetVariable("n_lives", 9);
   ::testing::internal::CaptureStderr();
-  t.engine->SaveGame();
+  EXPECT_FALSE(t.engine->SaveGame());
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "SaveGame() failed\n");
   EXPECT_EQ(ReadFile("profile.dat"), before);
 }

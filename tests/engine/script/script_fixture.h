@@ -37,7 +37,10 @@ class ScriptEngine : public FakeEngine, public IScriptHost {
     ++loads;
     return true;
   }
-  void SaveGame() override { ++saves; }
+  bool SaveGame() override {
+    ++saves;
+    return true;
+  }
   void SetErrorState(int32_t code, Level* level, int32_t handle, const char* message,
                      const char* event) override {
     if (error_code) return;
