@@ -33,6 +33,7 @@
 #include "testbed/basicgameobjects/tiles.h"
 
 // Game flow.
+#include "testbed/gamelogic/gamemanager.h"
 
 namespace Zarnith {
 
@@ -84,6 +85,7 @@ const ObjectCreatorTable& Creators() {
       MakeObjectCreator<GOBGMPlayer>(),
 
       // Game flow.
+      MakeObjectCreator<GOGameManager>(),
 
   }};
   return table;
