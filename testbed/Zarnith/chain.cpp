@@ -132,10 +132,12 @@ Chain::Cycle Chain::PlayCycle() {
   if (!loaded) return Cycle::kFailed;
   theEngine->SortLevels();
 
-  // A fresh base level got the initial state when it was loaded; a kept one gets it now.
+  // A fresh base level got the initial state when it was loaded; a kept one gets it now, and
+  // loses the state it ended with last time, which would end it again at once.
   if (!base_fresh) {
     TakeInitialState(&base->GetGlobalState(), &base->GetLocalState());
     base->SaveObjectsState();
+    base->SetState(0);
   }
   theEngine->SetFocusLevel(base);
 

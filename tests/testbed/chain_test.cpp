@@ -61,6 +61,12 @@ class ChainTest : public ::testing::Test {
                 "set_level_state('$self', 7) end\n");
     ScriptLevel("z.lev",
                 "if n == 2 then rec('z') end if n == 3 then set_level_state('$self', 999) end\n");
+    // Asks for itself, kept, after its first end; ends the chain after its second.
+    ScriptLevel("keepself.lev", Loads("keep") +
+                                    "if n == 3 then rec('end:keep') "
+                                    "setGvs('NEXT_LEVEL', '&keepself.lev') "
+                                    "set_level_state('$self', 5) end\n"
+                                    "if n == 6 then rec('end:again') set_level_state('$self', 999) end\n");
     ScriptLevel("badnext.lev", Loads("bad") +
                                    "if n == 2 then setGvs('NEXT_LEVEL', 'x|y|z') "
                                    "set_level_state('$self', 1) end\n");
@@ -136,6 +142,9 @@ INSTANTIATE_TEST_SUITE_P(
         ChainCase{"DoubleSeparator", "p.lev;;end999.lev", 1, true, "load:p load:e end:e ", "", -1},
         ChainCase{"KeptLevelIsReusedOthersReloaded", "p.lev|main;again.lev", 1, true,
                   "load:p load:again end:again@0 load:again end:again@5 ", "", 5},
+        // Kept as the base level, it runs again instead of ending at once on its old state.
+        ChainCase{"KeptBaseLevelRunsAgain", "keepself.lev", 0, true,
+                  "load:keep end:keep end:again ", "", 5},
         ChainCase{"LevelsRunInListOrder", "x.lev;y.lev", 1, true, "z x ", "", 7},
         ChainCase{"ThreeFields", "p.lev|a|b", 0, false, "", "Invalid level identifier: p.lev|a|b",
                   -1},
