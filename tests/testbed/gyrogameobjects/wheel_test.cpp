@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/collision/shapes.h"
+#include "engine/collision/world.h"
 #include "testbed/gyrogameobjects/gravityswitch.h"
+#include "testbed/gyrogameobjects/gyro_common.h"
 #include "tests/testbed/gyrogameobjects/gyro_fixture.h"
 
 namespace Zarnith {
@@ -316,6 +319,63 @@ TEST_F(Wheel, BouncyWallBouncesOnlyAWheelGroundedBefore) {
       EXPECT_NEAR(wheel->cs.phys.vel.x, 0, 1e-5f);
       EXPECT_EQ(SoundsNamed("data/sound/moo_explode.wav"), 0);
     }
+  }
+}
+
+// What the contact pass knows of an accelerator: a solid body owned by an object of its type
+// id, with "speed" and "acc" fields. Flat along y = 0. Field descriptions are kept by type id,
+// so the stand-in's own are made fresh and dropped again, whatever else has that id.
+class AcceleratorStandIn : public GameObject {
+ public:
+  AcceleratorStandIn() : body(this, kSolidMask, 0, {0, 0}), seg(&body, {-40, 0}, {40, 0}, 0) {
+    ClearMetadata(GOGyroWheel::kAcceleratorId);
+  }
+  ~AcceleratorStandIn() override { ClearMetadata(GOGyroWheel::kAcceleratorId); }
+  int GetId() override { return GOGyroWheel::kAcceleratorId; }
+  bool Describe() override {
+    if (!GameObject::Describe()) return false;
+    AddField("speed", &AcceleratorStandIn::speed, false, 0.0f);
+    AddField("acc", &AcceleratorStandIn::acc, false, 0.0f);
+    return true;
+  }
+  void ProcessNotification(GameObject*, uint32_t, uint32_t) override {}
+  CollisionShape* GetCollisionShape() override { return &seg; }
+  float speed = 0;
+  float acc = 0;
+  Physical body;
+  CSSegment seg;
+};
+
+// Landing on an accelerator grounds the wheel on it and sets the spin it drives toward from its
+// fields, scaled by 0.25 / r; the next grounded sub-step turns the spin toward it by base_acc * h.
+TEST_F(Wheel, AcceleratorSetsTheSpinItDrives) {
+  struct Case {
+    const char* fields;
+    float base_speed, base_acc;
+  };
+  Start({WheelAt(0, 5)});
+  World* world = level->GetWorld(0);
+  for (const Case& c : {Case{R"({"speed": 10, "acc": 3})", 10 * 0.25f / 0.75f, 1},
+                        Case{R"({"speed": -6, "acc": 30})", -2, 10}, Case{R"({"acc": 3})", 0, 1}}) {
+    SCOPED_TRACE(c.fields);
+    AcceleratorStandIn acc;
+    ASSERT_TRUE(acc.Load(c.fields, false));
+    const World::Position at = world->Add(&acc);
+    RestOnFlat(wheel, 0);
+    wheel->midair = true;
+    wheel->cs.phys.pos = znVector2(0, 0.74f);
+    wheel->cs.phys.vel = znVector2(0, -1);
+    wheel->UpdatePhysics(kSub);
+    EXPECT_FALSE(wheel->midair);
+    EXPECT_EQ(wheel->ground_shape, &acc.seg);
+    EXPECT_NEAR(wheel->base_speed, c.base_speed, 1e-5f);
+    EXPECT_NEAR(wheel->base_acc, c.base_acc, 1e-5f);
+    const float w_before = wheel->w;
+    wheel->UpdatePhysics(kSub);
+    const float step = std::fabs(wheel->w - w_before);
+    if (c.base_speed == 0) EXPECT_LT(step, 1e-5f) << "no drive";
+    else EXPECT_GT(step, 0.9f * c.base_acc * kSub) << "driven toward the accelerator's spin";
+    world->Delete(at);
   }
 }
 
