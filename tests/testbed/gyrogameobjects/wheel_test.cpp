@@ -230,6 +230,28 @@ TEST_F(Wheel, AFinishedWheelNeverFails) {
   }
 }
 
+// The goal counts a wheel that crosses its line on the ground; one flying through does not.
+TEST_F(Wheel, GoalCountsOnlyAGroundedCrossing) {
+  for (bool flying : {false, true}) {
+    SCOPED_TRACE(flying ? "flying" : "rolling");
+    ProbeLog().clear();
+    Start({WheelAt(-0.1f, 0.75f), Ground(), {52, R"({"pos": {"x": 0, "y": 0.75}, "dir": {"x": 0, "y": 1}})"}});
+    fx.Step(5);
+    if (flying) {
+      wheel->cs.phys.pos.y = 2;
+      wheel->midair = true;
+    }
+    wheel->cs.phys.vel = znVector2(18, 0);
+    fx.Step();
+    EXPECT_GT(wheel->cs.phys.pos.x, 0) << "past the line";
+    EXPECT_EQ(wheel->state, uint32_t(flying ? GOGyroWheel::kPlaying : GOGyroWheel::kFinished));
+    fx.StepFor(0.5f);
+    EXPECT_EQ(Told("manager"), flying ? std::vector<std::string>{} : std::vector<std::string>{"2/0"});
+    fx.UnloadLevel(level);
+    fx.UnloadLevel(hud);
+  }
+}
+
 // ---- one sub-step on prepared contacts --------------------------------------------------------
 
 // A grounded wheel at rest on flat ground, touching it.
