@@ -9,6 +9,11 @@
 #include "testbed/gyrogameobjects/wheel.h"
 
 // Rails, scenery, gauges.
+#include "testbed/gyrogameobjects/box.h"
+#include "testbed/gyrogameobjects/decorations.h"
+#include "testbed/gyrogameobjects/filledpolyanim.h"
+#include "testbed/gyrogameobjects/gauges.h"
+#include "testbed/gyrogameobjects/sprite.h"
 
 namespace Zarnith {
 
@@ -23,12 +28,22 @@ const ObjectCreatorTable& Creators() {
       MakeObjectCreator<GOGravitySwitch>(),
 
       // Rails, scenery, gauges.
-
+      MakeObjectCreator<GOHUDGravityPointer>(),
+      MakeObjectCreator<GOHUDSpeed>(),
+      MakeObjectCreator<GOHUDVarText>(),
+      MakeObjectCreator<GOBox>(),
+      MakeObjectCreator<GOBGGears>(),
+      MakeObjectCreator<GOBGStrips>(),
+      MakeObjectCreator<GOBGFlyingThings>(),
+      MakeObjectCreator<GOSprite>(),
+      MakeObjectCreator<GOFilledPolyAnim>(),
   }};
   return table;
 }
 }  // namespace
 
 GOFactoryGyro::GOFactoryGyro() : TableFactory(Creators()) {}
+
+const UVQuad quad_all{{{0, 0}, {1, 0}, {1, 1}, {0, 1}}};
 
 }  // namespace Zarnith

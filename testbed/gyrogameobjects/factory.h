@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/object/factory.h"
+#include "engine/util/uvquad.h"
 
 namespace Zarnith {
 
@@ -8,5 +9,8 @@ class GOFactoryGyro : public TableFactory {
  public:
   GOFactoryGyro();
 };
+
+// A whole texture: corners (0, 0), (1, 0), (1, 1), (0, 1).
+extern const UVQuad quad_all;
 
 }  // namespace Zarnith
