@@ -13,6 +13,7 @@
 #include "testbed/gyrogameobjects/decorations.h"
 #include "testbed/gyrogameobjects/filledpolyanim.h"
 #include "testbed/gyrogameobjects/gauges.h"
+#include "testbed/gyrogameobjects/rails.h"
 #include "testbed/gyrogameobjects/sprite.h"
 
 namespace Zarnith {
@@ -31,10 +32,13 @@ const ObjectCreatorTable& Creators() {
       MakeObjectCreator<GOHUDGravityPointer>(),
       MakeObjectCreator<GOHUDSpeed>(),
       MakeObjectCreator<GOHUDVarText>(),
+      MakeObjectCreator<GOAccelerator>(),
       MakeObjectCreator<GOBox>(),
       MakeObjectCreator<GOBGGears>(),
       MakeObjectCreator<GOBGStrips>(),
       MakeObjectCreator<GOBGFlyingThings>(),
+      MakeObjectCreator<GOAnimRail>(),
+      MakeObjectCreator<GOBurnRail>(),
       MakeObjectCreator<GOSprite>(),
       MakeObjectCreator<GOFilledPolyAnim>(),
   }};

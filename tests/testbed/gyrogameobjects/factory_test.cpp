@@ -15,7 +15,7 @@ TEST(GyroFactory, MakesItsOwnIdsOnlyAndListsThemInOrder) {
   const std::vector<int> ids = factory.GetIds();
   EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
   EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
-  for (int id : {214, 751, 752, 753, 755, 758, 759, 1215, 1216}) {
+  for (int id : {214, 750, 751, 752, 753, 755, 756, 757, 758, 759, 1215, 1216}) {
     SCOPED_TRACE(id);
     EXPECT_NE(std::find(ids.begin(), ids.end(), id), ids.end());
     std::unique_ptr<GameObject> go(factory.CreateObject(id));
