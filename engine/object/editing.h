@@ -32,6 +32,8 @@ enum NodeOperation : uint32_t {
 constexpr uint32_t kNodesUnchanged = 0;
 constexpr uint32_t kNodesDeleteObject = 1;
 constexpr uint32_t kNodesMoved = 2;
+// The object was split into new objects, already handed to its level; it is to be removed.
+constexpr uint32_t kNodesReplaced = 5;
 
 // The mask every object offers its snap points with.
 constexpr uint32_t kSnapObjectPoints = 2;

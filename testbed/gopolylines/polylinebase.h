@@ -69,11 +69,19 @@ class GOPolylineBase : public GameObject {
   void Snap(SnapProcessor* snap) override;
   bool Describe() override;
   bool InitStatic() override;
+  // Node editing: one editable point per node, the duplicate closing node included.
+  std::vector<ObjNode> GetObjNodes() override;
+  uint32_t SetObjNodes(const std::vector<ObjNode>& given, std::vector<bool>& sel,
+                       NodeOperation op) override;
+  uint32_t GetObjNodesOptions() override;
 
   // Rebuilds `segments` and `arcs` from the nodes (sizes as they stand).
   virtual void GenComponents();
   // Refits the sizes and rebuilds everything that follows the nodes. Subclasses extend it.
   virtual void Adjust();
+  // A new object of this type and these fields with the given nodes, in no level yet; null
+  // (saying why) when none can be made.
+  virtual GOPolylineBase* Clone(unsigned int count, const gePolylineNode* list);
 
   // The last node repeats the first.
   bool IsClosed() const;
@@ -103,6 +111,14 @@ class GOPolylineBase : public GameObject {
   // New nodes are zero; at least two must remain.
   void SetNodesCount(unsigned int n);
   static znVector2 NodePos(const gePolylineNode& n) { return {n.x, n.y}; }
+
+  // Replaces another polyline's nodes (at least two) and rebuilds it.
+  static void SetPolylineData(GOPolylineBase* obj, unsigned int m, const gePolylineNode* list);
+  // The split: pieces go to the level as editor objects; the object itself stays as it is.
+  uint32_t SplitNonClosed(std::vector<bool>& sel);
+  uint32_t SplitClosed(std::vector<bool>& sel);
+  // Hands a piece to this object's level, or deletes it outside a level.
+  void ProcessChain(GOPolylineBase* piece);
 
   // Half disc over the diameter p0-p1, bulging to the left of p0→p1.
   static GraphicsElement MakeEndCapGraphics(znVector2 p0, znVector2 p1, VIColor colour);
