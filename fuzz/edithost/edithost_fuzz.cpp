@@ -1,9 +1,9 @@
 // Reads arbitrary bytes as requests of an editing host, one a line, and answers each as the
 // host does: to the engine, to a small level of two layers holding a few objects, or to the
-// host's own requests (objects, snapping, loading the level again). No request may crash,
-// hang or read out of bounds, and what they leave must still update and draw. Requests that
-// would write files or load libraries are skipped. The engine and the level are built again
-// after a run whose requests may have changed them.
+// host's own requests (objects, snapping, node editing of its polylines, loading the level
+// again). No request may crash, hang or read out of bounds, and what they leave must still
+// update and draw. Requests that would write files or load libraries are skipped. The engine
+// and the level are built again after a run whose requests may have changed them.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -16,6 +16,9 @@
 #include "engine/io/filesystem.h"
 #include "engine/io/memorystream.h"
 #include "engine/level/level.h"
+#include "engine/object/factory.h"
+#include "testbed/gopolylines/filledpolyline.h"
+#include "testbed/gopolylines/polyline.h"
 #include "tests/support/level_doubles.h"
 #include "tests/support/recording_renderer.h"
 #include "tools/edithost/host.h"
@@ -35,14 +38,21 @@ const char kLevelSource[] = R"json({
     {"name": "front", "scale": 1, "objects": [
       {"id": 9001, "fields": {"name": "obj", "value": 2}},
       {"id": 9001, "fields": {"name": "obj1", "z": 0.5}},
-      {"id": 9001, "fields": {"name": "", "value": 3}}]}
+      {"id": 9001, "fields": {"name": "", "value": 3}},
+      {"id": 5100, "fields": {"name": "ground", "mask": 1, "nodes": [
+        {"p": {"x": 0, "y": 0}, "r": 0}, {"p": {"x": 5, "y": 0}, "r": 1},
+        {"p": {"x": 10, "y": 5}, "r": 2}, {"p": {"x": 15, "y": 5}, "r": 0}]}},
+      {"id": 5115, "fields": {"name": "pond", "nodes": [
+        {"p": {"x": 0, "y": -5}, "r": 1}, {"p": {"x": 4, "y": -5}, "r": 1},
+        {"p": {"x": 4, "y": -1}, "r": 1}, {"p": {"x": 0, "y": -1}, "r": 1},
+        {"p": {"x": 0, "y": -5}, "r": 1}]}}]}
   ]})json";
 
 // Requests that only read; anything else may have changed the engine or the level.
 const std::set<std::string> kReadOnly = {
     "gvars",    "init_vars",   "st_local", "st_global", "layers",       "grid",
     "get_source", "get_time",  "gen_name", "objects",   "levels",       "snap",
-    "list_obj_ids", "describe_obj_id", "savedata", "error_state"};
+    "list_obj_ids", "describe_obj_id", "savedata", "error_state", "nodes"};
 
 // Host requests that write to disk or load libraries; levels load from memory.
 const std::set<std::string> kSkipped = {"load_so", "save", "export_obj"};
@@ -74,11 +84,26 @@ class LevelFiles : public FileSystem {
   MemoryStream file_;
 };
 
+// The polylines, whose nodes the host's node requests edit.
+class PolylineFactory : public GameObjectFactory {
+ public:
+  GameObject* CreateObject(int id) override {
+    if (id == GOPolyline::kTypeId) return new GOPolyline;
+    if (id == GOFilledPolyline::kTypeId) return new GOFilledPolyline;
+    return nullptr;
+  }
+  std::vector<int> GetIds() override { return {GOPolyline::kTypeId, GOFilledPolyline::kTypeId}; }
+};
+
 struct Session {
   Session() : engine(Info()), renderer(new RecordingRenderer) {
     renderer->f32_values[kRKeyUnitsPerPixel] = 0.1f;  // snapping within 1.5 units
     engine.Assemble(new LevelFiles, renderer, nullptr, nullptr);
     engine.RegisterGOFactory(new ProbeFactory);
+    engine.RegisterGOFactory(new PolylineFactory);
+    // Handles count from 1 again, so that requests naming an object by handle reach the same
+    // object in every session: the polyline "ground" is 5, the filled "pond" 6.
+    Level::cur_handle = 0;
     if (!engine.LoadLevel(kLevelPath, nullptr, nullptr)) __builtin_trap();
     host.reset(new EditHost(&engine));
   }

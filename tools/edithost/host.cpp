@@ -1,5 +1,6 @@
 #include "tools/edithost/host.h"
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -66,6 +67,23 @@ bool ReadPoint(const Json::Value& v, znVector2& out) {
   if (!v.isObject() || !v["x"].isNumeric() || !v["y"].isNumeric()) return false;
   out = znVector2(v["x"].asFloat(), v["y"].asFloat());
   return true;
+}
+
+// {"x", "y"} and an optional size "r", which travels in the bits of the node's third member.
+bool ReadNode(const Json::Value& v, ObjNode& out) {
+  znVector2 p;
+  const Json::Value& r = v.isObject() ? v.get("r", 0) : Json::Value();
+  if (!ReadPoint(v, p) || !r.isNumeric()) return false;
+  const float size = r.asFloat();
+  out.x = p.x;
+  out.y = p.y;
+  std::memcpy(&out.flags, &size, sizeof size);
+  return true;
+}
+
+GameObject* FindObject(Level* level, const Json::Value& request) {
+  const Json::Value& handle = request["handle"];
+  return handle.isInt() ? level->GetObjectByHandle(handle.asInt()) : nullptr;
 }
 
 }  // namespace
@@ -144,6 +162,8 @@ Json::Value EditHost::HostCommand(const Json::Value& request) {
   }
   if (type == "objects") return ListObjects(level);
   if (type == "add_object") return AddObject(level, request);
+  if (type == "nodes") return ObjectNodes(level, request);
+  if (type == "edit_nodes") return EditNodes(level, request);
   if (type == "snap") return Snap(level, request);
   if (!path.isString()) return Json::Value();
   if (type == "save") return Save(level, path.asString());
@@ -200,6 +220,60 @@ Json::Value EditHost::AddObject(Level* level, const Json::Value& request) {
   out["added"] = level->AddEditorObject(go.release(), layer.asUInt());
   out["seen"] = Json::Value(Json::arrayValue);
   for (int handle : SeenByAdder()) out["seen"].append(handle);
+  return out;
+}
+
+Json::Value EditHost::ObjectNodes(Level* level, const Json::Value& request) {
+  GameObject* go = FindObject(level, request);
+  if (!go) return Json::Value();
+  Json::Value out(Json::objectValue);
+  out["options"] = go->GetObjNodesOptions();
+  out["nodes"] = Json::Value(Json::arrayValue);
+  for (const ObjNode& n : go->GetObjNodes()) {
+    Json::Value v(Json::objectValue);
+    v["x"] = n.x;
+    v["y"] = n.y;
+    out["nodes"].append(v);
+  }
+  return out;
+}
+
+Json::Value EditHost::EditNodes(Level* level, const Json::Value& request) {
+  GameObject* go = FindObject(level, request);
+  const Json::Value& op = request["op"];
+  const Json::Value& indices = request.get("sel", Json::Value(Json::arrayValue));
+  const Json::Value& points = request.get("nodes", Json::Value(Json::arrayValue));
+  if (!go || !op.isUInt() || !indices.isArray() || !points.isArray()) return Json::Value();
+  std::vector<ObjNode> nodes(points.size());
+  for (Json::ArrayIndex i = 0; i < points.size(); ++i)
+    if (!ReadNode(points[i], nodes[i])) return Json::Value();
+  std::vector<bool> sel(go->GetObjNodes().size(), false);
+  bool inside = true;
+  for (const Json::Value& i : indices) {
+    if (!i.isInt()) return Json::Value();
+    if (i.asInt() < 0 || static_cast<size_t>(i.asInt()) >= sel.size())
+      inside = false;
+    else
+      sel[static_cast<size_t>(i.asInt())] = true;
+  }
+  // A selection naming nodes that do not exist changes nothing.
+  if (!inside) sel.assign(sel.size(), false);
+  SeenByAdder().clear();
+  const uint32_t result =
+      inside ? go->SetObjNodes(nodes, sel, static_cast<NodeOperation>(op.asUInt()))
+             : kNodesUnchanged;
+  Json::Value out(Json::objectValue);
+  out["result"] = result;
+  out["sel"] = Json::Value(Json::arrayValue);
+  for (size_t i = 0; i < sel.size(); ++i)
+    if (sel[i]) out["sel"].append(static_cast<Json::UInt>(i));
+  out["seen"] = Json::Value(Json::arrayValue);
+  for (int handle : SeenByAdder()) out["seen"].append(handle);
+  // The object collapsed, or new objects took its place.
+  if (result == kNodesDeleteObject || result == kNodesReplaced) {
+    engine_->SetStatic(go, false);
+    level->DestroyObject(go, true);
+  }
   return out;
 }
 

@@ -18,6 +18,17 @@
 //                  {"added": bool, "seen": [handles the adder callback was given]}, or null
 //                  when no such object can be made
 //     "set_adder" {"on": bool}                   installs or removes the adder callback
+//     "nodes" {"level", "handle"}                {"options": mask, "nodes": [{"x", "y"}...]}: the
+//                  object's editable points and the node operations it offers; or null
+//     "edit_nodes" {"level", "handle", "op", "sel": [node indices], "nodes": [{"x", "y", "r"}...]}
+//                  a node operation: 0 move (a point per node), 1 cut (the two ends of the
+//                  cut), 2 copy the sizes "r" of the selected nodes (a point per node),
+//                  3 delete the selected nodes, 4 split a polyline at its selected nodes,
+//                  5 insert (one point). {"result", "sel": [indices selected afterwards],
+//                  "seen": [handles the adder callback was given]}: result 0 unchanged (also
+//                  for an index outside the nodes or a list of the wrong length), 2 changed,
+//                  1 too few nodes left and 5 split into new objects, both of which remove
+//                  the object; null for a malformed request
 //     "snap" {"level", "layer", "x", "y", "mask", "extra": [{"x", "y"}...]}
 //                                                {"snapped": bool, "x", "y"}
 //     "save" {"level", "path"}                   writes the level file; bool
@@ -50,6 +61,8 @@ class EditHost {
   Json::Value LoadLevel(const Json::Value& request);
   Json::Value ListObjects(Level* level);
   Json::Value AddObject(Level* level, const Json::Value& request);
+  Json::Value ObjectNodes(Level* level, const Json::Value& request);
+  Json::Value EditNodes(Level* level, const Json::Value& request);
   Json::Value Snap(Level* level, const Json::Value& request);
   bool Save(Level* level, const std::string& path);
   bool ExportObj(Level* level, const std::string& path);

@@ -439,6 +439,65 @@ TEST(EditHost, EditsSurviveSavingAndLoading) {
   EXPECT_EQ(ReadFile(geometry + ".mtl"), "newmtl m1\nKd 1.000 0.000 0.000\nd 1.000\n");
 }
 
+// One solid polyline of five nodes.
+const char kPolylineLevel[] = R"json({
+  "layers": [{"name": "play", "scale": 1, "objects": [
+    {"id": 5100, "fields": {"name": "ground", "mask": 1, "nodes": [
+      {"p": {"x": 0, "y": 0}, "r": 0}, {"p": {"x": 10, "y": 0}, "r": 0},
+      {"p": {"x": 10, "y": 10}, "r": 0}, {"p": {"x": 20, "y": 10}, "r": 0},
+      {"p": {"x": 20, "y": 20}, "r": 0}]}}]}
+  ]})json";
+
+TEST(EditHost, SplitPolylineSurvivesSavingAndLoading) {
+  std::string level = CompileFixture("polyline.lev", kPolylineLevel);
+  std::string saved = Cwd() + "/split.lev";
+  Host host(kRealFs, "split.err");
+  ASSERT_EQ(host.Ask(R"({"to": "host", "type": "load_level", "path": ")" + level + "\"}"), "0");
+  Json::Value before = host.AskJson(kObjects);
+  ASSERT_EQ(before.size(), 1u) << before;
+  const Paths paths = {{"%H%", std::to_string(before[0]["handle"].asInt())}, {"%SAVED%", saved}};
+  Converse(host, {
+      {R"({"to": "host", "type": "nodes", "handle": %H%})",
+       R"({"options": 3, "nodes": [{"x": 0, "y": 0}, {"x": 10, "y": 0}, {"x": 10, "y": 10},
+                                  {"x": 20, "y": 10}, {"x": 20, "y": 20}]})"},
+      {R"({"to": "host", "type": "nodes", "handle": 999})", "null"},
+      // An index outside the nodes changes nothing.
+      {R"({"to": "host", "type": "edit_nodes", "handle": %H%, "op": 4, "sel": [1, 5]})",
+       R"({"result": 0, "sel": [], "seen": []})"},
+      {R"({"to": "host", "type": "edit_nodes", "handle": %H%, "op": 4, "sel": ["1"]})", "null"},
+  }, paths);
+  Json::Value split = host.AskJson(ReplaceAll(
+      R"({"to": "host", "type": "edit_nodes", "handle": %H%, "op": 4, "sel": [1, 3]})", paths));
+  EXPECT_EQ(split["result"], 5);
+  EXPECT_EQ(split["sel"], Parse("[1, 3]"));
+  ASSERT_EQ(split["seen"].size(), 3u) << split;
+  Converse(host, {
+      // Replaced by its pieces.
+      {R"({"to": "host", "type": "nodes", "handle": %H%})", "null"},
+      {R"({"to": "host", "type": "save", "path": "%SAVED%"})", "true"},
+      {R"({"to": "host", "type": "load_level", "path": "%SAVED%"})", "1"},
+  }, paths);
+  const Json::Value pieces[] = {
+      Parse(R"([{"p": {"x": 0, "y": 0}, "r": 0}, {"p": {"x": 10, "y": 0}, "r": 0}])"),
+      Parse(R"([{"p": {"x": 10, "y": 0}, "r": 0}, {"p": {"x": 10, "y": 10}, "r": 0},
+                {"p": {"x": 20, "y": 10}, "r": 0}])"),
+      Parse(R"([{"p": {"x": 20, "y": 10}, "r": 0}, {"p": {"x": 20, "y": 20}, "r": 0}])"),
+  };
+  for (int l = 0; l < 2; ++l) {
+    SCOPED_TRACE(l == 0 ? "edited" : "reloaded");
+    Json::Value objects =
+        host.AskJson(R"({"to": "host", "type": "objects", "level": )" + std::to_string(l) + "}");
+    ASSERT_EQ(objects.size(), 3u) << objects;
+    for (Json::ArrayIndex i = 0; i < 3; ++i) {
+      EXPECT_EQ(objects[i]["id"], 5100);
+      EXPECT_EQ(objects[i]["data"]["mask"], 1);
+      EXPECT_TRUE(Matches(pieces[i], objects[i]["data"]["nodes"], false)) << objects[i];
+      if (l == 0) EXPECT_EQ(objects[i]["handle"], split["seen"][i]);
+    }
+  }
+  EXPECT_EQ(host.Stop(), 0) << host.Errors();
+}
+
 // The program's own levels come from the package, binary; the safe loader reads them too.
 TEST(EditHost, LevelsFromThePackage) {
   Host host({"-nosound"}, "package.err");
