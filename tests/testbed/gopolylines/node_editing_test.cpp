@@ -70,7 +70,9 @@ void ExpectNodes(const Nodes& got, const Nodes& want, bool sizes) {
   for (size_t i = 0; i < want.size(); ++i) {
     EXPECT_NEAR(got[i].x, want[i].x, 1e-4f) << "node " << i;
     EXPECT_NEAR(got[i].y, want[i].y, 1e-4f) << "node " << i;
-    if (sizes) EXPECT_NEAR(got[i].r, want[i].r, 1e-4f) << "node " << i;
+    if (sizes) {
+      EXPECT_NEAR(got[i].r, want[i].r, 1e-4f) << "node " << i;
+    }
   }
 }
 

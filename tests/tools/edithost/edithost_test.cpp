@@ -492,7 +492,9 @@ TEST(EditHost, SplitPolylineSurvivesSavingAndLoading) {
       EXPECT_EQ(objects[i]["id"], 5100);
       EXPECT_EQ(objects[i]["data"]["mask"], 1);
       EXPECT_TRUE(Matches(pieces[i], objects[i]["data"]["nodes"], false)) << objects[i];
-      if (l == 0) EXPECT_EQ(objects[i]["handle"], split["seen"][i]);
+      if (l == 0) {
+        EXPECT_EQ(objects[i]["handle"], split["seen"][i]);
+      }
     }
   }
   EXPECT_EQ(host.Stop(), 0) << host.Errors();
