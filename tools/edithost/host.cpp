@@ -256,12 +256,14 @@ Json::Value EditHost::EditNodes(Level* level, const Json::Value& request) {
     else
       sel[static_cast<size_t>(i.asInt())] = true;
   }
-  // A selection naming nodes that do not exist changes nothing.
-  if (!inside) sel.assign(sel.size(), false);
+  // A selection naming nodes that do not exist changes nothing. Nor does any operation on an
+  // object without nodes, which would otherwise count as having all of them selected.
+  const bool editable = inside && !sel.empty();
+  if (!editable) sel.assign(sel.size(), false);
   SeenByAdder().clear();
   const uint32_t result =
-      inside ? go->SetObjNodes(nodes, sel, static_cast<NodeOperation>(op.asUInt()))
-             : kNodesUnchanged;
+      editable ? go->SetObjNodes(nodes, sel, static_cast<NodeOperation>(op.asUInt()))
+               : kNodesUnchanged;
   Json::Value out(Json::objectValue);
   out["result"] = result;
   out["sel"] = Json::Value(Json::arrayValue);

@@ -26,9 +26,9 @@
 //                  3 delete the selected nodes, 4 split a polyline at its selected nodes,
 //                  5 insert (one point). {"result", "sel": [indices selected afterwards],
 //                  "seen": [handles the adder callback was given]}: result 0 unchanged (also
-//                  for an index outside the nodes or a list of the wrong length), 2 changed,
-//                  1 too few nodes left and 5 split into new objects, both of which remove
-//                  the object; null for a malformed request
+//                  for an index outside the nodes, a list of the wrong length or an object
+//                  without nodes), 2 changed, 1 too few nodes left and 5 split into new
+//                  objects, both of which remove the object; null for a malformed request
 //     "snap" {"level", "layer", "x", "y", "mask", "extra": [{"x", "y"}...]}
 //                                                {"snapped": bool, "x", "y"}
 //     "save" {"level", "path"}                   writes the level file; bool

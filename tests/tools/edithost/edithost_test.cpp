@@ -317,6 +317,16 @@ TEST(EditHost, AnswersEveryRequest) {
   Json::Value error = host.AskJson(R"({"to": "engine", "type": "error_state"})");
   EXPECT_EQ(error["code"], 1);
   EXPECT_FALSE(error.isMember("level_source")) << error;
+  // The mark has no nodes, so deleting "all" of them is no reason to remove it.
+  int mark = -1;
+  for (const Json::Value& o : host.AskJson(R"({"to": "host", "type": "objects"})"))
+    if (o["name"] == "bad") mark = o["handle"].asInt();
+  ASSERT_NE(mark, -1);
+  const std::string handle = std::to_string(mark) + "}";
+  EXPECT_EQ(host.AskJson(R"({"to": "host", "type": "edit_nodes", "op": 3, "handle": )" + handle),
+            Parse(R"({"result": 0, "sel": [], "seen": []})"));
+  EXPECT_EQ(host.AskJson(R"({"to": "host", "type": "nodes", "handle": )" + handle),
+            Parse(R"({"options": 0, "nodes": []})"));
   EXPECT_EQ(host.Stop(), 0) << host.Errors();
 }
 
