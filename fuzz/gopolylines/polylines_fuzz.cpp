@@ -1,7 +1,9 @@
 // Loads arbitrary text as the level JSON of each polyline class, then rebuilds, offsets, moves,
-// runs and draws what loaded. Bad node lists must fail the load; nothing may crash or hang.
+// edits the nodes of, runs and draws what loaded. Bad node lists must fail the load; nothing
+// may crash or hang.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,6 +44,40 @@ void ExerciseMore(GOGyroPolyline* band) {
   band->GetZRange();
 }
 
+// An editing host's node operations, aimed at the first edge of whatever the nodes are. The
+// selection must keep one flag per node through all of them.
+void EditNodes(GOPolylineBase* go) {
+  std::vector<bool> sel(go->GetObjNodes().size());
+  for (size_t i = 1; i < sel.size(); i += 2) sel[i] = true;
+  auto edit = [&](NodeOperation op, auto make) {
+    std::vector<ObjNode> nodes = go->GetObjNodes();
+    if (nodes.size() < 2) return;
+    go->SetObjNodes(make(nodes), sel, op);
+    if (sel.size() != go->GetObjNodes().size()) __builtin_trap();
+  };
+  auto across_first_edge = [](std::vector<ObjNode>& n) {
+    const float mx = (n[0].x + n[1].x) / 2, my = (n[0].y + n[1].y) / 2;
+    const float dx = n[1].x - n[0].x, dy = n[1].y - n[0].y;
+    return std::vector<ObjNode>{{mx + dy, my - dx, 0}, {mx - dy, my + dx, 0}};
+  };
+  edit(kNodeCut, across_first_edge);
+  edit(kNodeInsert, [](std::vector<ObjNode>& n) {
+    return std::vector<ObjNode>{{(n[0].x + n[1].x) / 2, (n[0].y + n[1].y) / 2, 0}};
+  });
+  edit(kNodeCopyRadii, [](std::vector<ObjNode>& n) {
+    const float size = 0.5f;
+    for (ObjNode& node : n) std::memcpy(&node.flags, &size, sizeof size);
+    return n;
+  });
+  edit(kNodeSplit, [](std::vector<ObjNode>&) { return std::vector<ObjNode>(); });
+  edit(kNodeMove, [](std::vector<ObjNode>& n) {
+    n.back().x = n[n.size() - 2].x + 0.005f;
+    n.back().y = n[n.size() - 2].y;
+    return n;
+  });
+  edit(kNodeDelete, [](std::vector<ObjNode>&) { return std::vector<ObjNode>(); });
+}
+
 template <class T>
 void Exercise(const std::string& text) {
   auto go = std::make_unique<T>();
@@ -58,6 +94,7 @@ void Exercise(const std::string& text) {
   go->AdjustBasic(&sel);
   go->Adjust();
   go->Translate({1.5f, -2});
+  EditNodes(go.get());
   go->Update(0);
   go->Update(1.0f / 60);
   go->Render(&r);
