@@ -29,7 +29,7 @@ bool GameObjectCollection::GetNext(GameObject** out) {
 
 void GameObjectCollection::ZSort() {
   // list::sort is stable and moves nodes, so positions held by the level stay valid.
-  objects_.sort([](GameObject* a, GameObject* b) { return a->GetZOrder() < b->GetZOrder(); });
+  objects_.sort([](GameObject* a, GameObject* b) { return ZOrderBefore(a->GetZOrder(), b->GetZOrder()); });
 }
 
 }  // namespace Zarnith

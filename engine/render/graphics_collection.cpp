@@ -40,7 +40,7 @@ void GraphicsCollection::Delete(Position pos) {
 }
 
 void GraphicsCollection::ZSort() {
-  items_.sort([](IRenderable* a, IRenderable* b) { return a->GetZOrder() < b->GetZOrder(); });
+  items_.sort([](IRenderable* a, IRenderable* b) { return ZOrderBefore(a->GetZOrder(), b->GetZOrder()); });
 }
 
 void GraphicsCollection::InitEnumerator() { cursor_ = items_.begin(); }

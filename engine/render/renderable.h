@@ -1,4 +1,5 @@
 #pragma once
+#include <cmath>
 #include <utility>
 
 #include "engine/math/aabb.h"
@@ -18,5 +19,11 @@ class IRenderable {
   virtual float GetZOrder() = 0;
   virtual ~IRenderable() = default;
 };
+
+// Draw order by z. A z that is no number (a damaged level value) sorts as 0 so the
+// sort keeps a strict weak ordering.
+inline bool ZOrderBefore(float a, float b) {
+  return (std::isnan(a) ? 0.0f : a) < (std::isnan(b) ? 0.0f : b);
+}
 
 }  // namespace Zarnith

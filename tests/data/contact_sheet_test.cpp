@@ -103,9 +103,10 @@ TEST_F(ContactSheet, EveryModelIsDrawnAndEveryActionMoves) {
         EXPECT_GT(covers.back(), kCell * kCell / 50) << "action " << action << " frame " << time;
         EXPECT_LT(covers.back(), kCell * kCell * 9 / 10) << "action " << action << " frame " << time;
       }
-      if (frames > 1)
+      if (frames > 1) {
         EXPECT_NE(*std::min_element(covers.begin(), covers.end()), *std::max_element(covers.begin(), covers.end()))
             << "action " << action << " does not move";
+      }
     }
   }
   // Items, as their objects turn them (collectibles spin about the vertical; the checkpoint

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -116,6 +117,13 @@ TEST_F(CollectionTest, ZSortIsStable) {
   coll.Delete(positions[0]);  // positions stay valid across the sort
   EXPECT_EQ(coll.GetObjects().size(), 3u);
   delete p[0];
+}
+
+TEST_F(CollectionTest, ZSortPlacesAZThatIsNoNumberAtZero) {
+  auto p = AddPieces({{1, 2}, {1, std::nanf("")}, {1, -1}, {1, 0}});
+  coll.ZSort();
+  EXPECT_EQ(std::vector<GameObject*>(coll.GetObjects().begin(), coll.GetObjects().end()),
+            (std::vector<GameObject*>{p[2], p[1], p[3], p[0]}));
 }
 
 TEST_F(CollectionTest, EnumerateByIdInCollectionOrder) {
