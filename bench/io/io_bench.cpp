@@ -76,9 +76,9 @@ void BM_TextTokensDirectory(benchmark::State& state) {
 BENCHMARK(BM_TextTokensDirectory);
 
 void BM_TextTokensPackage(benchmark::State& state) {
-  FileSystemPackage pkg(Data().package.c_str(), kPackageSeed);
+  std::unique_ptr<FileSystemPackage> pkg = FileSystemPackage::TryOpen(Data().package.c_str(), kPackageSeed);
   for (auto _ : state) {
-    std::unique_ptr<ReadStream> s(pkg.OpenText("data/tokens.txt"));
+    std::unique_ptr<ReadStream> s(pkg->OpenText("data/tokens.txt"));
     ParseTokens(*s);
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(Data().text_size));
@@ -100,10 +100,10 @@ void BM_PlainFread(benchmark::State& state) {
 BENCHMARK(BM_PlainFread)->Arg(0)->Arg(1);
 
 void BM_PackageEntryBulkRead(benchmark::State& state) {
-  FileSystemPackage pkg(Data().package.c_str(), kPackageSeed);
+  std::unique_ptr<FileSystemPackage> pkg = FileSystemPackage::TryOpen(Data().package.c_str(), kPackageSeed);
   std::vector<uint8_t> buf(kPackageBufferSize);
   for (auto _ : state) {
-    std::unique_ptr<ReadStream> s(pkg.OpenBinary("data/blob.bin"));
+    std::unique_ptr<ReadStream> s(pkg->OpenBinary("data/blob.bin"));
     while (s->Read(uint32_t(buf.size()), buf.data()) == buf.size()) benchmark::DoNotOptimize(buf.data());
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(Data().blob_size));
@@ -111,9 +111,9 @@ void BM_PackageEntryBulkRead(benchmark::State& state) {
 BENCHMARK(BM_PackageEntryBulkRead);
 
 void BM_PackageEntryBytes(benchmark::State& state) {
-  FileSystemPackage pkg(Data().package.c_str(), kPackageSeed);
+  std::unique_ptr<FileSystemPackage> pkg = FileSystemPackage::TryOpen(Data().package.c_str(), kPackageSeed);
   for (auto _ : state) {
-    std::unique_ptr<ReadStream> s(pkg.OpenBinary("data/blob.bin"));
+    std::unique_ptr<ReadStream> s(pkg->OpenBinary("data/blob.bin"));
     uint32_t sum = 0;
     for (uint32_t i = 0, n = s->GetSize(); i < n; ++i) sum += s->ReadU8();
     benchmark::DoNotOptimize(sum);

@@ -100,6 +100,7 @@ bool MapDictionary::FromStream(ReadStream* s) {
   uint32_t count = s->ReadU32();
   bool ok = true;
   for (uint32_t i = 0; ok && i < count; ++i) ok = ReadVariable(s);
+  if (s->Failure()) ok = false;
   if (!ok) Clear();
   return ok;
 }

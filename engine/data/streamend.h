@@ -3,9 +3,10 @@
 
 namespace Zarnith {
 
-// File streams stop the program when read past their end; a memory stream yields zeros
-// instead, so readers that loop on a count taken from the data must ask it where it ends.
+// Whether a reader looping on a count taken from the data should stop: the stream failed, or
+// (a memory stream) has no byte left.
 inline bool StreamExhausted(const ReadStream* s) {
+  if (s->Failure()) return true;
   const MemoryStream* memory = dynamic_cast<const MemoryStream*>(s);
   return memory && memory->EOS();
 }

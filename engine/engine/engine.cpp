@@ -77,8 +77,13 @@ bool Engine::OpenFileSystem() {
     fs_ = new FileSystemOS;
     return true;
   }
-  std::unique_ptr<FileSystemPackage> package = FileSystemPackage::TryOpen(kPackageFile, kPackageSeed);
-  if (!package || !package->InitSucceeded()) return false;
+  std::string why;
+  std::unique_ptr<FileSystemPackage> package =
+      FileSystemPackage::TryOpen(kPackageFile, kPackageSeed, &why);
+  if (!package) {
+    fprintf(stderr, "%s: %s\n", kPackageFile, why.c_str());
+    return false;
+  }
   fs_ = package.release();
   return true;
 }

@@ -17,6 +17,7 @@ namespace Zarnith {
 
 class FileSystem;
 class GameObject;
+class ReadStream;
 class GameObjectFactory;
 class IResourceLoader;
 class InputProcessor;
@@ -147,6 +148,13 @@ class Engine : public IEngineServices, public IScriptHost {
   bool OpenSound();
   void StartServices();
   bool RunScriptLibrary();
+  // A level file opened and its level type read; null when it cannot be opened.
+  std::unique_ptr<ReadStream> OpenLevelFile(const char* path, uint32_t& type);
+  // The level of a stream standing after its type: the built-in types are read by the level
+  // itself, others by the level factories. Null, the reason on standard error, when the file
+  // is damaged or no one reads its type.
+  Level* ReadLevel(ReadStream* s, uint32_t type, const char* path, IDictionary* global_state,
+                   IDictionary* local_state);
   void Step();
   void SuspendUnrendered();
 

@@ -18,18 +18,31 @@ namespace {
 bool IsBuiltInType(uint32_t type) { return type == 0 || type == kLevelType; }
 }  // namespace
 
-Level* Engine::LoadLevel(const char* path, IDictionary* global_state, IDictionary* local_state) {
+std::unique_ptr<ReadStream> Engine::OpenLevelFile(const char* path, uint32_t& type) {
+  // The program's levels are binary.
   std::unique_ptr<ReadStream> s(info_.binary_levels ? fs_->OpenBinary(path) : fs_->OpenText(path));
-  if (!s) return nullptr;
-  uint32_t type = s->ReadU32();
-  Level* level = nullptr;
-  if (IsBuiltInType(type)) {
-    level = Level::Create(this, s.get(), type, global_state, local_state);
-  } else {
-    for (LevelFactory* f : level_factories_)
-      if ((level = f->Create(type, s.get(), this))) break;
-    if (!level) fprintf(stderr, "Unsupported level type: %u (%s)\n", type, path);
+  if (s) type = s->ReadU32();
+  return s;
+}
+
+Level* Engine::ReadLevel(ReadStream* s, uint32_t type, const char* path, IDictionary* global_state,
+                         IDictionary* local_state) {
+  if (s->Failure()) {
+    fprintf(stderr, "Damaged level file: the file ends before its level type\n");
+    return nullptr;
   }
+  if (IsBuiltInType(type)) return Level::Create(this, s, type, global_state, local_state);
+  for (LevelFactory* f : level_factories_)
+    if (Level* level = f->Create(type, s, this)) return level;
+  fprintf(stderr, "Unsupported level type: %u (%s)\n", type, path);
+  return nullptr;
+}
+
+Level* Engine::LoadLevel(const char* path, IDictionary* global_state, IDictionary* local_state) {
+  uint32_t type = 0;
+  std::unique_ptr<ReadStream> s = OpenLevelFile(path, type);
+  if (!s) return nullptr;
+  Level* level = ReadLevel(s.get(), type, path, global_state, local_state);
   s.reset();
   if (!level) return nullptr;
   positions_[level] = levels_->Add(level);

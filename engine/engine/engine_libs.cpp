@@ -175,23 +175,15 @@ void Engine::UnloadAllLibraries() {
 }
 
 Level* Engine::LoadLevelSafe(const char* path, uint32_t type, LoadError& err) {
-  // The same encoding as LoadLevel: the program's levels are binary.
-  std::unique_ptr<ReadStream> s(info_.binary_levels ? fs_->OpenBinary(path) : fs_->OpenText(path));
+  uint32_t file_type = 0;
+  std::unique_ptr<ReadStream> s = OpenLevelFile(path, file_type);
   if (!s) {
     err = kLoadCannotOpen;
     return nullptr;
   }
-  uint32_t file_type = s->ReadU32();
-  Level* level = nullptr;
-  if (file_type == type) {
-    if (file_type == 0 || file_type == kLevelType) {
-      level = Level::Create(this, s.get(), file_type, nullptr, nullptr);
-    } else {
-      for (LevelFactory* f : level_factories_)
-        if ((level = f->Create(file_type, s.get(), this))) break;
-      if (!level) fprintf(stderr, "Unsupported level type: %u (%s)\n", file_type, path);
-    }
-  }
+  Level* level = file_type == type || s->Failure()
+                     ? ReadLevel(s.get(), file_type, path, nullptr, nullptr)
+                     : nullptr;
   if (!level) {
     err = kLoadWrongType;
     return nullptr;

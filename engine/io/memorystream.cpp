@@ -16,7 +16,11 @@ MemoryStream* MemoryStream::FromBuffer(const uint8_t* data, uint32_t n) {
   return s;
 }
 
-uint8_t MemoryStream::ReadU8() { return EOS() ? 0 : data_[pos_++]; }
+uint8_t MemoryStream::ReadU8() {
+  if (!EOS()) return data_[pos_++];
+  Fail(kFailDataEnds);
+  return 0;
+}
 
 uint32_t MemoryStream::ReadU32() {
   uint8_t b[4];
@@ -37,7 +41,9 @@ uint32_t MemoryStream::Read(uint32_t n, uint8_t* buf) {
 
 std::string MemoryStream::ReadStr() {
   uint32_t len = ReadU32();
-  std::string s(std::min<size_t>(len, EOS() ? 0 : data_.size() - pos_), '\0');
+  size_t left = EOS() ? 0 : data_.size() - pos_;
+  if (len > left) Fail(kFailStringPastEnd);
+  std::string s(std::min<size_t>(len, left), '\0');
   Read(static_cast<uint32_t>(s.size()), reinterpret_cast<uint8_t*>(&s[0]));
   return s;
 }
@@ -55,9 +61,14 @@ void MemoryStream::WriteStr(const std::string& s) {
   data_.insert(data_.end(), s.begin(), s.end());
 }
 
+void MemoryStream::ResetReader() {
+  pos_ = 0;
+  ClearFailure();
+}
+
 void MemoryStream::Clear() {
   data_.clear();
-  pos_ = 0;
+  ResetReader();
 }
 
 // --- BufferStream ---

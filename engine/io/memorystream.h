@@ -9,9 +9,9 @@
 
 namespace Zarnith {
 
-// A growable byte buffer that is both a reader and a writer. Reading never fails: past
-// the end it yields zero bytes (check EOS where that matters); a string count larger than
-// the bytes left gives only the bytes left.
+// A growable byte buffer that is both a reader and a writer. Past the end a read yields zero
+// bytes and fails the stream; a string count larger than the bytes left gives only the bytes
+// left (and fails the stream).
 class MemoryStream : public ReadStream, public WriteStream {
  public:
   MemoryStream() = default;
@@ -32,7 +32,8 @@ class MemoryStream : public ReadStream, public WriteStream {
   void WriteStr(const std::string& s) override;
 
   bool EOS() const { return pos_ >= data_.size(); }
-  void ResetReader() { pos_ = 0; }
+  // Back to the first byte, the failure forgotten.
+  void ResetReader();
   void Clear();
   const std::vector<uint8_t>& Data() const { return data_; }
 

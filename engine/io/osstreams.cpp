@@ -5,7 +5,6 @@
 
 #include <cstring>
 
-#include "engine/core/check.h"
 #include "engine/io/binary.h"
 
 namespace Zarnith {
@@ -49,7 +48,9 @@ ReadStreamOSBinary* ReadStreamOSBinary::Open(const std::string& path) {
 ReadStreamOSBinary::~ReadStreamOSBinary() { std::fclose(f_); }
 
 void ReadStreamOSBinary::ReadExact(void* buf, size_t n) {
-  ZN_CHECK_MSG(std::fread(buf, 1, n, f_) == n, "__res");
+  if (!Failure() && std::fread(buf, 1, n, f_) == n) return;
+  Fail(kFailDataEnds);
+  std::memset(buf, 0, n);
 }
 
 uint8_t ReadStreamOSBinary::ReadU8() {
@@ -80,9 +81,16 @@ uint32_t ReadStreamOSBinary::Read(uint32_t n, uint8_t* buf) {
 
 std::string ReadStreamOSBinary::ReadStr() {
   uint32_t len = ReadU32();
-  ZN_CHECK_MSG(len <= kBinaryMaxString, "len <= 1000000");
+  if (Failure()) return std::string();
+  if (len > kBinaryMaxString) {
+    Fail(kFailStringTooLong);
+    return std::string();
+  }
   long pos = std::ftell(f_);
-  ZN_CHECK_MSG(pos >= 0 && len <= GetSize() - static_cast<uint64_t>(pos), "len <= bytes left");
+  if (pos < 0 || len > GetSize() - static_cast<uint64_t>(pos)) {
+    Fail(kFailStringPastEnd);
+    return std::string();
+  }
   std::string s(len, '\0');
   ReadExact(&s[0], len);
   return s;

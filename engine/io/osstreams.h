@@ -66,7 +66,7 @@ struct FileTextSource {
   size_t len = 0, pos = 0;
   unsigned char buf[16384];
   const bool comments = true;
-  const char* const eof_text = "alloweof || res != (-1)";
+  const char* const eof_text = kFailDataEnds;
   const char* const open_quote_text = "c == '\"'";
 
   int Get() {

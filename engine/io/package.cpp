@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -52,21 +53,22 @@ void Encrypter::Apply(uint8_t* data, size_t n, uint64_t offset) const {
   }
 }
 
-const char* ParsePackageIndex(const uint8_t* bytes, size_t n, uint64_t file_size,
+std::string ParsePackageIndex(const uint8_t* bytes, size_t n, uint64_t file_size,
                               uint32_t& multiplier, PackageIndex& index) {
-  if (n < 8) return "__res";
+  if (n < 8) return "the header is cut short";
   multiplier = LoadU32(bytes);
   uint32_t count = LoadU32(bytes + 4);
-  if (8 + 12 * uint64_t(count) > n) return "__res";
+  if (8 + 12 * uint64_t(count) > n) return "the index is cut short";
   index.clear();
   for (uint32_t i = 0; i < count; ++i) {
     const uint8_t* e = bytes + 8 + 12 * size_t(i);
     PackageEntry entry{LoadU32(e + 4), LoadU32(e + 8)};
     uint64_t end = uint64_t(entry.offset) + entry.size;
-    if (end > file_size || end > UINT32_MAX) return "offset + size <= package size";
+    if (end > file_size || end > UINT32_MAX)
+      return "index entry " + std::to_string(i) + " lies outside the file";
     index[LoadU32(e)] = entry;
   }
-  return nullptr;
+  return std::string();
 }
 
 namespace {
@@ -86,19 +88,20 @@ class EntryCursor {
   uint32_t Size() const { return size_; }
   uint64_t Left() const { return offset_ + uint64_t(size_) - pos_; }
 
-  // The next byte, or -1 at the end of the entry.
+  // The next byte, or -1 at the end of the entry (or where the package file gives out).
   int Next() {
     if (Left() == 0) return -1;
-    if (buf_pos_ >= buf_len_) Fill();
+    if (buf_pos_ >= buf_len_ && !Fill()) return -1;
     ++pos_;
     return buf_[buf_pos_++];
   }
 
-  void Fill() {
+  // False when the package file holds fewer bytes than its index promised.
+  bool Fill() {
     size_t n = static_cast<size_t>(std::min<uint64_t>(Left(), kPackageBufferSize));
-    ZN_CHECK_MSG(pkg_.ReadAt(pos_, n, buf_) == n, "__res");
     buf_pos_ = 0;
-    buf_len_ = static_cast<uint32_t>(n);
+    buf_len_ = static_cast<uint32_t>(pkg_.ReadAt(pos_, n, buf_));
+    return buf_len_ == n;
   }
 
   // Bulk read straight from the package at the current position.
@@ -145,9 +148,11 @@ class ReadStreamPackageBinary : public ReadStream {
   ReadStreamPackageBinary(FileSystemPackage& pkg, const PackageEntry& e) : cur_(pkg, e) {}
 
   uint8_t ReadU8() override {
+    if (Failure()) return 0;
     int c = cur_.Next();
-    ZN_CHECK_MSG(c >= 0, "pos_ - offset_ < size_");
-    return static_cast<uint8_t>(c);
+    if (c >= 0) return static_cast<uint8_t>(c);
+    Fail(kFailDataEnds);
+    return 0;
   }
   uint32_t ReadU32() override {
     uint8_t b[4];
@@ -162,9 +167,13 @@ class ReadStreamPackageBinary : public ReadStream {
   bool Seek(uint32_t p) override { return cur_.Seek(p); }
   std::string ReadStr() override {
     uint32_t len = ReadU32();
-    ZN_CHECK_MSG(len <= cur_.Left(), "len <= bytes left");
+    if (Failure()) return std::string();
+    if (len > cur_.Left()) {
+      Fail(kFailStringPastEnd);
+      return std::string();
+    }
     std::string s(len, '\0');
-    for (char& c : s) c = static_cast<char>(cur_.Next());
+    for (char& c : s) c = static_cast<char>(ReadU8());
     return s;
   }
 
@@ -182,7 +191,7 @@ struct PackageTextSource {
 
   std::unique_ptr<EntryCursor> cur;
   const bool comments = false;
-  const char* const eof_text = "allow_eof";
+  const char* const eof_text = kFailDataEnds;
   const char* const open_quote_text = "c <= 32";
 };
 
@@ -190,37 +199,35 @@ using ReadStreamPackageText = TextReadStream<PackageTextSource>;
 
 }  // namespace
 
-FileSystemPackage::FileSystemPackage(const char* path, uint32_t seed) : pad_(seed) {
-  const char* err = Init(path);
-  ZN_CHECK_MSG(err == nullptr, err);
+FileSystemPackage::FileSystemPackage(uint32_t seed) : pad_(seed) {}
+
+std::unique_ptr<FileSystemPackage> FileSystemPackage::TryOpen(const char* path, uint32_t seed,
+                                                              std::string* why) {
+  std::unique_ptr<FileSystemPackage> pkg(new FileSystemPackage(seed));
+  std::string reason = pkg->Init(path);
+  if (reason.empty()) return pkg;
+  if (why) *why = reason;
+  return nullptr;
 }
 
-FileSystemPackage::FileSystemPackage(const char* path, uint32_t seed, NoCheck) : pad_(seed) {
-  Init(path);
-}
-
-std::unique_ptr<FileSystemPackage> FileSystemPackage::TryOpen(const char* path, uint32_t seed) {
-  std::unique_ptr<FileSystemPackage> pkg(new FileSystemPackage(path, seed, NoCheck{}));
-  if (!pkg->InitSucceeded()) pkg.reset();
-  return pkg;
-}
-
-const char* FileSystemPackage::Init(const char* path) {
+std::string FileSystemPackage::Init(const char* path) {
   pkg_ = std::fopen(path, "rb");
-  if (!pkg_) return "pkg_ != __null";
+  if (!pkg_) return std::string("cannot be opened (") + std::strerror(errno) + ")";
   struct stat st;
-  if (fstat(fileno(pkg_), &st) != 0) return "__res";
+  if (fstat(fileno(pkg_), &st) != 0) return std::string("cannot be read (") + std::strerror(errno) + ")";
+  if (!S_ISREG(st.st_mode)) return "is not a file";
   uint64_t file_size = static_cast<uint64_t>(st.st_size);
   std::vector<uint8_t> head(8);
-  if (std::fread(head.data(), 1, 8, pkg_) != 8) return "__res";
+  if (std::fread(head.data(), 1, 8, pkg_) != 8) return "damaged: the header is cut short";
   uint64_t index_end = 8 + 12 * uint64_t(LoadU32(&head[4]));
-  if (index_end > file_size) return "__res";
+  if (index_end > file_size) return "damaged: the index is cut short";
   head.resize(static_cast<size_t>(index_end));
-  if (std::fread(&head[8], 1, head.size() - 8, pkg_) != head.size() - 8) return "__res";
-  if (const char* err = ParsePackageIndex(head.data(), head.size(), file_size, multiplier_, index_))
-    return err;
+  if (std::fread(&head[8], 1, head.size() - 8, pkg_) != head.size() - 8)
+    return "damaged: the index is cut short";
+  std::string err = ParsePackageIndex(head.data(), head.size(), file_size, multiplier_, index_);
+  if (!err.empty()) return "damaged: " + err;
   init_succeeded_ = true;
-  return nullptr;
+  return std::string();
 }
 
 FileSystemPackage::~FileSystemPackage() {

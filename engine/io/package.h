@@ -46,17 +46,17 @@ struct PackageEntry {
 using PackageIndex = std::map<uint32_t, PackageEntry>;
 
 // Reads and checks a package header and index held in memory: bytes are the first n bytes
-// of a package whose length is file_size. Returns null on success, else the failed
-// condition. Every entry must lie inside the file; a later duplicate hash wins.
-const char* ParsePackageIndex(const uint8_t* bytes, size_t n, uint64_t file_size,
+// of a package whose length is file_size. Returns "" on success, else what is wrong. Every
+// entry must lie inside the file; a later duplicate hash wins.
+std::string ParsePackageIndex(const uint8_t* bytes, size_t n, uint64_t file_size,
                               uint32_t& multiplier, PackageIndex& index);
 
 class FileSystemPackage : public FileSystem {
  public:
-  // Opens and indexes the package; a missing or malformed package stops the program.
-  FileSystemPackage(const char* path, uint32_t seed);
-  // As the constructor, but gives null for a missing or malformed package.
-  static std::unique_ptr<FileSystemPackage> TryOpen(const char* path, uint32_t seed);
+  // Opens and indexes the package. Null for a missing, unreadable or malformed package, with
+  // the reason in `why` when given ("cannot be opened (...)", "damaged: ...").
+  static std::unique_ptr<FileSystemPackage> TryOpen(const char* path, uint32_t seed,
+                                                    std::string* why = nullptr);
   // Every stream of the package must be deleted first.
   ~FileSystemPackage() override;
 
@@ -85,9 +85,9 @@ class FileSystemPackage : public FileSystem {
   void StreamClosed() { --open_streams_; }
 
  private:
-  struct NoCheck {};
-  FileSystemPackage(const char* path, uint32_t seed, NoCheck);
-  const char* Init(const char* path);
+  explicit FileSystemPackage(uint32_t seed);
+  // "" once the whole index is read, else the reason.
+  std::string Init(const char* path);
   const PackageEntry* Find(const char* name) const;
 
   Encrypter pad_;

@@ -6,9 +6,20 @@
 
 namespace Zarnith {
 
+// Failures that every binary stream may report.
+constexpr const char* kFailDataEnds = "the data ends early";
+constexpr const char* kFailStringTooLong = "a string is longer than 1000000 bytes";
+constexpr const char* kFailStringPastEnd = "a string runs past the end of the data";
+
+// Data that ends early or is malformed never stops the program: the stream keeps the first
+// failure, and from then on every value read is 0 or "". Readers that loop on counts taken
+// from the data check Failure() as they go.
 class ReadStream {
  public:
   virtual ~ReadStream() = default;
+
+  // The condition of the first read that failed, or null.
+  const char* Failure() const { return failure_; }
 
   virtual uint8_t ReadU8() = 0;
   virtual int32_t ReadI32() = 0;
@@ -22,6 +33,15 @@ class ReadStream {
   virtual uint32_t ReadP(uint32_t pos, uint32_t n, uint8_t* buf);
   virtual std::string ReadStr() = 0;
   virtual bool Seek(uint32_t pos);
+
+ protected:
+  void Fail(const char* condition) {
+    if (!failure_) failure_ = condition;
+  }
+  void ClearFailure() { failure_ = nullptr; }
+
+ private:
+  const char* failure_ = nullptr;
 };
 
 // Writers keep a sticky error flag: once a write fails, Good() stays false and Close()

@@ -1,7 +1,7 @@
 #pragma once
 // The text encoding shared by the directory and package text readers and by the text
-// writer. Decoding never stops the program itself: each read returns null on success or the
-// text of the failed condition, which the stream turns into a check failure.
+// writer. Decoding never stops the program: each read returns null on success or the text of
+// the failed condition, which the stream keeps as its failure.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>

@@ -1,5 +1,6 @@
 #pragma once
-// A text-encoded ReadStream over any byte source (see TextDecoder for what Src provides).
+// A text-encoded ReadStream over any byte source (see TextDecoder for what Src provides). A
+// malformed token fails the stream with the decoder's condition.
 #include <utility>
 
 #include "engine/core/check.h"
@@ -29,8 +30,11 @@ class TextReadStream : public ReadStream {
   template <class T>
   T Take(const char* (TextDecoder<Src>::*read)(T&)) {
     T v{};
-    const char* err = (decoder_.*read)(v);
-    ZN_CHECK_MSG(err == nullptr, err);
+    if (Failure()) return v;
+    if (const char* err = (decoder_.*read)(v)) {
+      Fail(err);
+      return T{};
+    }
     return v;
   }
 

@@ -1,7 +1,7 @@
 #include <cstdio>
+#include <string>
 #include <utility>
 
-#include "engine/core/check.h"
 #include "engine/io/stream.h"
 #include "engine/level/level.h"
 #include "engine/level/engine_services.h"
@@ -22,17 +22,21 @@ Level* Level::Create(IEngineServices* engine, ReadStream* s, uint32_t type, IDic
     return nullptr;
   }
   uint32_t version = s->ReadU32();
-  ZN_CHECK_MSG(version <= kLevelVersion, "ver <= 10");
-  if (version < kOldestLevelVersion) {
+  uint32_t n_layers = version >= kOldestLevelVersion ? s->ReadU32() : 0;
+  std::string damage;
+  if (s->Failure())
+    damage = "the file ends before its layers";
+  else if (version > kLevelVersion)
+    damage = "version " + std::to_string(version) + " (versions 6 to 10 are read)";
+  if (damage.empty() && version < kOldestLevelVersion) {
     fprintf(stderr, "Version < 6 is not supported\n");
     return nullptr;
   }
-  uint32_t n_layers = s->ReadU32();
-  ZN_CHECK_MSG(n_layers > 0, "n_layers > 0");
+  if (damage.empty() && n_layers == 0) damage = "no layers";
   // The whole file is read before anything is built: a damaged one leaves nothing behind,
   // not even in the engine's variables.
   LevelFileBody body;
-  std::string damage = ReadLevelBody(s, version, n_layers, body);
+  if (damage.empty()) damage = ReadLevelBody(s, version, n_layers, body);
   if (!damage.empty()) {
     fprintf(stderr, "Damaged level file: %s\n", damage.c_str());
     return nullptr;

@@ -69,22 +69,30 @@ bool ReadLevelObject(ReadStream* s, uint32_t version, LevelObjectRecord& rec) {
 
 std::string ReadLevelBody(ReadStream* s, uint32_t version, uint32_t n_layers,
                           LevelFileBody& body) {
+  // What is damaged, with the stream's own reason when it has one.
+  auto damaged = [s](std::string what) {
+    if (s->Failure()) what += std::string(" (") + s->Failure() + ")";
+    return what;
+  };
   ReadLevelHeader(s, version, body.header);
-  if (!body.init_vars.FromStream(s)) return "initial variables";
+  if (s->Failure()) return damaged("the header is cut short");
+  if (!body.init_vars.FromStream(s)) return damaged("the initial variables are damaged");
   body.layers.clear();
   for (uint32_t i = 0; i < n_layers; ++i) {
-    if (StreamExhausted(s)) return "layer " + std::to_string(i) + " is missing";
+    if (StreamExhausted(s)) return damaged("layer " + std::to_string(i) + " is missing");
     body.layers.emplace_back();
     LevelLayerRecord& layer = body.layers.back();
     layer.disp_scale = s->ReadF32();
     layer.name = version >= 8 ? s->ReadStr() : "Layer " + std::to_string(i);
     LevelObjectRecord rec;
     for (;;) {
-      if (!ReadLevelObject(s, version, rec)) return "layer " + std::to_string(i) + " is cut short";
+      if (!ReadLevelObject(s, version, rec))
+        return damaged("layer " + std::to_string(i) + " is cut short");
       if (rec.id == kEndOfObjects) break;
       layer.objects.push_back(std::move(rec));
     }
   }
+  if (s->Failure()) return damaged("layer " + std::to_string(n_layers - 1) + " is cut short");
   return "";
 }
 

@@ -3,7 +3,6 @@
 // it; a level that loads must survive a step, a snapshot restore, and a save read back.
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 
 #include "engine/io/memorystream.h"
@@ -13,12 +12,6 @@
 using namespace Zarnith;
 
 namespace {
-
-uint32_t Word(const uint8_t* data, size_t size, size_t at) {
-  uint8_t b[4] = {0, 0, 0, 0};
-  if (at < size) std::memcpy(b, data + at, size - at < 4 ? size - at : 4);
-  return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
-}
 
 size_t StaticObjects(Level& level) {
   size_t n = 0;
@@ -30,10 +23,6 @@ size_t StaticObjects(Level& level) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  // A version above the newest and an empty layer list stop the program by design.
-  uint32_t version = Word(data, size, 0);
-  if (version > 10 || (version >= 6 && Word(data, size, 4) == 0)) return 0;
-
   static ProbeFactory factory;
   static FakeEngine engine;
   if (engine.factories.empty()) engine.factories.push_back(&factory);

@@ -147,14 +147,15 @@ inline void WriteEnderLevel(const std::string& path, const Json::Value& ender) {
 
 // An engine over the working directory with recording doubles, stepped by its own clock.
 struct TestEngine {
-  explicit TestEngine(bool pause_unrendered = true) {
+  // The engine owns `files`; null: the working directory.
+  explicit TestEngine(bool pause_unrendered = true, FileSystem* files = nullptr) {
     EngineInitInfo info;
     info.use_package = false;
     info.pause_unrendered = pause_unrendered;
     engine = std::make_unique<Engine>(info);
     renderer = new FlakyRenderer;
     input = new KeyInput;
-    engine->Assemble(new FileSystemOS, renderer, input, new SoundEngineNone);
+    engine->Assemble(files ? files : new FileSystemOS, renderer, input, new SoundEngineNone);
     engine->SetClock(&clock);
   }
   std::unique_ptr<Engine> engine;

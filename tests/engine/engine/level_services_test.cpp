@@ -1,8 +1,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "engine/io/package.h"
 #include "engine/script/computation.h"
 #include "tests/engine/engine/engine_doubles.h"
+#include "tools/pack/packwriter.h"
 
 namespace Zarnith {
 namespace {
@@ -53,6 +59,42 @@ TEST(LevelServices, NameClashLeavesTheCollectionAsItWas) {
   ASSERT_EQ(t.engine->GetLevels()->GetLevels().size(), 1u);
   EXPECT_EQ(t.engine->GetLevels()->GetLevels().front(), first);
   EXPECT_EQ(t.engine->GetNamedLevel("main"), first);
+}
+
+// A level file cut anywhere, read through either file system, is refused in the engine's own
+// words: no check fails, nothing is left loaded.
+TEST(LevelServices, EveryCutOfALevelFileIsRefusedThroughEitherFileSystem) {
+  WriteLevelFile("whole.lev", {{GOComputation::kTypeId, "{\"name\":\"a\"}"},
+                               {GOComputation::kTypeId, "{}"}});
+  std::ifstream in("whole.lev", std::ios::binary);
+  const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<PackFile> cuts;
+  for (size_t n = 0; n <= whole.size(); ++n) {
+    cuts.push_back({"cut/" + std::to_string(n) + ".lev", "cut" + std::to_string(n) + ".lev"});
+    std::ofstream(cuts.back().path, std::ios::binary) << whole.substr(0, n);
+  }
+  ASSERT_EQ(WritePackage("cuts.bin", cuts, kPackMultiplier, kPackageSeed), "");
+  std::unique_ptr<FileSystemPackage> package = FileSystemPackage::TryOpen("cuts.bin", kPackageSeed);
+  ASSERT_TRUE(package);
+  TestEngine directory;
+  TestEngine packaged(true, package.release());
+  for (TestEngine* t : {&directory, &packaged}) {
+    const bool in_package = t == &packaged;
+    for (size_t n = 0; n <= whole.size(); ++n) {
+      SCOPED_TRACE((in_package ? "package, " : "directory, ") + std::to_string(n) + " bytes");
+      const std::string& path = in_package ? cuts[n].name : cuts[n].path;
+      ::testing::internal::CaptureStderr();
+      Level* level = t->engine->LoadLevel(path.c_str(), nullptr, nullptr);
+      std::string err = ::testing::internal::GetCapturedStderr();
+      if (n == whole.size()) {
+        EXPECT_NE(level, nullptr) << err;
+        continue;
+      }
+      EXPECT_EQ(level, nullptr);
+      EXPECT_THAT(err, HasSubstr("Damaged level file: "));
+    }
+    EXPECT_EQ(t->engine->GetLevels()->GetLevels().size(), 1u);
+  }
 }
 
 class TypeFiveLevels : public LevelFactory {

@@ -135,11 +135,14 @@ TEST(BinaryStream, RoundTripsEveryEncoding) {
   EXPECT_EQ(r->ReadU32(), 0x01020304u);
   EXPECT_EQ(r->ReadF32(), -1.5f);
   EXPECT_EQ(r->ReadStr(), std::string("a\0b", 3));
-  EXPECT_DEATH(r->ReadU8(), Names("__res"));
-  EXPECT_TRUE(r->Seek(1));
-  EXPECT_EQ(r->ReadI32(), -2);
   uint8_t buf[64];
-  EXPECT_EQ(r->Read(64, buf), 15u);
+  EXPECT_TRUE(r->Seek(1));
+  EXPECT_EQ(r->Read(64, buf), 19u);  // bulk reads take what there is
+  EXPECT_EQ(r->Failure(), nullptr);
+  EXPECT_EQ(r->ReadU8(), 0u);  // a value past the end fails the stream, for good
+  EXPECT_STREQ(r->Failure(), kFailDataEnds);
+  EXPECT_TRUE(r->Seek(1));
+  EXPECT_EQ(r->ReadI32(), 0);
 }
 
 struct StrCountCase {
@@ -151,9 +154,10 @@ struct StrCountCase {
 TEST(BinaryStream, StringCountIsBounded) {
   const StrCountCase cases[] = {
       {1000000, 1000000, nullptr},
-      {1000001, 1000001, "len <= 1000000"},
-      {10, 9, "len <= bytes left"},
-      {0xFFFFFFFF, 4, "len <= 1000000"},
+      {1000001, 1000001, kFailStringTooLong},
+      {10, 9, kFailStringPastEnd},
+      {0xFFFFFFFF, 4, kFailStringTooLong},
+      {7, 0, kFailStringPastEnd},
   };
   FileSystemOS fs;
   for (const StrCountCase& c : cases) {
@@ -161,8 +165,11 @@ TEST(BinaryStream, StringCountIsBounded) {
     for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>(c.count >> (8 * i));
     WriteFile("str.bin", bytes + std::string(c.bytes_present, 'z'));
     std::unique_ptr<ReadStream> r(fs.OpenBinary("str.bin"));
-    if (c.failure) EXPECT_DEATH(r->ReadStr(), Names(c.failure)) << c.count;
-    else EXPECT_EQ(r->ReadStr().size(), c.count);
+    EXPECT_EQ(r->ReadStr().size(), c.failure ? 0u : c.count) << c.count;
+    if (c.failure)
+      EXPECT_STREQ(r->Failure(), c.failure) << c.count;
+    else
+      EXPECT_EQ(r->Failure(), nullptr) << c.count;
   }
 }
 

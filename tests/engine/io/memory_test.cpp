@@ -20,13 +20,16 @@ TEST(Hash, MultipliesAndAdds) {
   EXPECT_EQ(GetHash(abc, 0, 7774777), 0u);
 }
 
-TEST(MemoryStream, ReadsPastTheEndGiveZeros) {
+TEST(MemoryStream, ReadsPastTheEndGiveZerosAndFail) {
   MemoryStream m;
   m.WriteU32(5);
   EXPECT_EQ(m.ReadU32(), 5u);
+  EXPECT_EQ(m.Failure(), nullptr);
   EXPECT_EQ(m.ReadU32(), 0u);
   EXPECT_TRUE(m.EOS());
+  EXPECT_STREQ(m.Failure(), kFailDataEnds);
   m.ResetReader();
+  EXPECT_EQ(m.Failure(), nullptr);
   EXPECT_EQ(m.ReadU32(), 5u);
   uint8_t buf[4];
   EXPECT_EQ(m.Read(4, buf), 0u);
@@ -48,8 +51,10 @@ TEST(MemoryStream, RoundTripAndBoundedStrings) {
   EXPECT_EQ(copy->ReadI32(), -3);
   EXPECT_EQ(copy->ReadF32(), 2.5f);
   EXPECT_EQ(copy->ReadStr(), "hello");
+  EXPECT_EQ(copy->Failure(), nullptr);
   EXPECT_EQ(copy->ReadStr(), "z");
   EXPECT_TRUE(copy->EOS());
+  EXPECT_STREQ(copy->Failure(), kFailStringPastEnd);
 }
 
 TEST(BufferStream, ReplaysTaggedValues) {

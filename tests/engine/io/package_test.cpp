@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <memory>
 #include <thread>
 
@@ -51,7 +52,10 @@ class PackageTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { ASSERT_EQ(MakePackage(kPackage.c_str(), Contents()), ""); }
   static void TearDownTestSuite() { std::remove(kPackage.c_str()); }
-  void SetUp() override { pkg_ = std::make_unique<FileSystemPackage>(kPackage.c_str(), kSeed); }
+  void SetUp() override {
+    pkg_ = FileSystemPackage::TryOpen(kPackage.c_str(), kSeed);
+    ASSERT_TRUE(pkg_);
+  }
 
   std::unique_ptr<ReadStream> Open(const char* name) {
     return std::unique_ptr<ReadStream>(pkg_->OpenBinary(name));
@@ -102,7 +106,11 @@ TEST_F(PackageTest, PositionsAcrossTheBuffer) {
   EXPECT_FALSE(s->Seek(size + 1));
   EXPECT_EQ(s->ReadP(size + 1, 10, buf), 0u);
   EXPECT_EQ(s->ReadP(size, 10, buf), 0u);
-  EXPECT_DEATH(s->ReadU8(), Names("pos_ - offset_ < size_"));
+  EXPECT_EQ(s->Failure(), nullptr);
+  EXPECT_EQ(s->ReadU8(), 0u);  // past the end: the stream fails, and stays failed
+  EXPECT_STREQ(s->Failure(), kFailDataEnds);
+  ASSERT_TRUE(s->Seek(0));
+  EXPECT_EQ(s->ReadU8(), 0u);
 }
 
 TEST_F(PackageTest, EmptyEntry) {
@@ -111,7 +119,8 @@ TEST_F(PackageTest, EmptyEntry) {
   EXPECT_EQ(s->GetSize(), 0u);
   uint8_t b;
   EXPECT_EQ(s->Read(1, &b), 0u);
-  EXPECT_DEATH(s->ReadU8(), Names("pos_ - offset_ < size_"));
+  EXPECT_EQ(s->ReadU32(), 0u);
+  EXPECT_STREQ(s->Failure(), kFailDataEnds);
 }
 
 TEST_F(PackageTest, NamesMatchWhateverTheCaseAndSeparators) {
@@ -136,22 +145,30 @@ TEST_F(PackageTest, TextEntriesUseThePackageGrammar) {
   EXPECT_EQ(s->ReadI32(), -7);
   EXPECT_EQ(s->ReadF32(), 350.0f);
   EXPECT_EQ(s->ReadStr(), "a\"b");
-  EXPECT_DEATH(s->ReadStr(), Names("allow_eof"));  // the end inside a string
+  EXPECT_EQ(s->Failure(), nullptr);
+  EXPECT_EQ(s->ReadStr(), "");  // the end inside a string
+  EXPECT_STREQ(s->Failure(), kFailDataEnds);
   EXPECT_DEATH(s->GetSize(), Names("!\"not implemented\""));
 
   std::unique_ptr<ReadStream> c(pkg_->OpenText("data/comment.txt"));
   EXPECT_EQ(c->ReadU32(), 1u);
-  EXPECT_DEATH(c->ReadU32(), Names("c >= '0' && c <= '9'"));  // no comments in packages
-  EXPECT_DEATH(c->ReadStr(), Names("c <= 32"));
+  EXPECT_EQ(c->ReadU32(), 0u);  // no comments in packages
+  EXPECT_STREQ(c->Failure(), "c >= '0' && c <= '9'");
+  std::unique_ptr<ReadStream> q(pkg_->OpenText("data/comment.txt"));
+  q->ReadU32();
+  EXPECT_EQ(q->ReadStr(), "");
+  EXPECT_STREQ(q->Failure(), "c <= 32");
 
   std::unique_ptr<ReadStream> e(pkg_->OpenText("data/empty.txt"));
-  EXPECT_DEATH(e->ReadU32(), Names("allow_eof"));
+  EXPECT_EQ(e->ReadU32(), 0u);
+  EXPECT_STREQ(e->Failure(), kFailDataEnds);
 }
 
 TEST_F(PackageTest, StringCountIsBoundedByTheEntry) {
   std::unique_ptr<ReadStream> s = Open("data/strings.bin");
   EXPECT_EQ(s->ReadStr(), "hi");
-  EXPECT_DEATH(s->ReadStr(), Names("len <= bytes left"));
+  EXPECT_EQ(s->ReadStr(), "");
+  EXPECT_STREQ(s->Failure(), kFailStringPastEnd);
 }
 
 TEST_F(PackageTest, TwoThreadsReadOneEntry) {
@@ -246,24 +263,31 @@ std::string Index(std::vector<uint32_t> words, size_t payload) {
 struct BadPackage {
   const char* name;
   std::string bytes;
-  const char* failure;
+  const char* reason;
 };
 
-TEST(CorruptedPackage, IsRefusedAtOpen) {
+TEST(CorruptedPackage, IsRefusedAtOpenWithItsReason) {
   const BadPackage cases[] = {
-      {"Empty", "", "__res"},
-      {"ShortHeader", std::string("\x01\0\0\0\x01\0\0", 7), "__res"},
-      {"IndexCutShort", Index({31, 2, 1, 32, 0}, 0), "__res"},
-      {"HugeCount", Index({31, 0x40000000}, 0), "__res"},
-      {"EntryPastEnd", Index({31, 1, 7, 20, 5}, 4), "offset + size <= package size"},
-      {"OffsetSizeWrap", Index({31, 1, 7, 0xFFFFFFF0, 0x20}, 4), "offset + size <= package size"},
+      {"Empty", "", "damaged: the header is cut short"},
+      {"ShortHeader", std::string("\x01\0\0\0\x01\0\0", 7), "damaged: the header is cut short"},
+      {"IndexCutShort", Index({31, 2, 1, 32, 0}, 0), "damaged: the index is cut short"},
+      {"HugeCount", Index({31, 0x40000000}, 0), "damaged: the index is cut short"},
+      {"EntryPastEnd", Index({31, 1, 7, 20, 5}, 4), "damaged: index entry 0 lies outside the file"},
+      {"OffsetSizeWrap", Index({31, 1, 7, 0xFFFFFFF0, 0x20}, 4),
+       "damaged: index entry 0 lies outside the file"},
   };
   for (const BadPackage& c : cases) {
     WriteFile("bad.bin", c.bytes);
-    EXPECT_EQ(FileSystemPackage::TryOpen("bad.bin", kSeed), nullptr) << c.name;
-    EXPECT_DEATH(FileSystemPackage("bad.bin", kSeed), Names(c.failure)) << c.name;
+    std::string why;
+    EXPECT_EQ(FileSystemPackage::TryOpen("bad.bin", kSeed, &why), nullptr) << c.name;
+    EXPECT_EQ(why, c.reason) << c.name;
   }
-  EXPECT_DEATH(FileSystemPackage("no-such-package.bin", kSeed), Names("pkg_ != __null"));
+  std::string why;
+  EXPECT_EQ(FileSystemPackage::TryOpen("no-such-package.bin", kSeed, &why), nullptr);
+  EXPECT_EQ(why, "cannot be opened (No such file or directory)");
+  std::filesystem::create_directory("folder.bin");
+  EXPECT_EQ(FileSystemPackage::TryOpen("folder.bin", kSeed, &why), nullptr);
+  EXPECT_EQ(why, "is not a file");
   WriteFile("good.bin", Index({31, 2, 7, 32, 4, 7, 36, 0}, 4));  // the later duplicate wins
   std::unique_ptr<FileSystemPackage> ok = FileSystemPackage::TryOpen("good.bin", kSeed);
   ASSERT_TRUE(ok);
@@ -274,7 +298,9 @@ TEST(BuiltPackage, ServesEveryStagedFile) {
   const std::string bin = ZN_IO_BUILD_DIR;
   std::vector<PackFile> files;
   ASSERT_EQ(ReadManifest(bin + "/data.manifest", files), "");
-  FileSystemPackage pkg((bin + "/data.bin").c_str(), kPackageSeed);
+  std::unique_ptr<FileSystemPackage> opened = FileSystemPackage::TryOpen((bin + "/data.bin").c_str(), kPackageSeed);
+  ASSERT_TRUE(opened);
+  FileSystemPackage& pkg = *opened;
   EXPECT_EQ(pkg.Index().size(), files.size());
   for (const PackFile& f : files) {
     std::unique_ptr<ReadStream> s(pkg.OpenBinary(("$" + f.name).c_str()));

@@ -46,15 +46,18 @@ TEST_P(TextTokenTest, ReadsOrFailsNamingTheCondition) {
   FileSystemOS fs;
   std::unique_ptr<ReadStream> s(fs.OpenText(file.c_str()));
   ASSERT_TRUE(s);
+  const std::string value = ReadAs(*s, c.kind);
   if (c.failure) {
-    EXPECT_DEATH(ReadAs(*s, c.kind), Names(c.failure));
+    EXPECT_STREQ(s->Failure(), c.failure);
+    EXPECT_EQ(value, c.kind == Kind::Str ? "" : "0");
   } else {
-    EXPECT_EQ(ReadAs(*s, c.kind), c.value);
+    EXPECT_EQ(s->Failure(), nullptr);
+    EXPECT_EQ(value, c.value);
   }
 }
 
 const char* const kNotDigit = "c >= '0' && c <= '9'";
-const char* const kEof = "alloweof || res != (-1)";
+const char* const kEof = kFailDataEnds;
 
 INSTANTIATE_TEST_SUITE_P(
     Grammar, TextTokenTest,
@@ -106,7 +109,8 @@ TEST(TextStream, StringLimitIsTenThousandBytes) {
   WriteFile("long.txt", "\"" + std::string(10000, 'x') + "\" \"" + std::string(10001, 'y') + "\"");
   std::unique_ptr<ReadStream> s(fs.OpenText("long.txt"));
   EXPECT_EQ(s->ReadStr().size(), 10000u);
-  EXPECT_DEATH(s->ReadStr(), Names("cur < 10000"));
+  EXPECT_EQ(s->ReadStr(), "");
+  EXPECT_STREQ(s->Failure(), "cur < 10000");
 }
 
 TEST(TextStream, SequenceWithCommentReadsEachValue) {

@@ -32,7 +32,9 @@ TEST(PackagedLevels, LoadWithTheRealFactories) {
   const std::string bin = std::getenv("ZN_BINARY_DIR");
   std::vector<PackFile> files;
   ASSERT_EQ(ReadManifest(bin + "/data.manifest", files), "");
-  FileSystemPackage pkg((bin + "/data.bin").c_str(), kPackageSeed);
+  std::unique_ptr<FileSystemPackage> opened = FileSystemPackage::TryOpen((bin + "/data.bin").c_str(), kPackageSeed);
+  ASSERT_TRUE(opened);
+  FileSystemPackage& pkg = *opened;
   std::vector<std::unique_ptr<GameObjectFactory>> factories = RealFactories();
   FakeEngine engine;
   for (auto& f : factories) engine.factories.push_back(f.get());

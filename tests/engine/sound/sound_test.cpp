@@ -326,7 +326,7 @@ class SoundFiles : public Sound, public ::testing::WithParamInterface<FileCase> 
     ASSERT_EQ(WritePackage("data.bin", files, kPackMultiplier, kPackageSeed), "");
     std::remove("tone.ogg");
     std::remove("tone.wav");
-    Start(std::make_unique<FileSystemPackage>("data.bin", kPackageSeed));
+    Start(FileSystemPackage::TryOpen("data.bin", kPackageSeed));
   }
 };
 

@@ -34,8 +34,10 @@ std::string BinaryDir() { return std::getenv("ZN_BINARY_DIR"); }
 
 // The default level's source, read back from the package.
 Json::Value PackagedDefaultLevel() {
-  Zarnith::FileSystemPackage pkg((BinaryDir() + "/data.bin").c_str(), Zarnith::kPackageSeed);
-  std::unique_ptr<Zarnith::ReadStream> s(pkg.OpenBinary(kDefaultLevel));
+  std::unique_ptr<Zarnith::FileSystemPackage> pkg =
+      Zarnith::FileSystemPackage::TryOpen((BinaryDir() + "/data.bin").c_str(), Zarnith::kPackageSeed);
+  EXPECT_TRUE(pkg);
+  std::unique_ptr<Zarnith::ReadStream> s(pkg ? pkg->OpenBinary(kDefaultLevel) : nullptr);
   Json::Value src;
   std::string err;
   EXPECT_TRUE(s) << kDefaultLevel;
