@@ -1,9 +1,14 @@
 #pragma once
-// Checks that stay in every build. A broken invariant or malformed data that the design
-// says "stops the program" goes through these, never through <cassert>.
+// Checks that stay in every build. A broken invariant of our own code goes through these,
+// never through <cassert>. What comes from a file is never checked with them: a reader reports
+// damaged data as a failure of its own.
 
 namespace Zarnith {
 [[noreturn]] void CheckFailed(const char* condition, const char* file, int line);
+
+// Stops the program over damaged data it cannot go on without (a resource whose fallback is
+// damaged too): one line on standard error and in the log, exit code 1.
+[[noreturn]] void StopOnDamagedData(const char* format, ...) __attribute__((format(printf, 1, 2)));
 }
 
 // Stops the program, naming the condition, when cond is false.

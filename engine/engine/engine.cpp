@@ -47,7 +47,7 @@ Engine* Engine::CreateEngine(const EngineInitInfo& info) {
   ResourceManager& resources = ResourceManager::GetInstance();
   resources.SetLoader(ZNRESCLASS_SOUND_SAMPLE, engine->sound_loader_.get());
   resources.SetLoader(ZNRESCLASS_SOUND_STREAM, engine->sound_loader_.get());
-  resources.Init(engine->fs_, engine.get());
+  if (!resources.Init(engine->fs_, engine.get())) return nullptr;
   engine->StartServices();
   if (!engine->RunScriptLibrary()) return nullptr;
   if (!engine->save_data_) engine->save_data_ = new SaveData;

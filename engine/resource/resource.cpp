@@ -73,34 +73,49 @@ ResourceManager::~ResourceManager() {
   for (uint32_t i = 0; i < res_count_; ++i) ZN_CHECK_MSG(entries_[i].users_cnt == 0, "entries[i].users_cnt == 0");
 }
 
-void ResourceManager::Init(FileSystem* fs, IEngine* engine) {
+bool ResourceManager::Init(FileSystem* fs, IEngine* engine) {
   ZN_CHECK_MSG(res_count_ == 0, "res_count == 0");
   fs_ = fs;
   engine_ = engine;
-  ReadCatalogue();
+  std::string damage = ReadCatalogue();
+  if (!damage.empty()) {
+    fprintf(stderr, "Damaged %s: %s\n", kCatalogue, damage.c_str());
+    entries_.clear();
+    descriptors_.clear();
+    cache_.clear();
+    res_count_ = 0;
+    return false;
+  }
   for (uint32_t c = 0; c < kResClassCount; ++c) fallback_id_[c] = GetResId(kFallbackFiles[c], ZNResourceClass(c));
+  return true;
 }
 
-void ResourceManager::ReadCatalogue() {
+std::string ResourceManager::ReadCatalogue() {
   std::unique_ptr<ReadStream> s(fs_ ? fs_->OpenText(kCatalogue) : nullptr);
   if (!s) {
     fprintf(stderr, "Warning: data/resources.txt doesn't exist\n");
-    return;
+    return std::string();
   }
   uint32_t count = s->ReadU32();
+  if (s->Failure()) return std::string("the record count: ") + s->Failure();
   entries_.reserve(std::min(count, kCatalogueReserve));
   descriptors_.reserve(std::min(count, kCatalogueReserve));
   for (uint32_t i = 0; i < count; ++i) {
     uint32_t num = s->ReadU32();
-    ZN_CHECK_MSG(num == i, "num == i");
     ZNResourceDescriptor d;
     d.name = s->ReadStr();
     d.res_class = s->ReadU32();
+    std::string record = "record " + std::to_string(i) + " of " + std::to_string(count);
+    if (s->Failure()) return record + ": " + s->Failure();
+    if (num != i) return record + " has the index " + std::to_string(num);
+    if (d.res_class >= kResClassCount)
+      return record + " (" + d.name + ") has the unknown class " + std::to_string(d.res_class);
     cache_[d] = i;  // a repeated pair keeps the later index
     descriptors_.push_back(std::move(d));
     entries_.emplace_back();
   }
   res_count_ = count;
+  return std::string();
 }
 
 void ResourceManager::SetLoader(ZNResourceClass res_class, IResourceLoader* loader) {
@@ -212,12 +227,15 @@ ZNResource* ResourceManager::Query(uint32_t res_id, ZNResourceClass res_class) {
     return FallBack(res_class);
   }
   const ResourceEntry& e = entries_[res_id];
-  if (e.state == ResourceEntry::kFailed) return FallBack(ZNResourceClass(descriptors_[res_id].res_class));
+  if (e.state == ResourceEntry::kFailed)
+    return FallBackFor(ZNResourceClass(descriptors_[res_id].res_class), res_id);
   ZN_CHECK_MSG(e.obj != nullptr, "entries[res_id].obj != __null");
   return e.obj;
 }
 
-ZNResource* ResourceManager::FallBack(ZNResourceClass res_class) {
+ZNResource* ResourceManager::FallBack(ZNResourceClass res_class) { return FallBackFor(res_class, kNoResId); }
+
+ZNResource* ResourceManager::FallBackFor(ZNResourceClass res_class, uint32_t failed_id) {
   ZN_CHECK_MSG(res_class != ZNRESCLASS_INVALID, "res_class != ZNRESCLASS_INVALID");
   ZN_CHECK_MSG(res_class < kResClassCount, "res_class < ZNRESCLASS_INVALID");
   uint32_t id = fallback_id_[res_class];
@@ -227,8 +245,12 @@ ZNResource* ResourceManager::FallBack(ZNResourceClass res_class) {
     AddUser(id);
     fallback_used_[res_class] = true;
   }
-  ZN_CHECK_MSG(entries_[id].obj != nullptr, "entries[res_id].obj");
-  return entries_[id].obj;
+  if (entries_[id].obj) return entries_[id].obj;
+  // Drawing and playing rely on an answer; without one the program cannot go on.
+  if (failed_id < res_count_)
+    StopOnDamagedData("Resource %s could not be loaded, nor its fallback %s",
+                      descriptors_[failed_id].name.c_str(), descriptors_[id].name.c_str());
+  StopOnDamagedData("Fallback resource %s could not be loaded", descriptors_[id].name.c_str());
 }
 
 bool ResourceManager::IsValidForQuery(uint32_t res_id) const {

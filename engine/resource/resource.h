@@ -84,8 +84,9 @@ class ResourceManager {
   ResourceManager(const ResourceManager&) = delete;
   ResourceManager& operator=(const ResourceManager&) = delete;
 
-  // Reads the catalogue "data/resources.txt" and registers the fallbacks. Once per run.
-  void Init(FileSystem* fs, IEngine* engine);
+  // Reads the catalogue "data/resources.txt" and registers the fallbacks. Once per run. A
+  // damaged catalogue is reported in one line and leaves the manager empty: false.
+  bool Init(FileSystem* fs, IEngine* engine);
   // Textures and sounds are made by these; meshes, wires and fonts by the manager itself.
   // The loader is not owned; clearing it (null) makes loads of that class fail.
   void SetLoader(ZNResourceClass res_class, IResourceLoader* loader);
@@ -120,9 +121,13 @@ class ResourceManager {
 
  private:
   ZNResource* Load(uint32_t res_id);
+  // The fallback of the class, answering for failed_id (kNoResId: for no particular one). A
+  // fallback that does not load stops the program, naming both.
+  ZNResource* FallBackFor(ZNResourceClass res_class, uint32_t failed_id);
   bool ReadTimeStamp(uint32_t res_id);
   void Destroy(uint32_t res_id, const char* log_format);
-  void ReadCatalogue();
+  // "" when read (or missing), else what is damaged.
+  std::string ReadCatalogue();
 
   FileSystem* fs_ = nullptr;
   IEngine* engine_ = nullptr;

@@ -164,20 +164,39 @@ TEST_F(ResourceTest, UseHelpersTakeAUser) {
   mgr().RemoveUser(id);
 }
 
+TEST_F(ResourceTest, DamagedCatalogueIsRefusedInOneLineAndLeavesNothing) {
+  WriteFile("data/resources.txt", "2\n0 \"a.png\" 2\n5 \"b.png\" 2\n");
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(mgr().Init(&fs, nullptr));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Damaged data/resources.txt: record 1 of 2 has the index 5\n");
+  EXPECT_EQ(mgr().GetResCount(), 0u);
+}
+
+// The last resort: a resource that failed and a fallback that fails too.
+TEST_F(ResourceTest, DamagedFallbackOfADamagedResourceStopsNamingBoth) {
+  WriteFile("internaldata/fallback/mesh.znm", "1 x");
+  WriteFile("data/m.znm", "7");
+  InitManager();
+  uint32_t id = mgr().GetResId("data/m.znm", ZNRESCLASS_MESH);
+  EXPECT_EXIT(
+      {
+        mgr().AddUser(id);
+        mgr().Query(id, ZNRESCLASS_MESH);
+      },
+      testing::ExitedWithCode(1),
+      "Resource data/m.znm could not be loaded, nor its fallback \\$internaldata/fallback/mesh.znm\n");
+  EXPECT_EXIT(mgr().FallBack(ZNRESCLASS_MESH), testing::ExitedWithCode(1),
+              "Fallback resource \\$internaldata/fallback/mesh.znm could not be loaded\n");
+}
+
 TEST_F(ResourceTest, BrokenInvariantsStopTheProgram) {
-  WriteFile("bad/data/resources.txt", "2\n0 \"a.png\" 2\n5 \"b.png\" 2\n");
   InitManager();
   struct Case {
     const char* what;
     std::function<void()> run;
     const char* message;
   } cases[] = {
-      {"catalogue index",
-       [&] {
-         ResourceManager fresh;
-         if (chdir("bad") == 0) fresh.Init(&fs, nullptr);
-       },
-       "num == i"},
       {"AddUser out of range", [&] { mgr().AddUser(100); }, "res_id < res_count"},
       {"RemoveUser without users", [&] { mgr().RemoveUser(0); }, "users_cnt > 0"},
       {"GetResName out of range", [&] { mgr().GetResName(100); }, "res_id < res_count"},
