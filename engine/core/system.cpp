@@ -2,8 +2,12 @@
 
 #include <SDL.h>
 #include <lua5.2/lua.hpp>
+#include <signal.h>
 #include <sys/stat.h>
 
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 #include "engine/core/check.h"
@@ -50,9 +54,38 @@ const KeyName kKeyNames[] = {
     {"DIK_RSHIFT", 229}, {"DIK_INSERT", 73},   {"DIK_DELETE", 76},
 };
 
+size_t lua_bytes = 0;
+volatile std::sig_atomic_t stop_requested = 0;
+
+// The standard allocator, with a ceiling on what the state holds in all.
+void* LuaAlloc(void*, void* ptr, size_t osize, size_t nsize) {
+  const size_t old = ptr ? osize : 0;  // without a block, osize tells the kind of object
+  if (nsize == 0) {
+    std::free(ptr);
+    lua_bytes -= old;
+    return nullptr;
+  }
+  if (nsize > old && nsize - old > System::kLuaMemoryCeiling - lua_bytes) return nullptr;
+  void* block = std::realloc(ptr, nsize);
+  // Lua counts on shrinking never failing; the old block still serves.
+  if (!block) return nsize <= old ? ptr : nullptr;
+  lua_bytes = lua_bytes - old + nsize;
+  return block;
+}
+
+int LuaPanic(lua_State* L) {
+  const char* text = lua_tostring(L, -1);
+  std::fprintf(stderr, "Lua: unprotected error: %s\n", text ? text : "(not a string)");
+  return 0;  // Lua aborts
+}
+
+void OnStopSignal(int) { stop_requested = 1; }
+
 void OpenLua() {
-  System::L = luaL_newstate();
+  lua_bytes = 0;
+  System::L = lua_newstate(&LuaAlloc, nullptr);
   ZN_CHECK_MSG(System::L, "L");
+  lua_atpanic(System::L, &LuaPanic);
   ++System::lua_generation;
   luaL_openlibs(System::L);
   if (System::lua_api_installer) System::lua_api_installer(System::L);
@@ -164,5 +197,18 @@ void System::ShutDown() {
   if (L) lua_close(L);
   L = nullptr;
 }
+
+size_t System::LuaMemoryInUse() { return L ? lua_bytes : 0; }
+
+void System::InstallStopSignals() {
+  struct sigaction action {};
+  action.sa_handler = &OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESETHAND;
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+bool System::StopRequested() { return stop_requested != 0; }
 
 }  // namespace Zarnith

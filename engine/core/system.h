@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -79,6 +80,16 @@ class System {
   // Also (re)creates the Lua state: standard libraries, the engine's functions, the key-name
   // globals and "deploy".
   static void Init(SDL_Window* window);
+
+  // The most memory the Lua state may hold: beyond it an allocation fails, which fails the
+  // script that asked ("not enough memory"), not the machine.
+  static constexpr size_t kLuaMemoryCeiling = size_t(256) << 20;
+  static size_t LuaMemoryInUse();
+
+  // From now on SIGINT and SIGTERM ask the program to end: the frame loop returns and scripts
+  // stop where they are. A second such signal ends the process at once.
+  static void InstallStopSignals();
+  static bool StopRequested();
   // Closes the Lua state.
   static void ShutDown();
 };

@@ -445,6 +445,11 @@ void RegisterLuaApi(lua_State* L) {
   }
 }
 
-void InstallLuaApi() { System::lua_api_installer = &RegisterLuaApi; }
+void InstallLuaApi() {
+  System::lua_api_installer = [](lua_State* L) {
+    RegisterLuaApi(L);
+    LimitScriptRuns(L);
+  };
+}
 
 }  // namespace Zarnith

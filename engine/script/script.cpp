@@ -20,6 +20,40 @@ namespace {
 // them and a damaged one can bring the program down.
 constexpr const char* kTextOnly = "t";
 
+// The hook looks at every kHookPeriod-th instruction.
+constexpr int kHookPeriod = 1000;
+
+// Runs nest (a script notifying an object runs that object's script); the budget belongs to
+// the outermost one, so an inner run cannot renew it.
+int run_depth = 0;
+uint64_t run_instructions = 0;
+
+// "<chunk>:<line>: <what>" for the Lua function that is running.
+void RaiseAtCurrentLine(lua_State* L, const char* what) {
+  lua_Debug ar;
+  if (lua_getstack(L, 0, &ar) && lua_getinfo(L, "Sl", &ar) && ar.currentline > 0)
+    luaL_error(L, "%s:%d: %s", ar.short_src, ar.currentline, what);
+  luaL_error(L, "%s", what);
+}
+
+void LimitHook(lua_State* L, lua_Debug*) {
+  if (System::StopRequested()) RaiseAtCurrentLine(L, "stopped: the program is ending");
+  if (run_depth == 0) return;
+  run_instructions += kHookPeriod;
+  if (run_instructions > kScriptInstructionBudget) RaiseAtCurrentLine(L, "script ran too long");
+}
+
+// One run of a script, within the budget of the outermost run.
+class RunScope {
+ public:
+  RunScope() {
+    if (run_depth++ == 0) run_instructions = 0;
+  }
+  ~RunScope() { --run_depth; }
+  RunScope(const RunScope&) = delete;
+  RunScope& operator=(const RunScope&) = delete;
+};
+
 const char* ErrorText(lua_State* L) {
   const char* text = lua_tostring(L, -1);
   return text ? text : "(error object is not a string)";
@@ -119,12 +153,18 @@ bool LuaScript::Run(const char* label, int ns) {
     lua_rawgeti(L, LUA_REGISTRYINDEX, ns);
   const char* set = lua_setupvalue(L, -2, 1);
   ZN_CHECK_MSG(set, "__res");
-  bool ok = lua_pcall(L, 0, 0, 0) == LUA_OK;
+  bool ok;
+  {
+    RunScope run;
+    ok = lua_pcall(L, 0, 0, 0) == LUA_OK;
+  }
   if (!ok) ReportRunError(L, label);
   lua_setupvalue(L, -2, 1);
   lua_pop(L, 1);
   return ok;
 }
+
+void LimitScriptRuns(lua_State* L) { lua_sethook(L, &LimitHook, LUA_MASKCOUNT, kHookPeriod); }
 
 IScriptHost* GetScriptHost(Level* level) {
   return level ? dynamic_cast<IScriptHost*>(level->GetEngine()) : nullptr;
@@ -160,6 +200,7 @@ void SetF32Param(const char* name, float v) { SetNumberGlobal(name, v); }
 bool RunLuaText(const std::string& text, const char* chunk_name, std::string* error) {
   lua_State* L = System::L;
   ZN_CHECK_MSG(L, "System::L");
+  RunScope run;
   if (luaL_loadbufferx(L, text.data(), text.size(), chunk_name, kTextOnly) == LUA_OK &&
       lua_pcall(L, 0, 0, 0) == LUA_OK)
     return true;

@@ -70,12 +70,20 @@ void SetI32Param(const char* name, int32_t v);
 void SetU32Param(const char* name, uint32_t v);
 void SetF32Param(const char* name, float v);
 
+// Instructions one run of a script may take (a script run by a script shares the budget of
+// the first): far above what any real script needs. Beyond it the run fails with the Lua
+// error "script ran too long", as do runs of a program asked to end (SIGINT, SIGTERM).
+constexpr uint64_t kScriptInstructionBudget = 100000000;
+
 // Runs a whole chunk of text in the global environment; on failure `error` gets the message.
 bool RunLuaText(const std::string& text, const char* chunk_name, std::string* error);
 
 // Registers the engine's functions as globals of L (the 56 of the script API).
 void RegisterLuaApi(lua_State* L);
-// Makes System::Init register them in every state it makes.
+// Sets the hook that holds every run of a script to its budget and stops scripts of a program
+// asked to end.
+void LimitScriptRuns(lua_State* L);
+// Makes System::Init register the functions and set the hook in every state it makes.
 void InstallLuaApi();
 
 }  // namespace Zarnith

@@ -225,7 +225,7 @@ int RunLevel(Level* level) {
     SDL_Event e;
     while (SDL_PollEvent(&e))
       if (e.type == SDL_QUIT) quit = true;
-    if (quit) return 0;
+    if (quit || System::StopRequested()) return 0;
     if (uint32_t state = level->GetState()) return static_cast<int>(state);
     theEngine->Process(false, false);
   }

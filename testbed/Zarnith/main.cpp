@@ -57,6 +57,10 @@ int main(int argc, char** argv) {
     fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
+  // SIGINT and SIGTERM end the program even while a script runs, which SDL's own handlers
+  // (a quit event no one polls then) cannot do.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  System::InstallStopSignals();
   if (SDL_Init(kSDLSubsystems) != 0) return StartFailure("SDL Init Error: %s");
 
   SDLDisplayModeQuery query;
