@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 
 #include "engine/data/dictionary.h"
 #include "engine/level/level.h"
@@ -58,6 +59,12 @@ bool GOHexGame::InitStatic() {
     duration = static_cast<float>(len) * step;
   else
     step = duration / static_cast<float>(std::max<size_t>(len, 1));
+  // A shorter step runs a whole script in one frame, with an effect object per command.
+  if (!(step >= kMinStep)) {
+    fprintf(stderr, "GOHexGame: \"step\" of %g s is below the least allowed, %g s\n", step,
+            kMinStep);
+    return false;
+  }
   if (!startpos.empty() && startpos.size() != units.size()) startpos.clear();
 
   state.init(static_cast<int>(w), static_cast<int>(h));

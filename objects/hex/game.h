@@ -13,6 +13,9 @@ extern int move_by_chr[256];
 class GOHexGame : public GOHexTiles {
  public:
   static constexpr int kTypeId = 1201;
+  // Seconds per command at the least; a game with a shorter "step" (or "duration" per
+  // command) is refused when it loads.
+  static constexpr float kMinStep = 0.001f;
 
   int GetId() override { return kTypeId; }
   bool Describe() override;

@@ -102,6 +102,32 @@ TEST_F(HexGameObject, DurationAndStep) {
   }
 }
 
+TEST_F(HexGameObject, StepBelowTheLeastIsRefusedInOneLine) {
+  const std::string forty(40, 'p');
+  struct Case {
+    const char* more;
+    const char* line;  // "" when the game loads
+  } cases[] = {
+      {R"(, "step": 0)", "GOHexGame: \"step\" of 0 s is below the least allowed, 0.001 s\n"},
+      {R"(, "step": -1)", "GOHexGame: \"step\" of -1 s is below the least allowed, 0.001 s\n"},
+      {R"(, "step": 1e-30)", "GOHexGame: \"step\" of 1e-30 s is below the least allowed, 0.001 s\n"},
+      {R"(, "duration": 0.0004)", "GOHexGame: \"step\" of 1e-05 s is below the least allowed, 0.001 s\n"},
+      {R"(, "step": 0.001)", ""},
+      {R"(, "duration": 0.08)", ""},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<GOHexGame> g(new GOHexGame);
+    testing::internal::CaptureStderr();
+    bool loaded = g->Load(OneCellGame(forty, c.more).c_str(), false);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(loaded, *c.line == '\0') << c.more;
+    if (*c.line)
+      EXPECT_NE(err.find(c.line), std::string::npos) << err;
+    else
+      EXPECT_EQ(err.find("GOHexGame"), std::string::npos) << err;
+  }
+}
+
 TEST_F(HexGameObject, LongUpdateCarriesOutWholeSteps) {
   std::unique_ptr<GOHexGame> g(Make<GOHexGame>(OneCellGame("bpbpbp", R"(, "step": 0.1)")));
   g->Update(0.35f);
