@@ -110,6 +110,7 @@ class WavDecoder : public MixDecoder {
 
   size_t Read(uint8_t* out, size_t frames) override {
     frames = size_t(std::min<uint64_t>(frames, length - cursor));
+    if (frames == 0) return 0;  // an empty data chunk leaves `data` null
     std::memcpy(out, data + cursor * FrameBytes(), frames * FrameBytes());
     cursor += frames;
     return frames;

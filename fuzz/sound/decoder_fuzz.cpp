@@ -28,7 +28,7 @@ MixResult Close(void* handle, void*) {
 MixResult Read(void* handle, void* buffer, unsigned size, unsigned* bytes_read, void*) {
   Cursor* c = static_cast<Cursor*>(handle);
   size_t n = c->position < g_size ? std::min<size_t>(size, g_size - c->position) : 0;
-  std::memcpy(buffer, g_data + c->position, n);
+  if (n > 0) std::memcpy(buffer, g_data + c->position, n);
   c->position += n;
   *bytes_read = static_cast<unsigned>(n);
   return n < size ? kMixErrFileEof : kMixOk;

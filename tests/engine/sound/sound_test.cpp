@@ -368,6 +368,20 @@ TEST_F(Sound, BadFilesFailToLoad) {
   }
 }
 
+// A data chunk of no bytes is a sound of no frames; decoding it touches no memory (the
+// sanitizer build stops on a copy from the null buffer SDL hands back for it).
+TEST_F(Sound, EmptyDataChunkIsASoundOfNoFrames) {
+  ASSERT_TRUE(WriteBytes("empty.wav", WavBytes({}, kRate)));
+  for (uint32_t mode : {kSoundLoadSample, kSoundLoadStream}) {
+    std::unique_ptr<ZNResource> res(engine->LoadResource("empty.wav", mode));
+    ASSERT_NE(res, nullptr) << mode;
+  }
+  for (ZNResourceClass c : {ZNRESCLASS_SOUND_SAMPLE, ZNRESCLASS_SOUND_STREAM}) {
+    group->Play(Use("empty.wav", c), false, 1.0f, 0.0f);
+    EXPECT_EQ(Peak(Mix(50)), 0.0f) << c;
+  }
+}
+
 // Samples are held decoded; a long file of compressed silence would fill memory as a sample,
 // and plays as a stream.
 TEST_F(Sound, SamplesLongerThanTenMinutesAreRefused) {
