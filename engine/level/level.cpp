@@ -59,8 +59,10 @@ Level::~Level() {
   }
   for (GameObject* go : added_) collect(go);
   for (GameObject* go : destroyed_) collect(go);
+  for (GameObject* go : detached_) collect(go);
   added_.clear();
   destroyed_.clear();
+  detached_.clear();
   // Each leaves the registries before it goes, so a destructor that looks another object up
   // (to unregister from it) finds a live one or none.
   for (GameObject* go : doomed) {
@@ -167,25 +169,37 @@ void Level::ProcessAddedList() {
   current_layer_ = n_layers_ - 1;
 }
 
-void Level::DestroyObject(GameObject* go, bool immediate) {
-  if (destroying_) return;
+bool Level::ReleaseHandle(GameObject* go) {
+  if (destroying_) return false;
   auto it = handle_obj_.find(go->handle);
-  // Already queued: its handle is gone, and the queue will take care of it.
-  if (it == handle_obj_.end() &&
-      std::find(destroyed_.begin(), destroyed_.end(), go) != destroyed_.end())
-    return;
+  // On its way out already: its handle is gone, and the queues take care of it.
+  auto held = [go](const std::vector<GameObject*>& list) {
+    return std::find(list.begin(), list.end(), go) != list.end();
+  };
+  if (it == handle_obj_.end() && (held(destroyed_) || held(detached_))) return false;
   ZN_CHECK_MSG(it != handle_obj_.end(), "handle_obj.find(obj->handle_) != handle_obj.end()");
   ZN_CHECK_MSG(it->second == go, "handle_obj[obj->handle_] == obj");
   if (go->IsStatic()) {
     fprintf(stderr, "Attempted destroying static object. Handle=%d, ID=%d\n", go->handle,
             go->GetId());
-    return;
+    return false;
   }
   handle_obj_.erase(it);
+  return true;
+}
+
+void Level::DestroyObject(GameObject* go, bool immediate) {
+  if (!ReleaseHandle(go)) return;
   if (immediate)
     RemoveObject(go);
   else
     destroyed_.push_back(go);
+}
+
+void Level::DetachObject(GameObject* go) {
+  if (!ReleaseHandle(go)) return;
+  TakeOut(go);
+  detached_.push_back(go);
 }
 
 void Level::ForgetName(GameObject* go) {
@@ -195,7 +209,7 @@ void Level::ForgetName(GameObject* go) {
   obj_names_.erase(it);
 }
 
-void Level::RemoveObject(GameObject* go) {
+void Level::TakeOut(GameObject* go) {
   // An object added and destroyed before the added list reached it is in no layer yet; one
   // the running pass has linked already is in its layer and still in the queue.
   auto queued = std::find(added_.begin(), added_.end(), go);
@@ -206,16 +220,22 @@ void Level::RemoveObject(GameObject* go) {
     if (at < linked_) --linked_;
   }
   ForgetName(go);
+}
+
+void Level::RemoveObject(GameObject* go) {
+  TakeOut(go);
   delete go;
 }
 
 void Level::ProcessDestroyedList() {
-  std::vector<GameObject*> list;
+  std::vector<GameObject*> list, detached;
   list.swap(destroyed_);
+  detached.swap(detached_);
   std::sort(list.begin(), list.end());
   for (size_t i = 1; i < list.size(); ++i)
     ZN_CHECK_MSG(list[i - 1] != list[i], "destroyedList[i-1] != destroyedList[i]");
   for (GameObject* go : list) RemoveObject(go);
+  for (GameObject* go : detached) delete go;
 }
 
 void Level::ProcessLists() {

@@ -66,6 +66,10 @@ class Level : public MapDictionary, public MapFuncDictionary, public ILevel {
   // Queues the object for destruction (or removes it now); its handle is released at once.
   // Static objects are refused; a second call for a queued object does nothing.
   void DestroyObject(GameObject* go, bool immediate);
+  // Takes the object out of the level at once (handle, name, layer lists), so that its name
+  // is free for a new object even while a pass over the layer runs; it is deleted with the
+  // queued ones at the end of the step. Refused as DestroyObject refuses.
+  void DetachObject(GameObject* go);
   void ProcessAddedList();
   void ProcessDestroyedList();
   void ProcessLists();
@@ -192,6 +196,10 @@ class Level : public MapDictionary, public MapFuncDictionary, public ILevel {
   void LinkToLayer(GameObject* go, uint32_t layer);
   void UnlinkFromLayer(GameObject* go);
   void ForgetName(GameObject* go);
+  // Frees the object's handle; false (nothing done) for a static object or one on its way out.
+  bool ReleaseHandle(GameObject* go);
+  // Out of its layer (or the added queue) and its name.
+  void TakeOut(GameObject* go);
   void RemoveObject(GameObject* go);
   // Every object of every layer, layer by layer in collection order.
   template <class F>
@@ -210,6 +218,7 @@ class Level : public MapDictionary, public MapFuncDictionary, public ILevel {
   std::vector<GameObject*> added_;
   size_t linked_ = 0;  // how many of added_ the running ProcessAddedList has put in layers
   std::vector<GameObject*> destroyed_;
+  std::vector<GameObject*> detached_;  // out of the level already, deleted with destroyed_
   std::map<std::string, GameObject*> named_objs_;
   std::map<GameObject*, std::string> obj_names_;
   std::map<int, GameObject*> handle_obj_;

@@ -1,5 +1,7 @@
 #include "engine/object/collection.h"
 
+#include <iterator>
+
 namespace Zarnith {
 
 GameObjectCollection::~GameObjectCollection() {
@@ -14,11 +16,17 @@ GameObjectCollection::Position GameObjectCollection::Add(GameObject* go) {
 void GameObjectCollection::Delete(Position pos) {
   by_id_[(*pos)->GetId()].erase(*pos);
   if (cursor_ == pos) ++cursor_;
+  if (update_next_ == pos) ++update_next_;
   objects_.erase(pos);
 }
 
 void GameObjectCollection::Update(float dt, ILevel*) {
-  for (GameObject* go : objects_) go->Update(dt);
+  // An update may take objects out of the collection, itself included.
+  for (Position it = objects_.begin(); it != objects_.end(); it = update_next_) {
+    update_next_ = std::next(it);
+    (*it)->Update(dt);
+  }
+  update_next_ = objects_.end();
 }
 
 bool GameObjectCollection::GetNext(GameObject** out) {

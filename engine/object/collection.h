@@ -23,7 +23,8 @@ class GameObjectCollection {
 
   // Appends; keep the position, it is what Delete takes.
   Position Add(GameObject* go);
-  // Removes without deleting the object. An enumerator standing on it moves to the next one.
+  // Removes without deleting the object. An enumerator or update pass standing on it moves
+  // to the next one.
   void Delete(Position pos);
   void Update(float dt, ILevel* level);
 
@@ -52,6 +53,7 @@ class GameObjectCollection {
   std::list<GameObject*> objects_;
   std::map<int, std::set<GameObject*>> by_id_;
   Position cursor_ = objects_.end();
+  Position update_next_ = objects_.end();
 };
 
 }  // namespace Zarnith

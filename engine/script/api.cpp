@@ -331,14 +331,21 @@ int CreateObjectFn(lua_State* L) {
 }
 
 // A script of an object runs inside its level's own pass over objects (an update, a
-// notification, an entry), so removing an object at once could pull it from under that
-// pass; such a removal waits in the level's queue instead.
+// notification, an entry), which may still stand on the object: an immediate removal takes it
+// out of the level at once (its name is free again) and leaves the deleting to the end of
+// the step.
 int DeleteObjectFn(lua_State* L) {
   std::string name = CheckString(L, 1);
   bool immediate = lua_toboolean(L, 2) != 0;
   Level* level = System::cur_level;
   if (!level || !level->HasNamedObject(name.c_str())) return 0;
-  level->DestroyObject(level->GetNamedObject(name.c_str()), immediate && !System::cur_object);
+  GameObject* go = level->GetNamedObject(name.c_str());
+  if (!immediate)
+    level->DestroyObject(go, false);
+  else if (System::cur_object)
+    level->DetachObject(go);
+  else
+    level->DestroyObject(go, true);
   return 0;
 }
 

@@ -235,5 +235,24 @@ TEST_F(ScriptTest, ImmediateDeleteDuringAnUpdateWaitsForTheQueue) {
   (void)victim;
 }
 
+// An immediate removal by an object's script frees the name at once (a new object may take
+// it in the same run) and takes the object out of its layer, so the pass that runs skips it;
+// the memory goes at the end of the step.
+TEST_F(ScriptTest, ImmediateDeleteFreesTheNameAtOnce) {
+  AddComputation(
+      "{\"script\": \"delete_object('slot', true) "
+      "setGvb('made', create_object('slot', 9001, '{\\\"value\\\": 2}')) notify('slot', 4)\"}",
+      "maker");
+  Probe* old = AddProbe("slot", level.get());  // after the maker in the layer
+  old->on_update = [](Probe* p, float) { ProbeLog().push_back("updated " + p->GetName()); };
+  level->Update(1.0f / 60);
+  EXPECT_TRUE(engine.GetVariableI("made"));
+  EXPECT_EQ(ProbeLog(), (std::vector<std::string>{"slot got 4/0 from maker", "destroyed slot"}));
+  auto* made = static_cast<Probe*>(level->GetNamedObject("slot"));
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->value, 2);
+  EXPECT_EQ(Probe::alive, 1);
+}
+
 }  // namespace
 }  // namespace Zarnith
