@@ -33,13 +33,14 @@ void ChainFailure(const char* format, ...) {
   fprintf(stderr, "%s\n", line);
 }
 
-// "name=integer" into the dictionary; values without "=" are skipped.
+// "name=integer" into the dictionary; values without "=" are skipped (the others were checked
+// with the options).
 void ApplyVars(const std::vector<std::string>& values, IDictionary* dict) {
   for (const std::string& v : values) {
-    size_t eq = v.find('=');
-    if (eq == std::string::npos) continue;
-    dict->SetVariable(v.substr(0, eq).c_str(),
-                      static_cast<int32_t>(std::strtol(v.c_str() + eq + 1, nullptr, 10)));
+    std::string name;
+    int32_t value = 0;
+    if (ParseVarAssignment(v, name, value) == VarAssignment::kOk)
+      dict->SetVariable(name.c_str(), value);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "engine/core/logging.h"
 #include "engine/core/system.h"
@@ -53,7 +54,7 @@ int main(int argc, char** argv) {
   logger.level = System::HasArg("log") ? 1 : 0;
   ShellOptions options;
   std::string error;
-  if (!ReadShellOptions(options, error)) {
+  if (!ReadShellOptions(options, std::vector<std::string>(argv, argv + argc), error)) {
     fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }

@@ -1,5 +1,7 @@
+#include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 
 #include "engine/core/system.h"
@@ -22,14 +24,38 @@ bool ParsePositive(const std::string& text, int& out) {
   return true;
 }
 
+// What the command line gave an option: its first value, or else the word after it (a word
+// such as "-5" opens an option of its own, yet is what the user meant as the value).
+std::string GivenValue(const char* key, const std::vector<std::string>& words) {
+  if (!System::GetArgValues(key).empty()) return System::GetArgValue(key);
+  const std::string option = std::string("-") + key;
+  for (size_t i = words.size(); i-- > 0;)
+    if (words[i] == option) return i + 1 < words.size() ? words[i + 1] : std::string();
+  return std::string();
+}
+
 // Reads a size option when given; false when it is given but unusable.
-bool ReadSize(const char* key, int& out, bool& present, std::string& error) {
+bool ReadSize(const char* key, const std::vector<std::string>& words, int& out, bool& present,
+              std::string& error) {
   present = System::HasArg(key);
   if (!present) return true;
-  std::string value = System::GetArgValue(key);
+  std::string value = GivenValue(key, words);
   if (ParsePositive(value, out)) return true;
   error = std::string("Invalid -") + key + " '" + value + "': a positive whole number is needed";
   return false;
+}
+
+// Every "name=value" of the option must carry a whole number that fits in 32 bits.
+bool CheckVars(const char* key, std::string& error) {
+  for (const std::string& v : System::GetArgValues(key)) {
+    std::string name;
+    int32_t value = 0;
+    if (ParseVarAssignment(v, name, value) != VarAssignment::kBadNumber) continue;
+    error = std::string("Invalid -") + key + " '" + v +
+            "': NAME=INTEGER with a whole number from -2147483648 to 2147483647 is needed";
+    return false;
+  }
+  return true;
 }
 
 std::string DescribeMode(const SDL_DisplayMode& m) {
@@ -38,14 +64,30 @@ std::string DescribeMode(const SDL_DisplayMode& m) {
 }
 }  // namespace
 
-bool ReadShellOptions(ShellOptions& out, std::string& error) {
+VarAssignment ParseVarAssignment(const std::string& text, std::string& name, int32_t& value) {
+  size_t eq = text.find('=');
+  if (eq == std::string::npos) return VarAssignment::kNoAssignment;
+  name = text.substr(0, eq);
+  const char* digits = text.c_str() + eq + 1;
+  if (*digits == '\0' || std::isspace(static_cast<unsigned char>(*digits)))
+    return VarAssignment::kBadNumber;
+  errno = 0;
+  char* end = nullptr;
+  long v = std::strtol(digits, &end, 10);
+  if (errno != 0 || *end != '\0' || v < INT32_MIN || v > INT32_MAX) return VarAssignment::kBadNumber;
+  value = static_cast<int32_t>(v);
+  return VarAssignment::kOk;
+}
+
+bool ReadShellOptions(ShellOptions& out, const std::vector<std::string>& words,
+                      std::string& error) {
   out = ShellOptions();
   out.windowed = System::HasArg("windowed");
   bool has_width = false, has_height = false;
-  if (!ReadSize("width", out.width, has_width, error)) return false;
-  if (!ReadSize("height", out.height, has_height, error)) return false;
+  if (!ReadSize("width", words, out.width, has_width, error)) return false;
+  if (!ReadSize("height", words, out.height, has_height, error)) return false;
   out.sized = has_width && has_height;
-  return true;
+  return CheckVars("lvar", error) && CheckVars("gvar", error);
 }
 
 bool SDLDisplayModeQuery::Desktop(SDL_DisplayMode& out) {

@@ -2,6 +2,7 @@
 // The program around the engine: command-line options, the display choice, the level chain.
 #include <SDL.h>
 
+#include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
@@ -21,9 +22,16 @@ struct ShellOptions {
   int height = 0;
 };
 
-// Reads the options from System::args. False, with the reason in `error`, when "width" or
-// "height" is present but not a positive integer.
-bool ReadShellOptions(ShellOptions& out, std::string& error);
+// Reads the options from System::args; `words` is the command line they came from. False,
+// with the reason in `error`, when "width" or "height" is present but not a positive integer,
+// or a value of "lvar" or "gvar" assigns what is not a 32-bit integer.
+bool ReadShellOptions(ShellOptions& out, const std::vector<std::string>& words,
+                      std::string& error);
+
+enum class VarAssignment { kOk, kNoAssignment, kBadNumber };
+// "name=integer" (decimal, within 32 bits, nothing around it). A text without "=" is no
+// assignment.
+VarAssignment ParseVarAssignment(const std::string& text, std::string& name, int32_t& value);
 
 // The display-mode questions the choice asks; SDL answers them in the program.
 class DisplayModeQuery {

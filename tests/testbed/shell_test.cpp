@@ -31,8 +31,9 @@ TEST(ShellOptions, SizesMustBePositiveWholeNumbers) {
       {{"-width", "0", "-height", "720"}, false, false, false, 0, 0, "Invalid -width '0'"},
       {{"-width", "640", "-height", "12x"}, false, false, false, 0, 0, "Invalid -height '12x'"},
       {{"-width", "640", "-height"}, false, false, false, 0, 0, "Invalid -height ''"},
-      // A negative number reads as an option of its own, leaving the size without a value.
-      {{"-width", "-5", "-height", "9"}, false, false, false, 0, 0, "Invalid -width ''"},
+      // A negative number reads as an option of its own; the refusal still names it.
+      {{"-width", "-5", "-height", "9"}, false, false, false, 0, 0, "Invalid -width '-5'"},
+      {{"-height", "9", "-width"}, false, false, false, 0, 0, "Invalid -width ''"},
       {{"-width", "99999999999", "-height", "9"}, false, false, false, 0, 0,
        "Invalid -width '99999999999'"},
   };
@@ -43,7 +44,7 @@ TEST(ShellOptions, SizesMustBePositiveWholeNumbers) {
     System::ParseArgs(Words(c.args));
     ShellOptions o;
     std::string error;
-    ASSERT_EQ(ReadShellOptions(o, error), c.ok) << error;
+    ASSERT_EQ(ReadShellOptions(o, Words(c.args), error), c.ok) << error;
     if (!c.ok) {
       EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
       continue;
@@ -55,6 +56,37 @@ TEST(ShellOptions, SizesMustBePositiveWholeNumbers) {
       EXPECT_EQ(o.height, c.height);
     }
   }
+}
+
+TEST(ShellOptions, VariablesMustAssignWholeNumbersThatFit) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* error;  // "" when accepted
+  };
+  const Case cases[] = {
+      {{"-lvar", "a=5", "b=-2147483648", "-gvar", "c=2147483647"}, ""},
+      {{"-lvar", "no_assignment"}, ""},  // skipped, as ever
+      {{"-lvar", "x=abc"}, "Invalid -lvar 'x=abc': NAME=INTEGER"},
+      {{"-lvar", "a=1", "x=1.5"}, "Invalid -lvar 'x=1.5'"},
+      {{"-lvar", "x="}, "Invalid -lvar 'x='"},
+      {{"-lvar", "x= 5"}, "Invalid -lvar 'x= 5'"},
+      {{"-gvar", "y=2147483648"}, "Invalid -gvar 'y=2147483648'"},
+      {{"-gvar", "y=-99999999999"}, "Invalid -gvar 'y=-99999999999'"},
+      {{"-gvar", "y=0x10"}, "Invalid -gvar 'y=0x10'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    System::ParseArgs(Words(c.args));
+    ShellOptions o;
+    std::string error;
+    EXPECT_EQ(ReadShellOptions(o, Words(c.args), error), *c.error == '\0');
+    EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+  }
+  std::string name;
+  int32_t value = 0;
+  EXPECT_EQ(ParseVarAssignment("lives=-3", name, value), VarAssignment::kOk);
+  EXPECT_EQ(name, "lives");
+  EXPECT_EQ(value, -3);
 }
 
 // Answers from a fixed list of modes, as a display would.
