@@ -1,20 +1,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <memory>
 #include <string>
 
-#include "engine/data/records.h"
-#include "engine/io/osstreams.h"
-#include "engine/io/package.h"
+#include "tests/testbed/program_run.h"
 #include "tests/testbed/scratch.h"
-#include "tools/levelc/levelsource.h"
-#include "tools/pack/packwriter.h"
 
 namespace Zarnith {
 namespace {
@@ -22,25 +13,9 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
-const fs::path kBuild = ZN_TEST_BINARY_DIR;
-const fs::path kSource = ZN_TEST_SOURCE_DIR;
-
 // The test level, compiled from its source as the data build does.
 void CompileTestLevel(const fs::path& out) {
-  Json::Value src;
-  std::string err;
-  ASSERT_TRUE(JsonFromText(ReadFile(kSource / "tests/testbed/levels/ends_itself.json"), src, &err))
-      << err;
-  if (out.has_parent_path()) fs::create_directories(out.parent_path());
-  std::unique_ptr<WriteStreamOSBinary> s(WriteStreamOSBinary::Open(out.c_str()));
-  ASSERT_TRUE(s);
-  ASSERT_TRUE(CompileLevel(src, s.get(), err)) << err;
-  ASSERT_TRUE(s->Close());
+  CompileLevelSource(kSource / "tests/testbed/levels/ends_itself.json", out);
 }
 
 // The ways the data can lie in the program's working directory.
@@ -55,14 +30,10 @@ void LayOut(Data data) {
   switch (data) {
     case Data::kNone:
       return;
-    case Data::kPackage: {
+    case Data::kPackage:
       CompileTestLevel("ends.lev");
-      std::vector<PackFile> files;
-      ASSERT_EQ(ReadManifest((kBuild / "data.manifest").string(), files), "");
-      files.push_back({"test/ends.lev", fs::absolute("ends.lev").string()});
-      ASSERT_EQ(WritePackage("data.bin", files, kPackMultiplier, kPackageSeed), "");
+      PackGame({{"test/ends.lev", "ends.lev"}});
       return;
-    }
     case Data::kTree:
       CompileTestLevel("test/ends.lev");
       fs::create_directory_symlink(kBuild / "data", "data");
@@ -97,13 +68,10 @@ class Program : public ::testing::TestWithParam<ProgramCase> {
 TEST_P(Program, Runs) {
   const ProgramCase& c = GetParam();
   LayOut(c.data);
-  std::string command = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout 60 '" +
-                        (kBuild / "zarnith").string() + "' " + c.args +
-                        " >stdout.txt 2>stderr.txt";
-  int status = std::system(command.c_str());
-  ASSERT_TRUE(WIFEXITED(status));
-  std::string err = ReadFile("stderr.txt");
-  EXPECT_EQ(WEXITSTATUS(status), c.exit_code) << err;
+  ProgramEnd end = RunProgram(c.args);
+  ASSERT_TRUE(WIFEXITED(end.status));
+  const std::string& err = end.error;
+  EXPECT_EQ(WEXITSTATUS(end.status), c.exit_code) << err;
   if (*c.error) {
     EXPECT_THAT(err, HasSubstr(c.error));
   }
@@ -131,13 +99,20 @@ INSTANTIATE_TEST_SUITE_P(
                     "Failed to load level test/nope.lev\n",
                     "ENGINE: Failed to load level test/nope.lev"},
         ProgramCase{"NoPackage", Data::kNone, "-windowed -level test/ends.lev", 1,
-                    "The engine could not be started\n", nullptr},
+                    "data.bin: cannot be opened (No such file or directory)\n", nullptr},
         ProgramCase{"BrokenScriptLibrary", Data::kBrokenScripts,
                     "-windowed -realfs -level test/ends.lev", 1, "stdlib.lua error: ", nullptr},
         ProgramCase{"NoScriptLibrary", Data::kNone, "-windowed -realfs -level test/ends.lev", 1,
                     "Failed to open stdlib.lua\n", nullptr},
         ProgramCase{"BadWidth", Data::kNone, "-windowed -width 12x -height 10", 1,
-                    "Invalid -width '12x'", nullptr}),
+                    "Invalid -width '12x'", nullptr},
+        ProgramCase{"NegativeWidth", Data::kNone, "-windowed -width -5 -height 10", 1,
+                    "Invalid -width '-5'", nullptr},
+        ProgramCase{"LvarNotANumber", Data::kPackage, "-windowed -level test/ends.lev -lvar x=abc",
+                    1, "Invalid -lvar 'x=abc'", nullptr},
+        ProgramCase{"GvarOutOfRange", Data::kPackage,
+                    "-windowed -level test/ends.lev -gvar y=4294967296", 1,
+                    "Invalid -gvar 'y=4294967296'", nullptr}),
     [](const ::testing::TestParamInfo<ProgramCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
