@@ -112,6 +112,14 @@ void LayOut(Via via, const std::map<std::string, std::string>& own) {
   }
 }
 
+auto BothFileSystems() { return ::testing::Values(Via::kDirectory, Via::kPackage); }
+
+// "<damage><file system>" for a case of a table run through both file systems.
+template <class Damage>
+std::string DamageAndVia(const ::testing::TestParamInfo<std::tuple<Damage, Via>>& info) {
+  return std::string(std::get<0>(info.param).name) + ViaName(std::get<1>(info.param));
+}
+
 std::string Args(Via via, const std::string& args) {
   return std::string("-windowed -nosound ") + (via == Via::kDirectory ? "-realfs " : "") + args;
 }
@@ -178,12 +186,8 @@ TEST_P(DamagedLevel, IsRefusedInOneLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Headless, DamagedLevel,
-                         ::testing::Combine(::testing::ValuesIn(kLevelDamages),
-                                            ::testing::Values(Via::kDirectory, Via::kPackage)),
-                         [](const auto& info) {
-                           return std::string(std::get<0>(info.param).name) +
-                                  ViaName(std::get<1>(info.param));
-                         });
+                         ::testing::Combine(::testing::ValuesIn(kLevelDamages), BothFileSystems()),
+                         DamageAndVia<LevelDamage>);
 
 // The same file intact plays to its end: the refusals above come from the damage alone.
 TEST(IntactLevel, PlaysThroughBothFileSystems) {
@@ -240,12 +244,8 @@ TEST_P(DamagedCatalogue, StopsTheProgramInOneLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Headless, DamagedCatalogue,
-                         ::testing::Combine(::testing::ValuesIn(kCatalogueDamages),
-                                            ::testing::Values(Via::kDirectory, Via::kPackage)),
-                         [](const auto& info) {
-                           return std::string(std::get<0>(info.param).name) +
-                                  ViaName(std::get<1>(info.param));
-                         });
+                         ::testing::Combine(::testing::ValuesIn(kCatalogueDamages), BothFileSystems()),
+                         DamageAndVia<TextDamage>);
 
 // ---- the package file and its index ----------------------------------------------------------
 
