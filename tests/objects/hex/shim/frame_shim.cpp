@@ -3,11 +3,20 @@
 //   ZN_SHIM_SHOT_FRAME=N[,N...], ZN_SHIM_SHOT=path.png
 //                                                 saves frame N as a PNG ("%ld" in the path
 //                                                 stands for the frame number)
-//   ZN_SHIM_PRESS=S@M[,S@M...]                   holds the key of SDL scancode S down from frame M on
+//   ZN_SHIM_PRESS=S@M[-N][,S@M[-N]...]           holds the key of SDL scancode S down from frame M
+//                                                 on (up to frame N, not included)
+//   ZN_SHIM_CLOCK=1                              SDL's clock stands still but for the program's
+//                                                 own waits, which pass at once: the game then
+//                                                 steps exactly once per frame, however slowly it
+//                                                 draws, so frame numbers are step numbers
+//   ZN_SHIM_TRACE=path                           appends "frame path" to the file for every
+//                                                 level file (".lev") the program opens
 #include <SDL.h>
 #include <SDL_image.h>
 #include <GL/gl.h>
 #include <dlfcn.h>
+
+#include <atomic>
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +26,30 @@
 namespace {
 
 long frames = 0;
+std::atomic<Uint32> fake_ticks{0};
+
+bool FakeClock() {
+  static const bool on = [] {
+    const char* v = std::getenv("ZN_SHIM_CLOCK");
+    return v && std::strcmp(v, "1") == 0;
+  }();
+  return on;
+}
+
+// Whether one "S@M[-N]" entry holds `key` at `frame`; `p` moves past the entry.
+bool Holds(const char*& p, long frame, long& key) {
+  char* end = nullptr;
+  key = std::strtol(p, &end, 10);
+  if (*end != '@') {
+    p = "";
+    return false;
+  }
+  const long from = std::strtol(end + 1, &end, 10);
+  long to = -1;
+  if (*end == '-') to = std::strtol(end + 1, &end, 10);
+  p = *end == ',' ? end + 1 : "";
+  return frame >= from && (to < 0 || frame < to);
+}
 
 // Whether `frame` is one of the comma-separated numbers of the variable.
 bool Listed(const char* name, long frame) {
@@ -78,17 +111,43 @@ const Uint8* SDL_GetKeyboardState(int* numkeys) {
   if (state) std::memcpy(keys, state, static_cast<size_t>(count));
   if (const char* press = std::getenv("ZN_SHIM_PRESS")) {
     for (const char* p = press; *p;) {
-      char* end = nullptr;
-      const long key = std::strtol(p, &end, 10);
-      if (*end != '@') break;
-      const long from = std::strtol(end + 1, &end, 10);
-      if (key >= 0 && key < SDL_NUM_SCANCODES && frames >= from) keys[key] = 1;
-      p = *end == ',' ? end + 1 : end;
-      if (*end != ',') break;
+      long key = -1;
+      if (Holds(p, frames, key) && key >= 0 && key < SDL_NUM_SCANCODES) keys[key] = 1;
     }
   }
   if (numkeys) *numkeys = SDL_NUM_SCANCODES;
   return keys;
+}
+
+Uint32 SDL_GetTicks(void) {
+  using Get = Uint32 (*)(void);
+  static Get real = reinterpret_cast<Get>(dlsym(RTLD_NEXT, "SDL_GetTicks"));
+  if (FakeClock()) return fake_ticks.load();
+  return real ? real() : 0;
+}
+
+void SDL_Delay(Uint32 ms) {
+  using Delay = void (*)(Uint32);
+  static Delay real = reinterpret_cast<Delay>(dlsym(RTLD_NEXT, "SDL_Delay"));
+  if (FakeClock()) {
+    fake_ticks += ms;
+    return;
+  }
+  if (real) real(ms);
+}
+
+FILE* fopen(const char* path, const char* mode) {
+  using Open = FILE* (*)(const char*, const char*);
+  static Open real = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "fopen"));
+  const char* trace = std::getenv("ZN_SHIM_TRACE");
+  const size_t n = path ? std::strlen(path) : 0;
+  if (trace && n > 4 && std::strcmp(path + n - 4, ".lev") == 0) {
+    if (FILE* log = real(trace, "a")) {
+      std::fprintf(log, "%ld %s\n", frames, path);
+      std::fclose(log);
+    }
+  }
+  return real(path, mode);
 }
 
 }
