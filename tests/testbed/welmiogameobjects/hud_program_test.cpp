@@ -61,7 +61,8 @@ TEST(HudLevelProgram, RunsBesideAGameLevel) {
       "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LD_PRELOAD='" ZN_FRAME_SHIM
       "' ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0 ZN_SHIM_SHOT='" + shot +
       "' ZN_SHIM_SHOT_FRAME=45 timeout 120 '" + (kBuild / "zarnith").string() +
-      "' -windowed -realfs -level test/hud_beside.lev 'data/levels/platformer/hud.lev|hud'"
+      "' -windowed -realfs -level 'test/hud_beside.lev|main' 'data/levels/platformer/hud.lev|hud'"
+      " -gvar n_lives=3"
       " >stdout.txt 2>stderr.txt";
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status));
@@ -72,7 +73,7 @@ TEST(HudLevelProgram, RunsBesideAGameLevel) {
   ASSERT_NE(image, nullptr) << shot;
   ASSERT_EQ(image->w, 800);
   ASSERT_EQ(image->h, 450);
-  const auto magenta = [](int r, int g, int b) { return r > 200 && g < 60 && b > 200; };
+  const auto gold = [](int r, int g, int b) { return r > 200 && g > 120 && b < 120; };
   const auto yellow = [](int r, int g, int b) { return r > 200 && g > 200 && b < 160; };
   const auto white = [](int r, int g, int b) { return r > 200 && g > 200 && b > 200; };
   const auto red = [](int r, int g, int b) { return r > 150 && g < 90 && b < 110; };
@@ -81,10 +82,10 @@ TEST(HudLevelProgram, RunsBesideAGameLevel) {
   EXPECT_EQ(CountPixels(image, 195, 15, 300, 45, red), 0);
   // The count of 42 hangs from the top right corner.
   EXPECT_GT(CountPixels(image, 720, 8, 785, 40, yellow), 50);
-  // The lives label has slid in below it.
+  // The lives label, which counts the lives of the level named "main", has slid in below it.
   EXPECT_GT(CountPixels(image, 680, 50, 790, 80, white), 20);
-  // The clear title fills the middle.
-  EXPECT_GT(CountPixels(image, 300, 120, 500, 220, magenta), 2000);
+  // The clear title's gold letters across the middle.
+  EXPECT_GT(CountPixels(image, 300, 120, 500, 220, gold), 1000);
   SDL_FreeSurface(image);
 }
 

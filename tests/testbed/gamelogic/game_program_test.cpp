@@ -1,0 +1,154 @@
+// The platformer as a player meets it: the real program, started on the build tree's data from
+// its first screen, with keys held at fixed frames by the frame shim, whose clock makes exactly
+// one step per frame so the same keys always play the same game. The shim records every level
+// file the program opens; frames taken on the way are kept in the build tree for a person to
+// look at.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace Zarnith {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kBuild = ZN_TEST_BINARY_DIR;
+
+// SDL scancodes.
+constexpr int kReturn = 40, kEscape = 41, kRight = 79, kDown = 81, kUp = 82, kZ = 29, kP = 19;
+
+// Frames of the way in: the platformer key on the hex screen, then Return on the title and on
+// the hub; the chosen vision opens at frame 217.
+constexpr long kVision = 218;
+
+struct Keys {
+  std::string spec;
+  Keys& Hold(int key, long from, long to) {
+    spec += (spec.empty() ? "" : ",") + std::to_string(key) + "@" + std::to_string(from) + "-" +
+            std::to_string(to);
+    return *this;
+  }
+  Keys& Press(int key, long at) { return Hold(key, at, at + 5); }
+  // Program start, the platformer key, start on the title, enter the chosen vision in the hub.
+  static Keys IntoVision() { return Keys().Press(kP, 30).Press(kReturn, 100).Press(kReturn, 200); }
+};
+
+struct Outcome {
+  int exit_code = -1;
+  std::string errors;
+  std::vector<std::string> levels;  // the level files opened, in order
+};
+
+// Runs the program in the working directory (where it keeps "profile.dat") and saves the
+// listed frames as artifacts/<name>.png.
+Outcome Play(const Keys& keys, const std::map<long, std::string>& shots, const std::string& args = "") {
+  if (!fs::exists("data")) fs::create_directory_symlink(kBuild / "data", "data");
+  if (!fs::exists("internaldata")) fs::create_directory_symlink(kBuild / "internaldata", "internaldata");
+  fs::remove("trace.txt");
+  std::string frames;
+  for (const auto& [frame, name] : shots) frames += (frames.empty() ? "" : ",") + std::to_string(frame);
+  const std::string command =
+      "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LD_PRELOAD='" ZN_FRAME_SHIM
+      "' ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0 ZN_SHIM_CLOCK=1 ZN_SHIM_TRACE=trace.txt"
+      " ZN_SHIM_SHOT=frame%ld.png ZN_SHIM_SHOT_FRAME=" + frames + " ZN_SHIM_PRESS=" + keys.spec +
+      " timeout 600 '" + (kBuild / "zarnith").string() + "' -windowed -realfs " + args +
+      " >stdout.txt 2>stderr.txt";
+  Outcome out;
+  const int status = std::system(command.c_str());
+  if (WIFEXITED(status)) out.exit_code = WEXITSTATUS(status);
+  std::ifstream err("stderr.txt");
+  out.errors.assign(std::istreambuf_iterator<char>(err), {});
+  std::ifstream trace("trace.txt");
+  for (std::string line; std::getline(trace, line);) {
+    std::istringstream fields(line);
+    long frame = 0;
+    std::string path;
+    if (fields >> frame >> path) out.levels.push_back(path);
+  }
+  fs::create_directories(kBuild / "artifacts");
+  for (const auto& [frame, name] : shots) {
+    const fs::path shot = "frame" + std::to_string(frame) + ".png";
+    EXPECT_TRUE(fs::exists(shot)) << name;
+    if (fs::exists(shot)) fs::copy_file(shot, kBuild / "artifacts" / (name + ".png"), fs::copy_options::overwrite_existing);
+  }
+  return out;
+}
+
+const std::string kHex = "data/levels/hex/main.lev", kFlow = "data/levels/platformer/flow.lev",
+                  kTitle = "data/levels/title.lev", kHub = "data/levels/hub.lev",
+                  kHud = "data/levels/vision1.hud.lev", kGameOver = "data/levels/gameover.lev";
+
+// The way in, through the flow level before each screen, up to the chosen vision and its HUD.
+std::vector<std::string> WayInto(const std::string& vision) {
+  return {kHex, kFlow, kTitle, kFlow, kHub, kFlow, vision, kHud};
+}
+
+std::vector<std::string> Then(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// Clearing the first vision opens the second and is saved: the next run of the program, which
+// starts from the hub's choice of the first open vision not yet cleared, enters the second.
+TEST(PlatformerProgram, ClearedVisionIsSavedAndOpensTheNext) {
+  const long v = kVision;
+  Keys clear = Keys::IntoVision();
+  clear.Hold(kRight, v + 30, v + 1200)
+      .Hold(kZ, v + 250, v + 270)    // over the first pit
+      .Hold(kZ, v + 335, v + 350)    // over the walking enemy
+      .Hold(kZ, v + 703, v + 720)    // over the second pit
+      .Hold(kUp, v + 1205, v + 1400)  // in the exit
+      .Press(kEscape, v + 1560)       // hub -> title
+      .Press(kEscape, v + 1680);      // title -> the program ends
+  const Outcome first = Play(clear, {{90, "platformer_title"}, {190, "platformer_hub"},
+                                     {v + 600, "platformer_vision1"}, {v + 1260, "platformer_vision1_clear"},
+                                     {v + 1500, "platformer_hub_after_clear"}});
+  EXPECT_EQ(first.exit_code, 0) << first.errors;
+  EXPECT_EQ(first.levels, Then(WayInto("data/levels/vision1.lev"), {kFlow, kHub, kFlow, kTitle, kFlow}));
+  EXPECT_TRUE(fs::exists("profile.dat"));
+
+  Keys second = Keys::IntoVision();
+  second.Press(kEscape, v + 110)  // pause
+      .Press(kDown, v + 140)
+      .Press(kReturn, v + 170)  // leave to the hub
+      .Press(kEscape, v + 280)
+      .Press(kEscape, v + 400);
+  const Outcome next = Play(second, {{v + 100, "platformer_vision2"}, {v + 160, "platformer_pause"}});
+  EXPECT_EQ(next.exit_code, 0) << next.errors;
+  EXPECT_EQ(next.levels, Then(WayInto("data/levels/vision2.lev"), {kFlow, kHub, kFlow, kTitle, kFlow}));
+}
+
+// Walking into the first pit again and again spends the three lives and the last one: the game
+// over screen, then the hub with new lives.
+TEST(PlatformerProgram, LosingEveryLifeEndsOnTheGameOverScreen) {
+  const long v = kVision;
+  Keys fall = Keys::IntoVision();
+  fall.Hold(kRight, v + 30, v + 1710).Press(kReturn, v + 1880).Press(kEscape, v + 2080).Press(kEscape, v + 2200);
+  const Outcome out = Play(fall, {{v + 1780, "platformer_gameover"}});
+  EXPECT_EQ(out.exit_code, 0) << out.errors;
+  EXPECT_EQ(out.levels, Then(WayInto("data/levels/vision1.lev"), {kFlow, kGameOver, kFlow, kHub, kFlow, kTitle, kFlow}));
+  // Nothing was cleared, so nothing was saved.
+  EXPECT_FALSE(fs::exists("profile.dat"));
+}
+
+// The third vision, opened only by clearing the second, run on its own beside the HUD; leaving it
+// through the pause menu ends the run.
+TEST(PlatformerProgram, ThirdVisionRunsAndIsLeftFromThePauseMenu) {
+  Keys leave;
+  leave.Hold(kRight, 20, 100).Press(kEscape, 200).Press(kDown, 230).Press(kReturn, 260);
+  const Outcome out = Play(leave, {{150, "platformer_vision3"}},
+                           "-level 'data/levels/vision3.lev|main' 'data/levels/vision1.hud.lev|hud' -gvar n_lives=3");
+  EXPECT_EQ(out.exit_code, 0) << out.errors;
+  EXPECT_EQ(out.levels, (std::vector<std::string>{"data/levels/vision3.lev", kHud}));
+}
+
+}  // namespace
+}  // namespace Zarnith
