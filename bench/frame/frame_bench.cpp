@@ -8,7 +8,8 @@
 // To add a level: add one line to kLevels below, the level's path in the package and, for a
 // level played beside a HUD level, the HUD level's path (it is loaded under the name "hud" and
 // drawn after the level, as the game flow plays them); "" for none. The benchmark takes its name
-// from the level's path.
+// from the level's path; its "step/" twin times one fixed step of the level and its HUD alone,
+// with nothing drawn.
 #include <GL/gl.h>
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -37,6 +38,9 @@ struct LevelCase {
 
 const LevelCase kLevels[] = {
     {"data/levels/hex/main.lev", ""},
+    {"data/levels/vision1.lev", "data/levels/vision1.hud.lev"},
+    {"data/levels/vision2.lev", "data/levels/vision1.hud.lev"},
+    {"data/levels/vision3.lev", "data/levels/vision1.hud.lev"},
 };
 
 constexpr int kWidth = 800, kHeight = 450;
@@ -88,7 +92,9 @@ struct Game {
 
   // The levels of one case, loaded and sorted as the level chain does; the played one.
   Level* Load(const LevelCase& c) {
-    Level* level = engine->LoadLevel(c.path, nullptr, nullptr);
+    // Beside a HUD the played level is "main", the name the HUD reads its counters from.
+    Level* level = *c.hud ? engine->LoadLevelNamed(c.path, "main", nullptr, nullptr)
+                          : engine->LoadLevel(c.path, nullptr, nullptr);
     if (!level) return nullptr;
     level->SetOrderNumber(0);
     if (*c.hud) {
@@ -146,9 +152,42 @@ void BM_LevelFrame(benchmark::State& state, LevelCase c) {
   g.engine->UnloadAllLevels();
 }
 
+// One fixed step of the level and its HUD, with nothing drawn: the simulation's share of a frame.
+void BM_LevelStep(benchmark::State& state, LevelCase c) {
+  Game& g = GetGame();
+  Level* level = g.Load(c);
+  if (!level) {
+    state.SkipWithError("the level could not be loaded");
+    g.engine->UnloadAllLevels();
+    return;
+  }
+  double seconds = 0;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    g.engine->Process(true, true);
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (level->GetState() != 0) {
+      state.PauseTiming();
+      g.engine->UnloadAllLevels();
+      level = g.Load(c);
+      state.ResumeTiming();
+      if (!level) {
+        state.SkipWithError("the level could not be loaded again");
+        break;
+      }
+    }
+  }
+  state.counters["budget"] = benchmark::Counter(seconds / kBudget, benchmark::Counter::kAvgIterations);
+  g.engine->UnloadAllLevels();
+}
+
 const bool registered = [] {
-  for (const LevelCase& c : kLevels)
+  for (const LevelCase& c : kLevels) {
     benchmark::RegisterBenchmark(c.path, BM_LevelFrame, c)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark((std::string("step/") + c.path).c_str(), BM_LevelStep, c)
+        ->Unit(benchmark::kMicrosecond)
+        ->UseRealTime();
+  }
   return true;
 }();
 
