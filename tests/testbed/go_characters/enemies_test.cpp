@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/collision/world.h"
 #include "engine/data/dictionary.h"
+#include "engine/level/level.h"
+#include "tests/testbed/basicgameobjects/player_doubles.h"
 #include "tests/testbed/go_characters/enemy_support.h"
 
 namespace Zarnith {
@@ -17,6 +20,35 @@ constexpr uint32_t kThrown = InflableThrowableMoo::STATE_THROWN;
 
 // A floor from x -10 to 10 between two walls.
 std::pair<int, std::string> Box() { return Polyline(1, {{-10, 10}, {-10, 0}, {10, 0}, {10, 10}}); }
+
+// Answers "moo" without being an enemy of any kind.
+std::pair<int, std::string> FakeMooAt(float x, float y) {
+  return {FakeMooDouble::kTypeId, "{\"pos\": " + Point(x, y) + "}"};
+}
+
+// A static ghost sphere of an enemy's size that no object owns, in the level's world while it
+// lives (when wanted).
+class StrayBody {
+ public:
+  StrayBody(Level* level, const znVector2& at, bool wanted)
+      : body_(nullptr, 4, 0, at), sphere_(&body_, GOInflableThrowableMoo::kRadius), item_(&sphere_) {
+    if (!wanted) return;
+    world_ = level->GetWorld(0);
+    at_ = world_->Add(&item_);
+  }
+  ~StrayBody() {
+    if (world_) world_->Delete(at_);
+  }
+  StrayBody(const StrayBody&) = delete;
+  StrayBody& operator=(const StrayBody&) = delete;
+
+ private:
+  Physical body_;
+  CSSphere sphere_;
+  CSWrapper item_;
+  World* world_ = nullptr;
+  World::Position at_;
+};
 
 // The scene: a walking enemy set on the floor walks right at once, is stopped by the wall,
 // turns after half a second against it, walks the floor's length and turns at the other wall.
@@ -84,33 +116,51 @@ TEST_F(EnemyGame, ThrownEnemyBurstsOnceItsLifetimeIsExceeded) {
 
 struct WallCase {
   const char* what;
-  uint32_t mask;
+  // Across the flight at x 5; id 0: a ghost body that no object owns.
+  std::pair<int, std::string> wall;
   bool bursts;
+  bool reflected;
 };
 
-class ThrownAtAWall : public EnemyGame, public ::testing::WithParamInterface<WallCase> {};
+class ThrownAtAWall : public EnemyGame, public ::testing::WithParamInterface<WallCase> {
+ protected:
+  ThrownAtAWall() { fx.AddFactory(new DoublesFactory); }
+};
 
 // A solid wall that also reflects sends the enemy back the way it came, the same step it is met.
+// What only claims to be an enemy, and a body without an object, are flown through.
 TEST_P(ThrownAtAWall, BouncesOffReflectingBodiesOnly) {
   const WallCase& c = GetParam();
-  Start({Polyline(c.mask, {{5, 90}, {5, 110}}), Walker(0, 100)});
+  std::vector<std::pair<int, std::string>> objects{Walker(0, 100)};
+  if (c.wall.first) objects.insert(objects.begin(), c.wall);
+  Start(objects);
+  StrayBody stray(level, znVector2(5, 100), c.wall.first == 0);
   GOWalkingMoo* moo = Nth<GOWalkingMoo>(0);
   OwnerDouble owner;
   Throw(moo, owner, {20, 0});
   fx.StepFor(0.5f);
   EXPECT_EQ(moo->GetImmediateState(), c.bursts ? kDestroyed : kThrown);
-  if (!c.bursts) {
+  if (c.reflected) {
     EXPECT_EQ(moo->throw_dir_, znVector2(-20, 0));
     EXPECT_TRUE(moo->was_reflected);
     EXPECT_LT(moo->Body().pos.x, 0);
     EXPECT_EQ(fx.PlayedSounds(level), std::vector<std::string>{"data/sound/moo_inflate.wav"});
+  } else if (!c.bursts) {
+    EXPECT_EQ(moo->throw_dir_, znVector2(20, 0));
+    EXPECT_FALSE(moo->was_reflected);
+    EXPECT_GT(moo->Body().pos.x, 8);
+    EXPECT_EQ(Explosions(), 0u);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Enemy, ThrownAtAWall,
-                         ::testing::Values(WallCase{"solid", 1, true}, WallCase{"solid_reflecting", 0x11, false},
-                                           WallCase{"reflecting", 0x10, false}),
-                         [](const ::testing::TestParamInfo<WallCase>& i) { return std::string(i.param.what); });
+INSTANTIATE_TEST_SUITE_P(
+    Enemy, ThrownAtAWall,
+    ::testing::Values(WallCase{"solid", Polyline(1, {{5, 90}, {5, 110}}), true, false},
+                      WallCase{"solid_reflecting", Polyline(0x11, {{5, 90}, {5, 110}}), false, true},
+                      WallCase{"reflecting", Polyline(0x10, {{5, 90}, {5, 110}}), false, true},
+                      WallCase{"says_moo_but_is_none", FakeMooAt(5, 100), false, false},
+                      WallCase{"body_of_no_object", {0, ""}, false, false}),
+    [](const ::testing::TestParamInfo<WallCase>& i) { return std::string(i.param.what); });
 
 // Not a trap where it burst: the body of an enemy that stays destroyed leaves the world.
 TEST_F(EnemyGame, DestroyedEnemyLeavesNoBodyBehind) {
@@ -132,33 +182,53 @@ TEST_F(EnemyGame, DestroyedEnemyLeavesNoBodyBehind) {
 
 struct CarriedIntoCase {
   const char* what;
+  // Where the carrier holds the enemy; id 0: a ghost body that no object owns.
   std::pair<int, std::string> other;
+  bool bursts;
   bool other_destroyed;
 };
 
-class CarriedInto : public EnemyGame, public ::testing::WithParamInterface<CarriedIntoCase> {};
+class CarriedInto : public EnemyGame, public ::testing::WithParamInterface<CarriedIntoCase> {
+ protected:
+  CarriedInto() { fx.AddFactory(new DoublesFactory); }
+};
 
-// The carrier holds its pivot over the other enemy, so the carried one is pulled onto it.
+// The carrier holds its pivot over the other enemy, so the carried one is pulled onto it. What
+// only claims to be an enemy, and a body without an object, are held against unharmed.
 TEST_P(CarriedInto, CarriedEnemyBurstsOnAnotherMoo) {
   const CarriedIntoCase& c = GetParam();
-  Start({Box(), Walker(-5, 1.25f), c.other});
+  std::vector<std::pair<int, std::string>> objects{Box(), Walker(-5, 1.25f)};
+  if (c.other.first) objects.push_back(c.other);
+  Start(objects);
+  StrayBody stray(level, znVector2(5, 1.25f), c.other.first == 0);
   GOWalkingMoo* carried = Nth<GOWalkingMoo>(0);
-  GOCharacter* other = fx.Objects<GOCharacter>(level).at(1);
+  const std::vector<GOCharacter*> characters = fx.Objects<GOCharacter>(level);
   OwnerDouble owner;
   owner.centre = znVector2(5, -10);
   owner.pivot = znVector2(5, 1.25f - 1.25f);
   ASSERT_TRUE(carried->HitWB(&owner, {1, 0}));
   fx.StepFor(0.5f);
-  EXPECT_EQ(carried->GetImmediateState(), kDestroyed);
-  EXPECT_EQ(owner.lost, std::vector<IMoo*>{carried});
-  EXPECT_TRUE(other->Is("moo"));
-  EXPECT_EQ(other->Is("enemy"), !c.other_destroyed);
+  if (c.bursts) {
+    EXPECT_EQ(carried->GetImmediateState(), kDestroyed);
+    EXPECT_EQ(owner.lost, std::vector<IMoo*>{carried});
+  } else {
+    EXPECT_EQ(carried->GetImmediateState(), InflableThrowableMoo::STATE_INFLATED);
+    EXPECT_TRUE(owner.lost.empty());
+    EXPECT_EQ(Explosions(), 0u);
+    EXPECT_LT((carried->Body().pos - znVector2(5, 1.25f)).Length(), 0.1f) << "held over it";
+  }
+  if (characters.size() > 1) {
+    EXPECT_TRUE(characters[1]->Is("moo"));
+    EXPECT_EQ(characters[1]->Is("enemy"), !c.other_destroyed);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Enemy, CarriedInto,
-    ::testing::Values(CarriedIntoCase{"walker", Walker(5, 1.25f), true},
-                      CarriedIntoCase{"spiker", {GOSpiker::kTypeId, "{\"base\": " + Point(5, 1.25f) + "}"}, false}),
+    ::testing::Values(CarriedIntoCase{"walker", Walker(5, 1.25f), true, true},
+                      CarriedIntoCase{"spiker", {GOSpiker::kTypeId, "{\"base\": " + Point(5, 1.25f) + "}"}, true, false},
+                      CarriedIntoCase{"says_moo_but_is_none", FakeMooAt(5, 1.25f), false, false},
+                      CarriedIntoCase{"body_of_no_object", {0, ""}, false, false}),
     [](const ::testing::TestParamInfo<CarriedIntoCase>& i) { return std::string(i.param.what); });
 
 struct RespawnCase {
