@@ -106,6 +106,10 @@ void GOPolyPath::CleanUp() {
 
 void GOPolyPath::InitGO() {
   GOPolylineBase::InitGO();
+  // The first velocity starts from where the carrier has the path now: one made outside a level
+  // missed the load-time update, and one loaded before its carrier read no offset then.
+  GOPolylineBase::Update(0);
+  old_pos_ = PublishedPos(cur_time_);
   RegisterName();
 }
 

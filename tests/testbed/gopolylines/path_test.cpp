@@ -208,23 +208,47 @@ TEST_F(PathTest, NoTimeGivesNoVelocity) {
 }
 
 // Made outside a level (as a script makes it), the path misses the load-time update; its
-// first velocity is still its own motion, not the jump to its displaced frame.
+// first velocity is still its own motion (and its carrier's), not the jump to its displaced or
+// carried frame.
 TEST_F(PathTest, ObjectMadeOutsideTheLevelStartsWithoutAJump) {
-  auto path = Make<GOPolyPath>(PolylineJson(
-      kUnitSquare, R"({"name": "p", "move_time_": 4, "absolute": true, "pos_offset_": {"x": 100, "y": 50}})"));
-  ASSERT_TRUE(path);
-  GOPolyPath* p = path.release();
-  p->layer = 0;
-  level_->AddObject(p, 0, -1);
-  level_->ProcessLists();
-  Step();
-  EXPECT_NEAR(Velocity("p").x, 0, 1e-3f);
-  EXPECT_NEAR(Velocity("p").y, 1, 1e-3f);
-  EXPECT_NEAR(Published("p").y, 50 + 1.0f / 60, 1e-4f);
-  // It entered the level's functions when it entered the level.
-  const znVector2 ahead = level_->ComputeFunc("p", 1);
-  EXPECT_NEAR(ahead.x, -1.0f / 60, 1e-4f);
-  EXPECT_NEAR(ahead.y, 1, 1e-4f);
+  const struct {
+    const char* what;
+    const char* extra;
+    bool carried;
+    znVector2 frame;  // where its start is published, less the carrier's offset
+    znVector2 vel;
+  } cases[] = {
+      {"displaced", R"({"name": "p", "move_time_": 4, "absolute": true, "pos_offset_": {"x": 100, "y": 50}})",
+       false, {101, 50}, {0, 1}},
+      {"carried", R"({"name": "p", "pos_var": "carrier", "move_time_": 4})", true, {0, 0}, {0, 1 - 2}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    level_ = std::make_unique<Level>(nullptr, 1, nullptr, nullptr);
+    if (c.carried) {
+      // Far off to the right, half a second into its run down at 2 units/s.
+      ASSERT_TRUE(Place<GOPolyPath>(PolylineJson(
+          {{0, 0, 0}, {0, 10, 0}, {0, 0, 0}},
+          R"({"name": "carrier", "move_time_": 10, "pos_offset_": {"x": 40, "y": 0}})")));
+      Steps(30);
+    }
+    auto path = Make<GOPolyPath>(PolylineJson(kUnitSquare, c.extra));
+    ASSERT_TRUE(path);
+    GOPolyPath* p = path.release();
+    p->layer = 0;
+    level_->AddObject(p, 0, -1);
+    level_->ProcessLists();
+    Step();
+    EXPECT_NEAR(Velocity("p").x, c.vel.x, 1e-3f);
+    EXPECT_NEAR(Velocity("p").y, c.vel.y, 1e-3f);
+    const znVector2 carrier = c.carried ? Published("carrier") : znVector2(0, 0);
+    EXPECT_NEAR(Published("p").x, c.frame.x + carrier.x, 1e-4f);
+    EXPECT_NEAR(Published("p").y, c.frame.y + carrier.y + 1.0f / 60, 1e-4f);
+    // It entered the level's functions when it entered the level.
+    const znVector2 ahead = level_->ComputeFunc("p", 1);
+    EXPECT_NEAR(ahead.x, -1.0f / 60, 1e-4f);
+    EXPECT_NEAR(ahead.y, 1, 1e-4f);
+  }
 }
 
 TEST_F(PathTest, LevelFunctionOfItsName) {
