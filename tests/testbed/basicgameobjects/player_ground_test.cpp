@@ -78,10 +78,13 @@ TEST_F(PlayerGround, LandingClampsTheSpeedAndBrakes) {
     player->cs.phys.vel = znVector2(c.vx, 0);
     std::vector<float> vx, cam;
     std::vector<bool> midair;
-    fx.Step(60, KeyScript(), [&](int) {
+    fx.Step(60, KeyScript(), [&](int i) {
       vx.push_back(player->cs.phys.vel.x);
       midair.push_back(player->midair);
       cam.push_back(level->GetVariableF("cam_midair"));
+      // The camera is sent where the step left the body, falling, landing and braking alike.
+      EXPECT_EQ(level->GetVariableF("camtgt_x"), player->cs.phys.pos.x) << "step " << i;
+      EXPECT_EQ(level->GetVariableF("camtgt_y"), player->cs.phys.pos.y) << "step " << i;
     });
     size_t land = 0;
     while (land < midair.size() && midair[land]) ++land;
