@@ -1,7 +1,6 @@
 #include "testbed/basicgameobjects/player.h"
 
 #include <cmath>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -10,48 +9,28 @@
 #include "engine/level/level.h"
 #include "engine/object/notifications.h"
 #include "engine/render/renderer.h"
-#include "engine/sound/sound.h"
 #include "engine/util/random.h"
 
 namespace Zarnith {
 
-const AnimTable kPlayerAnimTable = {
-    {0, 1, 2, 2, 3, 4, 5},
-    {8, 72, 0, 200, 54, 24, 12},
-    {-1, -1, -1, 39, -1, 15, -1},
-    {0, 0, 0, 0, 5, 0, 0},
-};
+const AnimTable kPlayerAnimTable = MakeAnimTable(72, 39);
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
 constexpr float kBulletRange = 6.0f;
 constexpr float kBulletHalfTime = 0.1f;
 constexpr float kCarryHeight = 1.5f;
 constexpr float kThrowSpeed = 20.0f;
 constexpr float kCasterRadius = 1.25f;
-constexpr float kRadius = 1.5f;
 
 }  // namespace
 
 // ---- jump record ----------------------------------------------------------------------------
 
 void GOPlayerCharacter::JumpInfo::SetState(uint32_t s) {
-  if (s == state) return;
-  if (owner && !disable_sounds) {
-    if (s == kGrounded) PlaySound(owner, PlayerSounds::kLand);
-    if (s == kHover)
-      if (Level* level = owner->Lev()) hover_channel = level->Play(PlayerSounds::kHover, true, -1.0f, 0.0f);
-  }
-  if (state == kHover) StopHoverSound();
-  state = s;
-  t = 0;
-}
-
-void GOPlayerCharacter::JumpInfo::StopHoverSound() {
-  if (hover_channel && owner && owner->Lev())
-    if (SoundEngine* sound = owner->Lev()->GetSoundEngine()) sound->Stop(hover_channel);
-  hover_channel = nullptr;
+  if (!JumpRecord::SetState(s) || s != kHover || !owner || disable_sounds) return;
+  if (auto* level = static_cast<Level*>(owner->GetLevel()))
+    hover_channel = level->Play(PlayerSounds::kHover, true, -1.0f, 0.0f);
 }
 
 // ---- life cycle -----------------------------------------------------------------------------
@@ -250,7 +229,7 @@ void GOPlayerCharacter::ProcessWindBullet(float dt) {
       break;
     case kThrowing:
       if (wbi.t <= 0.1f) {
-        const float a = (1 - wbi.t / 0.1f) * kPi / 2;
+        const float a = (1 - wbi.t / 0.1f) * PI / 2;
         const float x = kCarryHeight * std::cos(a);
         wbi.moo_infl_vect = znVector2(wbi.throw_dir ? x : -x, kCarryHeight * std::sin(a));
       } else {
@@ -273,7 +252,7 @@ void GOPlayerCharacter::FlyBullet() {
   }
   const float k = wbi.t / kBulletHalfTime;
   const znVector2 base = k <= 1 ? wbi.fired_from : Body().pos;
-  wbi.pos = base + (wbi.fired_to - base) * std::sin(k * kPi / 2);
+  wbi.pos = base + (wbi.fired_to - base) * std::sin(k * PI / 2);
 
   PHSphere probe(nullptr, kMaskGhost, 1.0f, wbi.pos, 0.3f, 0.05f);
   CSWrapper wrapped(&probe);
@@ -415,7 +394,7 @@ void GOPlayerCharacter::Render(Renderer* r) {
     r->Triangle(centre, bottom, right);
   }
   if (!Visible()) return;
-  DrawModel(r, FacingAngle(2 * kPi, kPi, 1.5f * kPi));
+  DrawModel(r, FacingAngle(2 * PI, PI, 1.5f * PI));
 }
 
 // ---- services -------------------------------------------------------------------------------

@@ -25,20 +25,13 @@ class GOPlayerCharacter : public GameObject,
  public:
   static constexpr int kTypeId = 10;
 
-  enum JumpState : uint32_t { kGrounded = 0, kRising = 1, kAirborne = 2, kHover = 3 };
   enum BulletState : uint32_t { kIdle = 0, kFlying = 1, kCarrying = 2, kThrowing = 3 };
 
-  struct JumpInfo {
-    uint32_t state = kGrounded;
-    float t = 0;
+  struct JumpInfo : JumpRecord {
     bool can_hover = true;
-    bool disable_sounds = false;
-    void* hover_channel = nullptr;
-    GOPlayerCharacter* owner = nullptr;
 
-    // Landing and hover sounds on the way in, the hover sound stopped on the way out.
+    // The record's, and the hover sound on the way into the hover.
     void SetState(uint32_t s);
-    void StopHoverSound();
 
     template <class V>
     void _enumerate(V& v) {

@@ -10,6 +10,7 @@
 #include "engine/level/level.h"
 #include "engine/render/renderer.h"
 #include "engine/resource/mesh.h"
+#include "engine/sound/sound.h"
 #include "engine/util/mathutil.h"
 #include "engine/util/random.h"
 
@@ -103,6 +104,22 @@ bool RoundedTerrain(const CollisionShape* s) {
 znVector2 Tangent(const znVector2& n) { return {n.y, -n.x}; }
 
 }  // namespace
+
+bool Walker::JumpRecord::SetState(uint32_t s) {
+  if (s == state) return false;
+  if (s == kGrounded && owner && !disable_sounds) PlaySound(owner, PlayerSounds::kLand);
+  if (state == kHover) StopHoverSound();
+  state = s;
+  t = 0;
+  return true;
+}
+
+void Walker::JumpRecord::StopHoverSound() {
+  auto* level = owner ? static_cast<Level*>(owner->GetLevel()) : nullptr;
+  if (hover_channel && level)
+    if (SoundEngine* sound = level->GetSoundEngine()) sound->Stop(hover_channel);
+  hover_channel = nullptr;
+}
 
 Walker::Walker() : cs(nullptr, kMaskSolid, 0.0f, znVector2(0, 0), 1.0f, 0.05f) {}
 

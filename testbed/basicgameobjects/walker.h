@@ -1,10 +1,10 @@
 #pragma once
 // What the platformer's walking players share: the body with its run-time record, the step on
 // polylines (ground search, walking, air drift, contacts), the damage clocks, the variables they
-// publish for the camera and the HUD, timed messages to the "hud" level, the animation state
-// machine and the drawing of the model. Each player keeps its own jumping, its own damage
-// reactions and its own tuning of the clip tables; these helpers take the differences as
-// arguments.
+// publish for the camera and the HUD, timed messages to the "hud" level, the jump's states with
+// their landing and hover sounds, the animation state machine and the drawing of the model. Each
+// player keeps its own jumping, its own damage reactions and its own tuning of the clip tables;
+// these helpers take the differences as arguments.
 #include <cstdint>
 #include <set>
 #include <string>
@@ -63,6 +63,17 @@ struct AnimTable {
   float max_time[kAnimStateCount];  // frame the clip holds at; negative: loops freely
   float start_time[kAnimStateCount];
 };
+
+// The players' clips share one layout of the model's actions; they differ in the walk's speed
+// and in the frame the fall clip holds at.
+constexpr AnimTable MakeAnimTable(float walk_speed, float fall_hold) {
+  return {
+      {0, 1, 2, 2, 3, 4, 5},
+      {8, walk_speed, 0, 200, 54, 24, 12},
+      {-1, -1, -1, fall_hold, -1, 15, -1},
+      {0, 0, 0, 0, 5, 0, 0},
+  };
+}
 
 // A one-shot clip over the state's own (the landing).
 struct AnimationOverlay {
@@ -164,6 +175,24 @@ class Walker {
   // The jump: its speed, and the lift while the key is held.
   static constexpr float kJumpSpeed = 20.0f;
   static constexpr float kLift = 70.0f;
+  // Of the body.
+  static constexpr float kRadius = 1.5f;
+
+  enum JumpState : uint32_t { kGrounded = 0, kRising = 1, kAirborne = 2, kHover = 3 };
+
+  // What the players' jump records share; each adds its own fields and their persisted order.
+  struct JumpRecord {
+    uint32_t state = kGrounded;
+    float t = 0;
+    bool disable_sounds = false;
+    void* hover_channel = nullptr;  // the looping hover sound while it plays
+    GameObject* owner = nullptr;
+
+    // To state s with its time from 0: the landing sound on the way into the ground, the hover
+    // sound stopped on the way out of the hover. False when the record is in s already.
+    bool SetState(uint32_t s);
+    void StopHoverSound();
+  };
 
   Walker();
   virtual ~Walker() = default;

@@ -1,27 +1,18 @@
 #include "testbed/zidu/tarvelle.h"
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "engine/level/level.h"
 #include "engine/object/notifications.h"
-#include "engine/sound/sound.h"
 
 namespace Zarnith {
 
-// The player's, with a slower walk and a fall clip that ends at frame 13.
-const AnimTable kTarvelleAnimTable = {
-    {0, 1, 2, 2, 3, 4, 5},
-    {8, 24, 0, 200, 54, 24, 12},
-    {-1, -1, -1, 13, -1, 15, -1},
-    {0, 0, 0, 0, 5, 0, 0},
-};
+// A slower walk than the player's, and a fall clip that ends at frame 13.
+const AnimTable kTarvelleAnimTable = MakeAnimTable(24, 13);
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
-constexpr float kRadius = 1.5f;
 constexpr float kLiftTime = 0.3f;
 // Each held step of a hover: damping towards the flow, then this much climb.
 constexpr float kHoverDamping = 0.6f;
@@ -29,18 +20,6 @@ constexpr float kHoverClimb = 3.0f;
 constexpr uint32_t kLivesPer = 100;
 
 }  // namespace
-
-// ---- jump record ----------------------------------------------------------------------------
-
-void GOTarvelle::JumpInfo::SetState(uint32_t s) {
-  if (s == state) return;
-  if (s == kGrounded && owner && !disable_sounds) PlaySound(owner, PlayerSounds::kLand);
-  if (state == kHover && hover_channel && owner && owner->level)
-    if (SoundEngine* sound = static_cast<Level*>(owner->level)->GetSoundEngine()) sound->Stop(hover_channel);
-  hover_channel = nullptr;
-  state = s;
-  t = 0;
-}
 
 // ---- life cycle -----------------------------------------------------------------------------
 
@@ -181,7 +160,7 @@ void GOTarvelle::ProcessNotification(GameObject* sender, uint32_t code, uint32_t
 
 void GOTarvelle::Render(Renderer* r) {
   if (!Visible()) return;
-  DrawModel(r, FacingAngle(kPi, 0, kPi / 2));
+  DrawModel(r, FacingAngle(PI, 0, PI / 2));
 }
 
 }  // namespace Zarnith

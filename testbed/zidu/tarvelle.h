@@ -19,20 +19,10 @@ class GOTarvelle : public GameObject, public Walker {
  public:
   static constexpr int kTypeId = 40001;
 
-  enum JumpState : uint32_t { kGrounded = 0, kRising = 1, kAirborne = 2, kHover = 3 };
-
   using AnimationOverlay = Zarnith::AnimationOverlay;
 
-  struct JumpInfo {
-    uint32_t state = kGrounded;
-    float t = 0;
-    bool disable_sounds = false;
-    void* hover_channel = nullptr;  // the zidu's hover is silent: always null
-    GOTarvelle* owner = nullptr;
-
-    // The landing sound on the way in.
-    void SetState(uint32_t s);
-
+  // Its hover is silent: the record's hover sound never plays.
+  struct JumpInfo : JumpRecord {
     template <class V>
     void _enumerate(V& v) {
       v("state", state);
