@@ -45,7 +45,18 @@ bool GOSprite::InitStatic() {
     return false;
   }
   dir = dir / len;
-  const auto* t = dynamic_cast<const ZNTexture*>(ResourceManager::GetInstance().Query(tex, ZNRESCLASS_TEXTURE));
+  // Without a loaded texture (a tool reading levels, a texture still to come) the tile is
+  // measured when it is first drawn; querying now would ask for a fallback there may not be.
+  Measure(ResourceManager::GetInstance().IsValidForQuery(tex) ? QueryTexture() : nullptr);
+  return true;
+}
+
+const ZNTexture* GOSprite::QueryTexture() const {
+  return dynamic_cast<const ZNTexture*>(ResourceManager::GetInstance().Query(tex, ZNRESCLASS_TEXTURE));
+}
+
+void GOSprite::Measure(const ZNTexture* t) {
+  measured_ = t != nullptr;
   // A texture that claims no tiles is one tile.
   columns_ = t ? std::max(t->x_tiles, 1u) : 1u;
   rows_ = t ? std::max(t->y_tiles, 1u) : 1u;
@@ -58,7 +69,6 @@ bool GOSprite::InitStatic() {
   Corners(corners);
   box_ = AABB2::Empty();
   for (const znVector2& p : corners) box_.Add(p);
-  return true;
 }
 
 void GOSprite::Corners(znVector2 out[4]) const {
@@ -71,6 +81,7 @@ void GOSprite::Corners(znVector2 out[4]) const {
 }
 
 void GOSprite::Render(Renderer* rr) {
+  if (!measured_) Measure(QueryTexture());
   rr->SetTexture(tex);
   const float du = static_cast<float>(1.0 / columns_), dv = static_cast<float>(1.0 / rows_);
   float u_left = static_cast<float>(c) * du, u_right = static_cast<float>(c + 1) * du;

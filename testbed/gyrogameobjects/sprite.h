@@ -7,6 +7,8 @@
 
 namespace Zarnith {
 
+class ZNTexture;
+
 // One tile of a tiled texture drawn as a quad centred on `pos`, its u axis along `dir`,
 // scaled, optionally mirrored and tinted. A tile of P pixels spans P / 8 units at scale 1.
 class GOSprite : public GameObject {
@@ -42,8 +44,12 @@ class GOSprite : public GameObject {
  private:
   // The quad's corners: +dir+n, -dir+n, -dir-n, +dir-n.
   void Corners(znVector2 out[4]) const;
+  const ZNTexture* QueryTexture() const;
+  // The tile's half extents and the box from the texture; null gives an empty sprite.
+  void Measure(const ZNTexture* t);
 
   AABB2 box_ = AABB2::Empty();
+  bool measured_ = false;
 };
 
 }  // namespace Zarnith
