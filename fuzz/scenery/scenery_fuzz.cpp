@@ -10,6 +10,7 @@
 #include "engine/level/engine_services.h"
 #include "engine/level/level.h"
 #include "engine/render/special_renderers.h"
+#include "fuzz/object_pokes.h"
 #include "testbed/basicgameobjects/bgm_player.h"
 #include "testbed/basicgameobjects/filled_area.h"
 #include "testbed/basicgameobjects/mesh_object.h"
@@ -30,8 +31,6 @@ GameObject* Make(int kind) {
   }
 }
 
-float Number(const Json::Value& v) { return v.isNumeric() ? v.asFloat() : 0.0f; }
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -43,20 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int kind = doc["kind"].isInt() ? doc["kind"].asInt() % 5 : 0;
   IEngineServices engine;
   Level level(&engine, 1, nullptr, nullptr);
-  level.SetVariable("m_x", Number(doc["x"]));
-  level.SetVariable("m_y", Number(doc["y"]));
-  level.SetVariable("m_v", static_cast<int32_t>(doc["v"].isInt() ? doc["v"].asInt() : 1));
-  GameObject* go = Make(kind < 0 ? -kind : kind);
-  if (!go->LoadJV(doc["fields"], true)) {
-    delete go;
-    return 0;
-  }
-  level.AddObject(go, 0, -1);
-  level.ProcessLists();
-  const Json::Value& move = doc["move"];
-  if (move.isObject()) go->Translate(znVector2(Number(move["x"]), Number(move["y"])));
-  if (doc["code"].isUInt())
-    go->ProcessNotification(nullptr, doc["code"].asUInt(), doc["param"].isUInt() ? doc["param"].asUInt() : 0);
+  GameObject* go = FuzzPlace(level, Make(kind < 0 ? -kind : kind), doc);
+  if (!go) return 0;
   for (int step = 0; step < 3; ++step) level.Update(1.0f / 60);
   CalcAABBRenderer debug_view(nullptr);  // answers every setting with 1: the debug bit set
   go->Render(&debug_view);
