@@ -41,6 +41,8 @@ const LevelCase kLevels[] = {
     {"data/levels/vision1.lev", "data/levels/vision1.hud.lev"},
     {"data/levels/vision2.lev", "data/levels/vision1.hud.lev"},
     {"data/levels/vision3.lev", "data/levels/vision1.hud.lev"},
+    {"data/levels/gyro/level1.lev", "data/levels/gyro/hud.lev"},
+    {"data/levels/gyro/level2.lev", "data/levels/gyro/hud.lev"},
 };
 
 constexpr int kWidth = 800, kHeight = 450;

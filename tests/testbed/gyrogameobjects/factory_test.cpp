@@ -15,6 +15,8 @@ TEST(GyroFactory, MakesItsOwnIdsOnlyAndListsThemInOrder) {
   const std::vector<int> ids = factory.GetIds();
   EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
   EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
+  // The whole family: the wheel's group and the rails, scenery and gauges.
+  EXPECT_EQ(ids, (std::vector<int>{13, 39, 52, 214, 750, 751, 752, 753, 755, 756, 757, 758, 759, 800, 1215, 1216}));
   for (int id : {214, 750, 751, 752, 753, 755, 756, 757, 758, 759, 1215, 1216}) {
     SCOPED_TRACE(id);
     EXPECT_NE(std::find(ids.begin(), ids.end(), id), ids.end());

@@ -1,0 +1,297 @@
+#!/usr/bin/env python3
+"""Writes the gyro level sources (level1.json, level2.json, hud.json) beside this script.
+
+The levels are built from a few pieces (ground bands over filled rock, rails, pick-ups,
+switches) so that their geometry stays consistent when a piece moves. Run it after editing and
+commit the JSON it writes: the data build compiles the JSON, not this script.
+"""
+import json
+import os
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TEX = "data/textures/"
+FONT = TEX + "font_hud.xml"
+HUD = "data/levels/gyro/hud.lev|hud"
+LEVELS = ["data/levels/gyro/level1.lev", "data/levels/gyro/level2.lev"]
+
+SOLID, SOFT, GHOST, BOUNCY, FATAL = 1, 2, 4, 8, 16
+
+
+def node(x, y, r=0):
+    return {"p": {"x": x, "y": y}, "r": r}
+
+
+def nodes(points):
+    return [node(*p) for p in points]
+
+
+def obj(type_id, **fields):
+    return {"id": type_id, "fields": fields}
+
+
+def ribbon(points, tex="rails/metal", mask=SOLID, width=0.6, z=0, type_id=5110, **extra):
+    """A band along the points; the points are its solid top edge when they run left to right."""
+    f = dict(nodes=nodes(points), mask=mask, tex=TEX + tex + ".png", width=width, z=z,
+             textureRatio=2, displacement=0)
+    f.update(extra)
+    return obj(type_id, **f)
+
+
+def rock(points, tex="fills/rock", z=-0.5, scale=0.125, col=0xFFFFFFFF):
+    """A filled area under a stretch of ground: the points and back along the bottom."""
+    pts = list(points) + [points[0]]
+    return obj(5115, nodes=nodes(pts), tex=TEX + tex + ".png", z=z,
+               tex_scale={"x": scale, "y": scale}, col=col)
+
+
+def sprite(x, y, c, r, scale=0.5, z=-1.5, col=0xFFFFFFFF, dir=(1, 0)):
+    return obj(758, pos={"x": x, "y": y}, tex=TEX + "gyro/sprites.png", c=c, r=r, scale=scale,
+               z=z, color=col, dir={"x": dir[0], "y": dir[1]})
+
+
+def pickup(x, y, **extra):
+    return obj(39, pos={"x": x, "y": y}, itemtype=1, pickup_snd="data/sound/pickup.wav", **extra)
+
+
+def switch(x, y, direction):
+    return obj(800, pos={"x": x, "y": y}, dir=direction, z=-0.2,
+               tex=TEX + "gyro/gravity_switch.png")
+
+
+def fuse_and_gate(fuse, burn_speed, gate):
+    """A burn rail that a pick-up lights (its "var" is "fuse"); burnt through, it opens a live
+    gate (the level variable "gate_v" closes it at the start)."""
+    return [
+        obj(757, name="fuse", nodes=nodes(fuse), mask=0, tex=TEX + "rails/fuse.png",
+            tex2=TEX + "rails/burnt.png", width=0.35, round_ends=True, burn_speed=burn_speed,
+            listener="gate_ctl", notify_param=1, z=0.2),
+        obj(700, name="gate_ctl", on_notify='setvi("gate_v", 0) play_sound("data/sound/switch.wav")'),
+        ribbon(gate, tex="rails/energy", mask=SOLID, width=0.8, pos_var="gate", type_id=756,
+               n_frames=4, frame_time=0.1),
+    ]
+
+
+def backdrop(gear_col, strip_scale, things_tex, things_col):
+    """The background layer: a fixed window of patterns that follow the camera slowly."""
+    return {"name": "backdrop", "scale": 0, "objects": [
+        obj(753, w2=34, h2=20, d=7, s=0.5, scale=0.08, z=-9),
+        obj(752, w2=34, h2=20, d=16, scale=0.18, z=-8, tex=TEX + "gyro/gear.png", color=gear_col),
+        obj(755, w2=30, h2=18, xs=64, ys=40, n=5, m=6, scale=0.45, z=-7,
+            tex=TEX + things_tex, c=things_col),
+    ]}
+
+
+def flow_object(index, title):
+    """Closes the gate, ends the level when the hud's manager has decided what comes next; Escape
+    leaves."""
+    init = ('setGvi("gyro_level", %d) setGvs("gyro_title", "%s") setGvi("gyro_end", 0) setvi("gate_v", 1)'
+            % (index, title))
+    script = "\n".join([
+        'if just_pressed(DIK_ESCAPE) then setGvs("NEXT_LEVEL", "") set_level_state("$self", 1) end',
+        'local e = getGvi("gyro_end")',
+        'if e ~= 0 then',
+        '  if getvf("end_at") == 0 then setvf("end_at", level_time() + (e == 2 and 1.5 or 0.2)) end',
+        '  if level_time() >= getvf("end_at") then setGvi("gyro_end", 0) set_level_state("$self", 1) end',
+        'end',
+    ])
+    return obj(700, name="flow", on_initgo=init, script=script)
+
+
+def camera(x, y, box):
+    xmin, ymin, xmax, ymax = box
+    return [obj(201, name="camera", pos={"x": x, "y": y}),
+            obj(754, name="limits", xmin=xmin, xmax=xmax, ymin=ymin, ymax=ymax,
+                left=True, right=True, down=True, up=True)]
+
+
+def gauges_layer():
+    """Fixed on the screen of the game level: the dial needs the level's own gravity."""
+    return {"name": "dial", "scale": 0, "objects": [
+        obj(214, name="gravity", pos={"x": 19.5, "y": -8.5}, z=5),
+    ]}
+
+
+def level_source(info, cam, layers):
+    return {
+        "info": info,
+        "camera": {"x": cam[0], "y": cam[1], "size": 26, "aspect": 1.77777779, "fov": 45,
+                   "depth_near": 0, "depth_far": 1, "z_far": 100, "z_near": 10,
+                   "perspective": False, "pixel_snap": False},
+        "variables": [],
+        "layers": layers,
+    }
+
+
+def level1():
+    ground = [(-14, 12), (4, 12, 4), (20, 4, 4), (34, 4)]
+    play = [
+        flow_object(1, "1  SPIN UP"),
+        obj(200, res_id="data/music/gyro.ogg", volume=0.4),
+        obj(13, name="wheel", init_pos={"x": -6, "y": 12.8}),
+        *camera(-4, 16, (-16, -12, 134, 30)),
+        obj(700, name="water", script='setvf("flow_x", getvf("flow_x") + dt * 0.15)'),
+        # The start: a bumper behind the wheel, a shelf and a slope down to the booster.
+        ribbon([(-14, 26), (-14, 12.6)], tex="rails/stone", mask=SOLID | BOUNCY, width=0.8),
+        ribbon(ground, tex="rails/grass"),
+        rock([(-14, 12), (4, 12), (20, 4), (50, 4), (50, -3), (-14, -3)], tex="fills/earth"),
+        rock([(-16, 30), (-14, 30), (-14, 12), (-14, -14), (-16, -14)], tex="fills/rock"),
+        obj(750, nodes=nodes([(34, 4), (50, 4)]), mask=SOLID, tex=TEX + "rails/accelerator.png",
+            width=0.6, textureRatio=2, speed=-52, acc=40),
+        # The pit: walls, a floor of live energy, water below.
+        ribbon([(50, 4), (50, -3)], tex="rails/metal"),
+        ribbon([(60, -3), (60, 4)], tex="rails/metal"),
+        obj(756, nodes=nodes([(49.5, -3), (60.5, -3)]), mask=GHOST | FATAL, tex=TEX + "rails/energy.png",
+            width=0.8, textureRatio=4, n_frames=4, frame_time=0.08, u_speed=0.6),
+        obj(759, nodes=nodes([(50, -3.8), (60, -3.8), (60, -12), (50, -12), (50, -3.8)]),
+            tex=TEX + "fills/water.png", tex_scale={"x": 0.2, "y": 0.2}, tex_offset_var="flow", z=-0.4),
+        # Across the pit: a soft landing, then flat ground to the gate.
+        ribbon([(60, 4), (65, 4)], tex="rails/wood", mask=SOLID | SOFT),
+        ribbon([(65, 4), (128, 4)], tex="rails/metal"),
+        rock([(60, 4), (128, 4), (128, -12), (60, -12)], tex="fills/metal", scale=0.25),
+        # The fuse: the third sphere lights it, and the burnt fuse opens the gate.
+        *fuse_and_gate([(84, 8.5), (93, 8.5, 1.5), (93, 12)], 7, [(95, 4), (95, 12)]),
+        # The corridor: gravity turns right, then down again before the goal.
+        ribbon([(128, 13), (93, 13)], tex="rails/metal"),
+        rock([(93, 13), (128, 13), (128, 24), (93, 24)], tex="fills/metal", scale=0.25),
+        ribbon([(128, 4), (128, 13)], tex="rails/stone", mask=SOLID | BOUNCY, width=0.8),
+        switch(101, 6.5, 3),
+        switch(112, 6.5, 2),
+        obj(52, name="goal", pos={"x": 121, "y": 4.75}, dir={"x": 0, "y": 1}, n_spheres=3),
+        # The spheres.
+        pickup(12, 9.8),
+        pickup(55, 9.5),
+        pickup(86, 5.2, var="fuse", notify_param=1),
+        # Scenery.
+        sprite(-9, 14.6, 0, 0),          # lamp
+        sprite(30, 6.6, 1, 0),           # arrow sign
+        sprite(70, 6, 2, 0, scale=0.4),  # crystal
+        sprite(76, 5.8, 0, 1, scale=0.45),  # bush
+        sprite(104, 11, 3, 1, scale=0.4, dir=(0, -1)),  # pipe on the ceiling
+        sprite(24, 18, 3, 0, scale=0.7, z=-3),  # cloud
+        sprite(56, 20, 3, 0, scale=0.9, z=-3),
+    ]
+    return level_source(
+        "Gyro level 1, Spin Up: Z jumps and kicks the spin, X jumps and flips it (in the air X only flips). "
+        "Roll down to the booster, jump the pit of live energy, take the third sphere to burn the fuse "
+        "that opens the gate; the switches turn gravity right and back down before the goal.",
+        (-4, 16),
+        [backdrop(0xFF5A6070, 0.1, "gyro/leaf.png", 0xFFB4C8A0),
+         {"name": "play", "scale": 1, "objects": play},
+         gauges_layer()])
+
+
+def level2():
+    play = [
+        flow_object(2, "2  UPSIDE DOWN"),
+        obj(200, res_id="data/music/gyro.ogg", volume=0.4),
+        obj(13, name="wheel", init_pos={"x": 4, "y": 20.8}),
+        *camera(8, 22, (-2, 4, 168, 40)),
+        # Hills to a booster and a ramp over the first pit.
+        ribbon([(0, 32), (0, 20.6)], tex="rails/stone", mask=SOLID | BOUNCY, width=0.8),
+        ribbon([(0, 20), (10, 20, 3), (18, 16, 3), (26, 16, 2), (30, 18.5, 2), (34, 16, 3), (44, 16)],
+               tex="rails/grass"),
+        rock([(0, 20), (10, 20), (18, 16), (26, 16), (30, 18.5), (34, 16), (66, 16), (66, 4), (0, 4)],
+             tex="fills/earth"),
+        obj(750, nodes=nodes([(44, 16), (58, 16)]), mask=SOLID, tex=TEX + "rails/accelerator.png",
+            width=0.6, textureRatio=2, speed=-60, acc=40),
+        ribbon([(58, 16), (62, 16, 3), (66, 18.5)], tex="rails/metal"),
+        ribbon([(66, 18.5), (66, 8)], tex="rails/metal"),
+        obj(756, nodes=nodes([(65.5, 8), (78.5, 8)]), mask=GHOST | FATAL, tex=TEX + "rails/energy.png",
+            width=0.8, textureRatio=4, n_frames=4, frame_time=0.08, u_speed=0.6),
+        ribbon([(78, 8), (78, 18)], tex="rails/metal"),
+        # The landing, and the switch that turns gravity up.
+        ribbon([(78, 18), (82, 18)], tex="rails/wood", mask=SOLID | SOFT),
+        ribbon([(82, 18), (91, 18)], tex="rails/metal"),
+        rock([(78, 18), (91, 18), (91, 4), (78, 4)], tex="fills/metal", scale=0.25),
+        switch(88, 20, 0),
+        # The ceiling run: live energy below it, a live stretch on it to jump.
+        ribbon([(132, 30), (122, 30)], tex="rails/metal"),
+        obj(756, nodes=nodes([(122.5, 30), (114.5, 30)]), mask=GHOST | FATAL, tex=TEX + "rails/energy.png",
+            width=0.8, textureRatio=4, n_frames=4, frame_time=0.08, u_speed=-0.6),
+        ribbon([(115, 30), (84, 30)], tex="rails/metal"),
+        rock([(84, 30), (132, 30), (132, 40), (84, 40)], tex="fills/metal", scale=0.25),
+        obj(756, nodes=nodes([(91, 17.5), (124, 17.5)]), mask=GHOST | FATAL, tex=TEX + "rails/energy.png",
+            width=0.8, textureRatio=4, n_frames=4, frame_time=0.1, u_speed=0.4),
+        obj(759, nodes=nodes([(91, 17), (124, 17), (124, 4), (91, 4), (91, 17)]),
+            tex=TEX + "fills/water.png", tex_scale={"x": 0.2, "y": 0.2}, tex_offset_var="flow", z=-0.4),
+        obj(700, name="water", script='setvf("flow_x", getvf("flow_x") + dt * 0.2) setvf("flow_y", getvf("flow_y") - dt * 0.05)'),
+        switch(127, 28.5, 2),
+        # Down again: the last sphere lights the fuse to the gate before the goal.
+        ribbon([(124, 18), (170, 18)], tex="rails/metal"),
+        rock([(124, 18), (170, 18), (170, 4), (124, 4)], tex="fills/metal", scale=0.25),
+        *fuse_and_gate([(140, 23), (148, 23, 1.5), (148, 27)], 6, [(150, 18), (150, 32)]),
+        ribbon([(168, 18), (168, 32)], tex="rails/stone", mask=SOLID | BOUNCY, width=0.8),
+        obj(52, name="goal", pos={"x": 159, "y": 18.75}, dir={"x": 0, "y": 1}, n_spheres=5),
+        # The spheres.
+        pickup(30, 21.5),
+        pickup(72, 23.5),
+        pickup(118, 26),
+        pickup(125, 28),
+        pickup(142, 19.2, var="fuse", notify_param=1),
+        # Scenery.
+        sprite(5, 22.8, 0, 0),
+        sprite(40, 18.6, 1, 0),
+        sprite(86, 20.6, 2, 0, scale=0.4),
+        sprite(100, 27.6, 0, 0, dir=(-1, 0)),  # a lamp hanging from the ceiling
+        sprite(130, 20.4, 0, 1, scale=0.45),
+        sprite(136, 20.2, 2, 1, scale=0.4),
+        sprite(60, 30, 3, 0, scale=0.8, z=-3),
+        sprite(150, 34, 3, 0, scale=0.9, z=-3),
+    ]
+    return level_source(
+        "Gyro level 2, Upside Down: over the hills and the booster's ramp, jump the first pit; a switch "
+        "turns gravity up onto a ceiling run (flip the spin in the air with X, or it rolls you back), jump "
+        "its live stretch, fall back down at the second switch (flip again), and take the fifth sphere to "
+        "burn the fuse to the gate before the goal.",
+        (8, 22),
+        [backdrop(0xFF70604A, 0.1, "gyro/bolt.png", 0xFFC8C8D2),
+         {"name": "play", "scale": 1, "objects": play},
+         gauges_layer()])
+
+
+def hud():
+    """Shared by every gyro level, loaded beside it under the name "hud"."""
+    manager = "\n".join([
+        "local levels = {%s}" % ", ".join('"%s"' % l for l in LEVELS),
+        'local i = getGvi("gyro_level")',
+        "if i < 1 or i > #levels then i = 1 end",
+        "if param == 1 then",
+        '  setGvs("NEXT_LEVEL", levels[i] .. ";%s")' % HUD,
+        '  setGvi("gyro_end", 1)',
+        "elseif param == 2 then",
+        '  if i < #levels then setGvs("NEXT_LEVEL", levels[i + 1] .. ";%s") else setGvs("NEXT_LEVEL", "") end' % HUD,
+        '  notify("shade", 20501)',
+        '  setGvi("gyro_end", 2)',
+        "end",
+    ])
+    objects = [
+        obj(700, name="manager", on_notify=manager),
+        obj(1215, name="speed", pos={"x": -21.5, "y": 14.2}, z=50, var="ang_speed", font=FONT, max_val=30),
+        obj(1216, name="timer", pos={"x": 21.5, "y": 13.2}, z=50, var="lev_timer", font=FONT, h=1.0, w=5,
+            draw_back=True),
+        obj(1216, name="title", pos={"x": 0, "y": 13.2}, z=50, var="gyro_title", font=FONT, h=0.8, w=9),
+        obj(1216, name="keys", pos={"x": 0, "y": -14}, z=50, font=FONT, h=0.55, no_var=True,
+            var="Z jump and kick    X jump and flip    Esc leave"),
+        obj(205, name="shade", z=90, vel=2, col=0xFF000000, w=60, h=34, cur_alpha0=1, tgt_alpha0=0),
+    ]
+    return {
+        "info": "The gyro levels' HUD, loaded beside each under the name \"hud\": spin gauge, timer, the "
+                "level's title, the keys, the shade, and the manager that turns the wheel's code 1 into a "
+                "retry and code 2 into the next level (after the last, back to the program's first screen).",
+        "camera": {"x": 0, "y": 0, "size": 30, "aspect": 1.77777779, "fov": 45, "depth_near": 0,
+                   "depth_far": 0.1, "z_far": 100, "z_near": 10, "perspective": False, "pixel_snap": False},
+        "variables": [],
+        "layers": [{"name": "hud", "scale": 1, "objects": objects}],
+    }
+
+
+def write(name, source):
+    with open(os.path.join(HERE, name), "w") as f:
+        json.dump(source, f, indent=1)
+        f.write("\n")
+
+
+if __name__ == "__main__":
+    write("level1.json", level1())
+    write("level2.json", level2())
+    write("hud.json", hud())

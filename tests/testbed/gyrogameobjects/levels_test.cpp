@@ -1,0 +1,171 @@
+// The shipped gyro levels with their hud, played headless on the family fixture from their
+// sources, as the program runs them: the level first, then the hud under the name "hud".
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "testbed/gyrogameobjects/factory.h"
+#include "testbed/gyrogameobjects/wheel.h"
+#include "testbed/welmiogameobjects/factory.h"
+#include "tests/support/family_fixture.h"
+#include "tests/testbed/gyrogameobjects/scenery_fixture.h"
+
+namespace Zarnith {
+namespace {
+
+const char* const kLevel1 = "data/levels/gyro/level1.lev";
+const char* const kLevel2 = "data/levels/gyro/level2.lev";
+const std::string kHud = ";data/levels/gyro/hud.lev|hud";
+
+std::string Source(const std::string& name) {
+  std::ifstream f(std::string(ZN_TEST_SOURCE_DIR) + "/data/src/levels/gyro/" + name);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+// A level and the hud on a fixture of their own, as the program starts them.
+struct GyroRun {
+  explicit GyroRun(const std::string& name) {
+    fx.AddFactory(new GOFactoryWelmio);
+    fx.AddFactory(new GOFactoryGyro);
+    level = fx.LoadLevel(Source(name + ".json"));
+    hud = fx.LoadLevel(Source("hud.json"), "hud");
+    if (level) wheel = fx.Named<GOGyroWheel>(level, "wheel");
+  }
+  bool Ready() const { return level && hud && wheel; }
+  int End() { return fx.engine().GetVariableI("gyro_end"); }
+  std::string Next() { return fx.engine().GetVariableS("NEXT_LEVEL"); }
+
+  FamilyFixture fx;
+  Level* level = nullptr;
+  Level* hud = nullptr;
+  GOGyroWheel* wheel = nullptr;
+};
+
+// The level scripts need the interpreter.
+class GyroLevels : public testing::Test {
+  gyrotest::LuaSession lua;
+};
+
+// Left alone, the wheel of each level stays in play for ten seconds: nothing kills it at rest.
+TEST_F(GyroLevels, EachLevelRunsTenSecondsWithTheWheelLeftAlone) {
+  for (const char* name : {"level1", "level2"}) {
+    SCOPED_TRACE(name);
+    GyroRun run(name);
+    ASSERT_TRUE(run.Ready());
+    run.fx.StepFor(10);
+    EXPECT_EQ(run.wheel->state, GOGyroWheel::kPlaying);
+    EXPECT_EQ(run.End(), 0);
+    EXPECT_TRUE(std::isfinite(run.wheel->Body().pos.x) && std::isfinite(run.wheel->Body().pos.y));
+  }
+}
+
+// A player's run of each level, as keys at places along the way: a kick to start, then each
+// key once when the wheel first passes its x, and a kick when the gate is open but the wheel
+// has stopped on the floor before it. The fuse's gate holds the wheel until the last sphere has
+// burnt it through; the gravity switches turn gravity and back before the goal.
+TEST_F(GyroLevels, ScriptedRunOfEachLevelReachesItsGoal) {
+  struct Key {
+    float x;
+    uint8_t key;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Key> keys;
+    float gate_x, floor_y;  // where the gate stands and the floor before it
+    int spheres;
+    std::string next;
+  };
+  const uint8_t z = GOGyroWheel::kKeyZ, x = GOGyroWheel::kKeyX;
+  const Case cases[] = {
+      // Over the pit of live energy.
+      {"level1", {{46.5f, z}}, 95, 5, 3, kLevel2 + kHud},
+      // Over the first pit; gravity up: flip the spin before the ceiling, jump its live
+      // stretch; gravity down: flip again before the floor.
+      {"level2", {{98, x}, {111, z}, {132, x}}, 150, 19.5f, 5, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GyroRun game(c.name);
+    ASSERT_TRUE(game.Ready());
+    FamilyFixture& run = game.fx;
+    Level* lev = game.level;
+    GOGyroWheel* w = game.wheel;
+    size_t next_key = 0;
+    bool held_by_gate = false, gravity_turned = false;
+    int step = 0;
+    for (; step < 60 * 40 && game.End() == 0; ++step) {
+      const znVector2 p = w->Body().pos;
+      const bool gate_open = lev->GetVariableI("gate_v") == 0;
+      if (!gate_open && p.x > c.gate_x - 2 && p.x < c.gate_x) held_by_gate = true;
+      if (lev->GetVariableF("grav_x") != 0 || lev->GetVariableF("grav_y") != 0) gravity_turned = true;
+      run.input().ReleaseAll();
+      if (step == 30) run.input().Press(z);
+      if (next_key < c.keys.size() && p.x > c.keys[next_key].x) run.input().Press(c.keys[next_key++].key);
+      if (gate_open && p.x < c.gate_x && p.y < c.floor_y && std::fabs(w->Body().vel.x) < 1 && !w->midair)
+        run.input().Press(z);
+      run.Step(1);
+    }
+    EXPECT_EQ(game.End(), 2)
+        << "after " << step << " steps, wheel at (" << w->Body().pos.x << ", " << w->Body().pos.y << ")";
+    EXPECT_EQ(w->state, GOGyroWheel::kFinished);
+    EXPECT_EQ(next_key, c.keys.size());
+    EXPECT_EQ(lev->GetVariableI("n_spheres"), c.spheres);
+    EXPECT_TRUE(held_by_gate);
+    EXPECT_TRUE(gravity_turned);
+    EXPECT_EQ(game.Next(), c.next);
+  }
+}
+
+// The hud's manager, told code 1 (failed) or 2 (cleared) by the wheel of level i: a retry of the
+// same level, the next one, or after the last the end of the run.
+TEST_F(GyroLevels, ManagerTurnsTheWheelsCodesIntoTheNextLevel) {
+  GyroRun run("level1");
+  ASSERT_TRUE(run.Ready());
+  struct Case {
+    int level;
+    uint32_t code;
+    std::string next;
+    int end;
+  };
+  const Case cases[] = {
+      {1, 1, kLevel1 + kHud, 1},
+      {1, 2, kLevel2 + kHud, 2},
+      {2, 1, kLevel2 + kHud, 1},
+      {2, 2, "", 2},
+      {0, 1, kLevel1 + kHud, 1},  // a level index out of the list counts as the first
+  };
+  GameObject* manager = run.fx.Named(run.hud, "manager");
+  ASSERT_NE(manager, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "level " << c.level << " code " << c.code);
+    run.fx.engine().SetVariable("gyro_level", static_cast<int32_t>(c.level));
+    run.fx.engine().SetVariable("gyro_end", static_cast<int32_t>(0));
+    run.fx.engine().SetVariable("NEXT_LEVEL", std::string("unchanged"));
+    manager->ProcessNotification(run.wheel, c.code, 0);
+    EXPECT_EQ(run.Next(), c.next);
+    EXPECT_EQ(run.End(), c.end);
+  }
+}
+
+// The wheel in the pit's live energy fails, and the manager asks for the same level again; the
+// level ends itself shortly after.
+TEST_F(GyroLevels, FallingIntoThePitRetriesTheLevel) {
+  GyroRun run("level1");
+  ASSERT_TRUE(run.Ready());
+  run.wheel->DynamicMoveTo({55, 0});
+  for (int i = 0; i < 180 && run.End() == 0; ++i) run.fx.Step(1);
+  EXPECT_EQ(run.wheel->state, GOGyroWheel::kFailed);
+  EXPECT_EQ(run.End(), 1);
+  EXPECT_EQ(run.Next(), kLevel1 + kHud);
+  EXPECT_EQ(run.level->GetState(), 0u);
+  run.fx.StepFor(0.5f);
+  EXPECT_NE(run.level->GetState(), 0u);
+}
+
+}  // namespace
+}  // namespace Zarnith
