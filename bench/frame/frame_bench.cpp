@@ -124,7 +124,8 @@ Game& GetGame() {
   return game;
 }
 
-void BM_LevelFrame(benchmark::State& state, LevelCase c) {
+// Times one frame (or, without `draw`, one fixed step with nothing drawn) of the case's levels.
+void TimeLevel(benchmark::State& state, const LevelCase& c, bool draw) {
   Game& g = GetGame();
   Level* level = g.Load(c);
   if (!level) {
@@ -132,11 +133,15 @@ void BM_LevelFrame(benchmark::State& state, LevelCase c) {
     g.engine->UnloadAllLevels();
     return;
   }
-  for (int i = 0; i < 10; ++i) g.Frame();  // the driver's first frames compile its shaders
+  if (draw)
+    for (int i = 0; i < 10; ++i) g.Frame();  // the driver's first frames compile its shaders
   double seconds = 0;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
-    g.Frame();
+    if (draw)
+      g.Frame();
+    else
+      g.engine->Process(true, true);
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (level->GetState() != 0) {
       // The level has ended; the program would play it again from the start.
@@ -154,34 +159,10 @@ void BM_LevelFrame(benchmark::State& state, LevelCase c) {
   g.engine->UnloadAllLevels();
 }
 
+void BM_LevelFrame(benchmark::State& state, LevelCase c) { TimeLevel(state, c, true); }
+
 // One fixed step of the level and its HUD, with nothing drawn: the simulation's share of a frame.
-void BM_LevelStep(benchmark::State& state, LevelCase c) {
-  Game& g = GetGame();
-  Level* level = g.Load(c);
-  if (!level) {
-    state.SkipWithError("the level could not be loaded");
-    g.engine->UnloadAllLevels();
-    return;
-  }
-  double seconds = 0;
-  for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
-    g.engine->Process(true, true);
-    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (level->GetState() != 0) {
-      state.PauseTiming();
-      g.engine->UnloadAllLevels();
-      level = g.Load(c);
-      state.ResumeTiming();
-      if (!level) {
-        state.SkipWithError("the level could not be loaded again");
-        break;
-      }
-    }
-  }
-  state.counters["budget"] = benchmark::Counter(seconds / kBudget, benchmark::Counter::kAvgIterations);
-  g.engine->UnloadAllLevels();
-}
+void BM_LevelStep(benchmark::State& state, LevelCase c) { TimeLevel(state, c, false); }
 
 const bool registered = [] {
   for (const LevelCase& c : kLevels) {
