@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 const fs::path kBuild = ZN_TEST_BINARY_DIR;
 
 // SDL scancodes.
-constexpr int kReturn = 40, kEscape = 41, kRight = 79, kDown = 81, kUp = 82, kZ = 29, kP = 19;
+constexpr int kReturn = 40, kEscape = 41, kRight = 79, kDown = 81, kUp = 82, kZ = 29, kP = 19, kG = 10;
 
 // Frames of the way in: the platformer key on the hex screen, then Return on the title and on
 // the hub; the chosen vision opens at frame 217.
@@ -148,6 +148,15 @@ TEST(PlatformerProgram, ThirdVisionRunsAndIsLeftFromThePauseMenu) {
                            "-level 'data/levels/vision3.lev|main' 'data/levels/vision1.hud.lev|hud' -gvar n_lives=3");
   EXPECT_EQ(out.exit_code, 0) << out.errors;
   EXPECT_EQ(out.levels, (std::vector<std::string>{"data/levels/vision3.lev", kHud}));
+}
+
+// The other key of the hex screen starts the gyro levels, beside their own HUD.
+TEST(PlatformerProgram, HexScreenStartsTheGyroLevels) {
+  const Outcome out = Play(Keys().Press(kG, 30).Press(kEscape, 200).Press(kEscape, 400), {{150, "gyro_from_hex"}});
+  EXPECT_EQ(out.exit_code, 0) << out.errors;
+  ASSERT_GE(out.levels.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(out.levels.begin(), out.levels.begin() + 3),
+            (std::vector<std::string>{kHex, "data/levels/gyro/level1.lev", "data/levels/gyro/hud.lev"}));
 }
 
 }  // namespace
