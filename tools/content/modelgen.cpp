@@ -497,20 +497,20 @@ void WriteMat(content::TokenWriter& w, const Mat& m) {
 // either side as they turn, so their light falls from above onto both sides alike; items
 // (y up) face the viewer and are lit from the upper left front.
 double Shade(const Model& m, const V3& n) {
-  double diffuse, spec;
+  double diffuse, highlight;
   if (m.up_z) {
     V3 l = Norm({0.55, -0.25, 0.8});
     V3 nn{std::fabs(n.x), n.y, n.z};
     diffuse = std::max(0.0, Dot(nn, l));
     V3 h = Norm(l + V3{1, 0, 0});
-    spec = std::pow(std::max(0.0, Dot(nn, h)), 24);
+    highlight = std::pow(std::max(0.0, Dot(nn, h)), 24);
   } else {
     V3 l = Norm({-0.45, 0.65, 0.6});
     diffuse = std::max(0.0, Dot(n, l));
     V3 h = Norm(l + V3{0, 0, 1});
-    spec = std::pow(std::max(0.0, Dot(n, h)), 24);
+    highlight = std::pow(std::max(0.0, Dot(n, h)), 24);
   }
-  return std::clamp(0.12 + 0.62 * diffuse + 0.3 * spec, 0.0, 1.0);
+  return std::clamp(0.12 + 0.62 * diffuse + 0.3 * highlight, 0.0, 1.0);
 }
 
 constexpr int kRamp = 128, kRow = 8;

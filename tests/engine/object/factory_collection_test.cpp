@@ -64,9 +64,9 @@ TEST(ObjectFactoryDeathTest, DuplicatedIdsStop) {
 class CollectionTest : public testing::Test {
  protected:
   // Pieces live in the collection, which deletes them.
-  std::vector<Piece*> AddPieces(std::vector<std::pair<int, float>> specs) {
+  std::vector<Piece*> AddPieces(std::vector<std::pair<int, float>> ids_and_z) {
     std::vector<Piece*> out;
-    for (auto s : specs) {
+    for (auto s : ids_and_z) {
       out.push_back(new Piece(s.first, s.second));
       positions.push_back(coll.Add(out.back()));
     }

@@ -30,9 +30,9 @@ constexpr int kReturn = 40, kEscape = 41, kRight = 79, kDown = 81, kUp = 82, kZ 
 constexpr long kVision = 218;
 
 struct Keys {
-  std::string spec;
+  std::string presses;
   Keys& Hold(int key, long from, long to) {
-    spec += (spec.empty() ? "" : ",") + std::to_string(key) + "@" + std::to_string(from) + "-" +
+    presses += (presses.empty() ? "" : ",") + std::to_string(key) + "@" + std::to_string(from) + "-" +
             std::to_string(to);
     return *this;
   }
@@ -58,7 +58,7 @@ Outcome Play(const Keys& keys, const std::map<long, std::string>& shots, const s
   const std::string command =
       "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LD_PRELOAD='" ZN_FRAME_SHIM
       "' ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0 ZN_SHIM_CLOCK=1 ZN_SHIM_TRACE=trace.txt"
-      " ZN_SHIM_SHOT=frame%ld.png ZN_SHIM_SHOT_FRAME=" + frames + " ZN_SHIM_PRESS=" + keys.spec +
+      " ZN_SHIM_SHOT=frame%ld.png ZN_SHIM_SHOT_FRAME=" + frames + " ZN_SHIM_PRESS=" + keys.presses +
       " timeout 600 '" + (kBuild / "zarnith").string() + "' -windowed -realfs " + args +
       " >stdout.txt 2>stderr.txt";
   Outcome out;
