@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "engine/core/check.h"
@@ -14,6 +15,9 @@ namespace {
 
 constexpr float kTwoPi = 2 * PI;
 constexpr uint32_t kPolyArcMaxSegments = 64;
+// A stroke is cut into pieces of 5.01 units up to this many, like an arc: past that the pieces
+// grow, so one far-flung node costs no more calls than a near one.
+constexpr float kPolySegmentMaxPieces = 64;
 constexpr float kEdgeShade = 0.4f;
 
 VertexC VC(const znVector2& p, float z, VIColor c) { return VertexC{p.x, p.y, z, c}; }
@@ -231,9 +235,9 @@ void RenderSegmentPart(Renderer* r, const znVector2& a, const znVector2& b, VICo
 
 void RenderPolySegment(Renderer* r, const znVector2& a, const znVector2& b, VIColor color) {
   float pieces = std::ceil((b - a).Length() / 5.01f);
-  // Also refuses NaN and absurd lengths.
-  if (!(pieces >= 1 && pieces <= 1e6f)) return;
-  uint32_t n = uint32_t(pieces);
+  // Also refuses NaN and infinite lengths.
+  if (!(pieces >= 1 && pieces <= std::numeric_limits<float>::max())) return;
+  uint32_t n = uint32_t(std::min(pieces, kPolySegmentMaxPieces));
   znVector2 step = (b - a) / float(n);
   for (uint32_t i = 0; i < n; ++i) RenderSegmentPart(r, a + step * float(i), i + 1 == n ? b : a + step * float(i + 1), color);
 }

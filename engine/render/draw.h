@@ -78,6 +78,7 @@ void RenderText(Renderer* r, uint32_t font_id, const znVector3& pos, VIColor col
 
 // Polyline strokes, at z 0.
 void RenderSegmentPart(Renderer* r, const znVector2& a, const znVector2& b, VIColor color);
+// Pieces of 5.01 units, at most 64 of them.
 void RenderPolySegment(Renderer* r, const znVector2& a, const znVector2& b, VIColor color);
 // `inner` puts the shaded edge inside the arc.
 void RenderPolyArc(Renderer* r, const znVector2& centre, float radius, float a0, float a1, bool inner,

@@ -3,7 +3,9 @@
 // "pos_var" is "m", "gx", "gy": the level's gravity, "cx", "cy": the camera, "val": the engine
 // float "spin", "move": {"x", "y"}, "code", "param"}. The fields are loaded run-time state
 // included, as an editor may set them; the object is moved, notified, stepped and drawn in both
-// views, then its nodes are edited. Nothing may crash, and no frame may draw without bound.
+// views, then its nodes are edited. Nothing may crash, and no frame may draw without bound: a
+// polyline's calls stay proportional to its nodes.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -20,6 +22,7 @@
 #include "testbed/gyrogameobjects/gauges.h"
 #include "testbed/gyrogameobjects/rails.h"
 #include "testbed/gyrogameobjects/sprite.h"
+#include "testbed/gopolylines/polylinebase.h"
 #include "tests/support/memory_filesystem.h"
 
 namespace {
@@ -64,8 +67,15 @@ GameObject* Make(int kind) {
   }
 }
 
-// Far more than any of these objects draws in one frame.
+// Far more than any of these objects draws in one frame; a polyline's drawing grows with its
+// nodes alone, whatever their coordinates.
 constexpr size_t kMaxCalls = 200000;
+constexpr size_t kMaxCallsPerNode = 512;
+
+size_t CallCeiling(GameObject* go) {
+  auto* poly = dynamic_cast<GOPolylineBase*>(go);
+  return poly ? std::min(kMaxCalls, 1024 + kMaxCallsPerNode * poly->nodes.size()) : kMaxCalls;
+}
 
 }  // namespace
 
@@ -92,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     r.Clear();
     r.u32_values[kRKeyFlags] = mode;
     go->Render(&r);
-    if (r.calls.size() > kMaxCalls) std::abort();
+    if (r.calls.size() > CallCeiling(go)) std::abort();
   }
   FuzzEdit(go);
   go->Render(&r);

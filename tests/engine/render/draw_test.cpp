@@ -258,7 +258,7 @@ TEST(Draw, SegmentStroke) {
   struct Case {
     float length;
     size_t pieces;
-  } cases[] = {{5, 1}, {5.02f, 2}, {10.02f, 2}, {10.03f, 3}, {0, 0}};
+  } cases[] = {{5, 1}, {5.02f, 2}, {10.02f, 2}, {10.03f, 3}, {0, 0}, {320.6f, 64}, {444444, 64}, {1e18f, 64}, {INFINITY, 0}};
   for (const Case& c : cases) {
     RecordingRenderer p;
     RenderPolySegment(&p, {1, 1}, {1, 1 + c.length}, ColorRed);

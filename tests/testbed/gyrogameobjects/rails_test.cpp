@@ -231,6 +231,32 @@ TEST_F(BurnRail, ElementsOfNoLengthAndArcsOfHugeSpanStayDrawable) {
     for (const VertexCT& v : t.v) EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.u) && std::isfinite(v.v));
 }
 
+// Sixteen corners near the origin and one 444,444 units away, from a fuzzed level that once made
+// an accelerator draw 700,000 lines in the debug view.
+const char* const kFarNode =
+    R"("nodes": [{"p": {"x": 5, "y": 0}, "r": 1}, {"p": {"x": 3, "y": 0}, "r": 1},
+       {"p": {"x": 444444, "y": 0}, "r": 5}, {"p": {"x": 2, "y": 0}, "r": 1}, {"p": {"x": 3, "y": 6}, "r": 1},
+       {"p": {"x": 0, "y": 5}, "r": 0}, {"p": {"x": 3, "y": 0}, "r": 1}, {"p": {"x": 2, "y": 3}, "r": 0},
+       {"p": {"x": 5, "y": 0}, "r": 5}, {"p": {"x": 2, "y": 0}, "r": 1}, {"p": {"x": 3, "y": 6}, "r": 1},
+       {"p": {"x": 0, "y": 0}, "r": 0}, {"p": {"x": 3, "y": 0}, "r": 1}, {"p": {"x": 1, "y": 0}, "r": 1},
+       {"p": {"x": 2, "y": 6}, "r": 1}, {"p": {"x": 0, "y": 0}, "r": 0}])";
+
+TEST_F(Rails, AFarNodeCostsNoMoreDrawingThanANearOne) {
+  // Every polyline kind that strokes, fills or lays a band, in every view.
+  const int kinds[] = {5100, 5110, 5115, GOAccelerator::kTypeId, GOAnimRail::kTypeId, GOBurnRail::kTypeId, 759};
+  const uint32_t views[] = {0, kRenderFlagDebug, kRenderFlagOutline, kRenderFlagDebug | kRenderFlagOutline};
+  // A node's share at most: a stroke of 64 pieces and an arc of 64 pieces with its edge.
+  const size_t kPerNode = 4 * 64 + 2 * 64 + 2;
+  for (int id : kinds) {
+    GameObject* go = fx.Place(level_, id, std::string("{\"rib_vis\": true, ") + kFarNode + "}");
+    ASSERT_NE(go, nullptr) << id;
+    for (uint32_t view : views) {
+      const RecordingRenderer& r = Draw(go, view);
+      EXPECT_LE(r.calls.size(), 16 * kPerNode) << "type " << id << " view " << view;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace gyrotest
 }  // namespace Zarnith
