@@ -110,8 +110,28 @@ struct SourceLayer {
   std::vector<LevelObjectRecord> objects;
 };
 
-bool ReadObject(SourceReader& r, const Json::Value& v, const std::string& where,
-                LevelObjectRecord& rec) {
+// JsonToText's form, from one writer: making a writer for each of tens of thousands of
+// objects costs more than writing them.
+class ObjectTextWriter {
+ public:
+  ObjectTextWriter() {
+    Json::StreamWriterBuilder b = JsonWriterBuilder();
+    b["indentation"] = "";
+    writer_.reset(b.newStreamWriter());
+  }
+  std::string Text(const Json::Value& v) {
+    os_.str(std::string());
+    writer_->write(v, &os_);
+    return os_.str();
+  }
+
+ private:
+  std::unique_ptr<Json::StreamWriter> writer_;
+  std::ostringstream os_;
+};
+
+bool ReadObject(SourceReader& r, ObjectTextWriter& w, const Json::Value& v,
+                const std::string& where, LevelObjectRecord& rec) {
   if (!v.isObject()) return r.Fail(where, "an object");
   if (!v["id"].isInt() || v["id"].asInt() == kEndOfObjects)
     return r.Fail(where + ".id", "a type id (an integer other than -1)");
@@ -119,11 +139,12 @@ bool ReadObject(SourceReader& r, const Json::Value& v, const std::string& where,
   if (v.isMember("text")) return r.String(v, "text", rec.json, where);
   const Json::Value& fields = v["fields"];
   if (!r.Object(fields, where + ".fields")) return false;
-  rec.json = JsonToText(fields.isNull() ? Json::Value(Json::objectValue) : fields);
+  rec.json = w.Text(fields.isNull() ? Json::Value(Json::objectValue) : fields);
   return true;
 }
 
-bool ReadLayer(SourceReader& r, const Json::Value& v, uint32_t index, SourceLayer& layer) {
+bool ReadLayer(SourceReader& r, ObjectTextWriter& w, const Json::Value& v, uint32_t index,
+               SourceLayer& layer) {
   std::string where = "layers[" + std::to_string(index) + "]";
   layer.name = "Layer " + std::to_string(index);
   if (!v.isObject()) return r.Fail(where, "an object");
@@ -131,11 +152,12 @@ bool ReadLayer(SourceReader& r, const Json::Value& v, uint32_t index, SourceLaye
     return false;
   const Json::Value& objects = v["objects"];
   if (!objects.isNull() && !objects.isArray()) return r.Fail(where + ".objects", "an array");
-  for (Json::ArrayIndex i = 0; i < objects.size(); ++i) {
+  layer.objects.reserve(objects.size());
+  Json::ArrayIndex i = 0;
+  for (const Json::Value& obj : objects) {
     LevelObjectRecord rec;
-    if (!ReadObject(r, objects[i], where + ".objects[" + std::to_string(i) + "]", rec))
-      return false;
-    layer.objects.push_back(rec);
+    if (!ReadObject(r, w, obj, where + ".objects[" + std::to_string(i++) + "]", rec)) return false;
+    layer.objects.push_back(std::move(rec));
   }
   return true;
 }
@@ -191,8 +213,9 @@ bool CompileLevel(const Json::Value& src, WriteStream* out, std::string& err) {
   const Json::Value& layers = src["layers"];
   if (!layers.isArray() || layers.empty()) return r.Fail("layers", "an array of one or more");
   std::vector<SourceLayer> parsed(layers.size());
+  ObjectTextWriter w;
   for (Json::ArrayIndex i = 0; i < layers.size(); ++i)
-    if (!ReadLayer(r, layers[i], i, parsed[i])) return false;
+    if (!ReadLayer(r, w, layers[i], i, parsed[i])) return false;
 
   out->WriteU32(kLevelType);
   out->WriteU32(kLevelVersion);
@@ -225,10 +248,13 @@ std::vector<std::string> LevelSourceWarnings(const Json::Value& src) {
   if (!src.isObject() || !src["layers"].isArray()) return out;
   const Json::Value& layers = src["layers"];
   for (Json::ArrayIndex i = 0; i < layers.size(); ++i) {
-    const Json::Value& objects = layers[i].isObject() ? layers[i]["objects"] : Json::Value();
+    // A reference, not a copy of every object: a conditional with a temporary would copy.
+    if (!layers[i].isObject()) continue;
+    const Json::Value& objects = layers[i]["objects"];
     if (!objects.isArray()) continue;
-    for (Json::ArrayIndex j = 0; j < objects.size(); ++j) {
-      const Json::Value& obj = objects[j];
+    Json::ArrayIndex j = 0;
+    for (auto it = objects.begin(); it != objects.end(); ++it, ++j) {
+      const Json::Value& obj = *it;
       if (!obj.isObject() || !obj["id"].isInt() || obj.isMember("text")) continue;
       const Json::Value& fields = obj["fields"];
       for (const Expected& e : kExpected)

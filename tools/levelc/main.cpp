@@ -1,16 +1,27 @@
-// znlevelc compile SOURCE.json OUTPUT.lev   the readable level source to a level file
+// znlevelc compile SOURCE.json OUTPUT.lev   the readable level source to a level file, once
+//                                           its objects pass the check against the game's
+//                                           object types (else one line per problem, exit 1)
 // znlevelc dump LEVEL.lev [OUTPUT.json]     any level file the engine reads, in either
 //                                           encoding, back to source
+// znlevelc types                            every object type and its fields, in Markdown
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/data/records.h"
 #include "engine/io/memorystream.h"
 #include "engine/io/osstreams.h"
+#include "engine/object/factory.h"
+#include "engine/script/computation.h"
+#include "testbed/Zarnith/gamefamilies.h"
+#include "tools/levelc/levelcheck.h"
 #include "tools/levelc/levelsource.h"
 
 namespace {
@@ -20,7 +31,9 @@ using namespace Zarnith;
 bool ReadWhole(const char* path, std::string& bytes) {
   std::ifstream f(path, std::ios::binary);
   if (!f) return false;
-  bytes.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  std::ostringstream all;
+  all << f.rdbuf();
+  bytes = all.str();
   return !f.bad();
 }
 
@@ -29,11 +42,41 @@ int Fail(const std::string& what) {
   return 1;
 }
 
+// The types the program knows: the engine's own, then the families in its lookup order.
+// Describing a type prints a line for the log, which is no news to a level maker.
+ObjectTypes GameTypes() {
+  ObjectTypes types;
+  std::fflush(stderr);
+  int saved = dup(2);
+  int null = open("/dev/null", O_WRONLY);
+  if (null >= 0) dup2(null, 2);
+  GOFactoryCore core;
+  types.AddFamily("engine", core);
+  for (const ObjectFamily& f : MakeGameFamilies()) {
+    std::unique_ptr<GameObjectFactory> owned(f.factory);
+    types.AddFamily(f.name, *owned);
+  }
+  std::fflush(stderr);
+  if (saved >= 0) {
+    dup2(saved, 2);
+    close(saved);
+  }
+  if (null >= 0) close(null);
+  return types;
+}
+
 int Compile(const char* in, const char* out) {
   std::string text, err;
   Json::Value src;
   if (!ReadWhole(in, text)) return Fail(std::string("cannot read ") + in);
   if (!JsonFromText(text, src, &err)) return Fail(std::string(in) + ": " + err);
+  text = std::string();
+  {
+    ObjectTypes types = GameTypes();
+    std::vector<std::string> problems = LevelChecker(types).Check(src, in);
+    for (const std::string& p : problems) std::fprintf(stderr, "%s\n", p.c_str());
+    if (!problems.empty()) return 1;
+  }
   for (const std::string& w : LevelSourceWarnings(src))
     std::fprintf(stderr, "znlevelc: warning: %s: %s\n", in, w.c_str());
   std::unique_ptr<WriteStreamOSBinary> s(WriteStreamOSBinary::Open(out));
@@ -78,8 +121,13 @@ int main(int argc, char** argv) {
   std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "compile" && argc == 4) return Compile(argv[2], argv[3]);
   if (mode == "dump" && (argc == 3 || argc == 4)) return Dump(argv[2], argc == 4 ? argv[3] : nullptr);
+  if (mode == "types" && argc == 2) {
+    std::string listing = ObjectTypesListing(GameTypes());
+    return std::fputs(listing.c_str(), stdout) < 0 ? 1 : 0;
+  }
   std::fprintf(stderr,
                "usage: znlevelc compile SOURCE.json OUTPUT.lev\n"
-               "       znlevelc dump LEVEL.lev [OUTPUT.json]   (binary or text encoding)\n");
+               "       znlevelc dump LEVEL.lev [OUTPUT.json]   (binary or text encoding)\n"
+               "       znlevelc types                          (every object type, in Markdown)\n");
   return 2;
 }

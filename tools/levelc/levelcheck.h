@@ -1,0 +1,70 @@
+#pragma once
+// Checks a level source against the object types the game registers, and lists those types
+// for level makers.
+#include <json/json.h>
+
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/object/field.h"
+
+struct lua_State;
+
+namespace Zarnith {
+
+class GameObjectFactory;
+
+struct ObjectTypeDesc {
+  int id = 0;
+  std::string class_name;
+  std::string family;
+  // The type's fields as its Describe registered them (go_metadata keeps the list).
+  const FieldList* fields = nullptr;
+  std::unordered_map<std::string, const FieldDescr*> by_name;
+};
+
+class ObjectTypes {
+ public:
+  // Describes every type the factory makes that no family added before makes: the engine
+  // asks its factories in the order they were added.
+  void AddFamily(const std::string& family, GameObjectFactory& factory);
+  const ObjectTypeDesc* Find(int id) const;
+  const std::map<int, ObjectTypeDesc>& All() const { return types_; }
+
+ private:
+  std::map<int, ObjectTypeDesc> types_;
+};
+
+// What a field's source value must be, e.g. "an unsigned integer" or "a texture name".
+std::string FieldKindPhrase(const FieldDescr& f);
+// The same in a word or two, for the listing: "u32", "texture", "record {x, y, z}"...
+std::string FieldKindName(const FieldDescr& f);
+
+// Every problem of the level's objects, one line each, "<file>: layer ..., object ..., field
+// ...: what is wrong": an unknown type id, a field the type does not describe or holds only
+// at run time, a value of the wrong kind, a script that does not compile. A source whose
+// outline is malformed (layers, ids) is left to CompileLevel to refuse.
+class LevelChecker {
+ public:
+  explicit LevelChecker(const ObjectTypes& types);
+  ~LevelChecker();
+  LevelChecker(const LevelChecker&) = delete;
+  LevelChecker& operator=(const LevelChecker&) = delete;
+
+  std::vector<std::string> Check(const Json::Value& src, const std::string& file);
+
+ private:
+  // Empty when the value is of the field's kind, else what is wrong with it.
+  std::string CheckValue(const FieldDescr& f, const Json::Value& v);
+
+  const ObjectTypes& types_;
+  lua_State* lua_ = nullptr;  // compiles scripts, runs none
+};
+
+// The listing of every type, in Markdown: id, class name, family, and the fields a level
+// sets (name, kind, default).
+std::string ObjectTypesListing(const ObjectTypes& types);
+
+}  // namespace Zarnith
