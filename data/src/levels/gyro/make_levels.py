@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the gyro level sources (level1.json, level2.json, hud.json) beside this script.
+"""Writes the gyro level sources (level1.json, level2.json, hud.json) into the folder named
+on its command line: python3 data/src/levels/gyro/make_levels.py data/src/levels/gyro
 
 The levels are built from a few pieces (ground bands over filled rock, rails, pick-ups,
 switches) so that their geometry stays consistent when a piece moves. Run it after editing and
@@ -7,8 +8,8 @@ commit the JSON it writes: the data build compiles the JSON, not this script.
 """
 import json
 import os
+import sys
 
-HERE = os.path.dirname(os.path.abspath(__file__))
 TEX = "data/textures/"
 FONT = TEX + "font_hud.xml"
 HUD = "data/levels/gyro/hud.lev|hud"
@@ -285,13 +286,28 @@ def hud():
     }
 
 
-def write(name, source):
-    with open(os.path.join(HERE, name), "w") as f:
+USAGE = "usage: make_levels.py OUTPUT_FOLDER  (writes level1.json, level2.json and hud.json)"
+
+
+def write(folder, name, source):
+    with open(os.path.join(folder, name), "w") as f:
         json.dump(source, f, indent=1)
         f.write("\n")
 
 
+def main(args):
+    if len(args) != 1 or args[0].startswith("-"):
+        print(USAGE, file=sys.stderr)
+        return 2
+    folder = args[0]
+    if not os.path.isdir(folder):
+        print("make_levels.py: no folder %s" % folder, file=sys.stderr)
+        return 1
+    write(folder, "level1.json", level1())
+    write(folder, "level2.json", level2())
+    write(folder, "hud.json", hud())
+    return 0
+
+
 if __name__ == "__main__":
-    write("level1.json", level1())
-    write("level2.json", level2())
-    write("hud.json", hud())
+    sys.exit(main(sys.argv[1:]))
