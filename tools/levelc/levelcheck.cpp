@@ -11,6 +11,8 @@
 #include "engine/data/records.h"
 #include "engine/object/factory.h"
 #include "engine/object/gameobject.h"
+#include "engine/script/computation.h"
+#include "testbed/Zarnith/gamefamilies.h"
 
 namespace Zarnith {
 
@@ -39,6 +41,17 @@ void ObjectTypes::AddFamily(const std::string& family, GameObjectFactory& factor
 const ObjectTypeDesc* ObjectTypes::Find(int id) const {
   auto it = types_.find(id);
   return it == types_.end() ? nullptr : &it->second;
+}
+
+ObjectTypes GameObjectTypes() {
+  ObjectTypes types;
+  GOFactoryCore core;
+  types.AddFamily("engine", core);
+  for (const ObjectFamily& f : MakeGameFamilies()) {
+    std::unique_ptr<GameObjectFactory> owned(f.factory);
+    types.AddFamily(f.name, *owned);
+  }
+  return types;
 }
 
 // ---- kinds of fields ---------------------------------------------------------------------------
@@ -92,7 +105,10 @@ std::string FieldKindPhrase(const FieldDescr& f) {
     case kFieldVector2: return "a vector {\"x\": number, \"y\": number}";
     case kFieldColor: return "a colour, an unsigned integer 0xAARRGGBB";
     case kFieldBool: return "true or false";
-    case kFieldResource: return std::string("a ") + ResourceClassName(f.flags) + " name (a string)";
+    case kFieldResource: {
+      const std::string what = ResourceClassName(f.flags);
+      return (what[0] == 'a' ? "an " : "a ") + what + " name (a string)";
+    }
     case kFieldString: return "a string";
     case kFieldScript: return "a Lua script (a string)";
     case kFieldPolylineNodes: return "a node list [{\"p\": {\"x\", \"y\"}, \"r\": number}...]";
@@ -176,6 +192,16 @@ std::string LevelChecker::CheckValue(const FieldDescr& f, const Json::Value& v) 
   } else {
     // The field's own conversion, on a scratch member: exactly what loading the level accepts.
     ok = f.canonical && !f.canonical(v).isNull();
+    // In a long node list, the node that is wrong.
+    if (!ok && f.type == kFieldPolylineNodes && v.isArray()) {
+      for (Json::ArrayIndex i = 0; i < v.size(); ++i) {
+        Json::Value one(Json::arrayValue);
+        one.append(v[i]);
+        if (f.canonical(one).isNull())
+          return "node " + std::to_string(i) + " " + Shown(v[i]) +
+                 " is not {\"p\": {\"x\": number, \"y\": number}, \"r\": number}";
+      }
+    }
   }
   return ok ? "" : Shown(v) + " is not " + FieldKindPhrase(f);
 }

@@ -37,6 +37,9 @@ class ObjectTypes {
   std::map<int, ObjectTypeDesc> types_;
 };
 
+// The engine's own types and every game family's, as the program registers them.
+ObjectTypes GameObjectTypes();
+
 // What a field's source value must be, e.g. "an unsigned integer" or "a texture name".
 std::string FieldKindPhrase(const FieldDescr& f);
 // The same in a word or two, for the listing: "u32", "texture", "record {x, y, z}"...

@@ -18,9 +18,6 @@
 #include "engine/data/records.h"
 #include "engine/io/memorystream.h"
 #include "engine/io/osstreams.h"
-#include "engine/object/factory.h"
-#include "engine/script/computation.h"
-#include "testbed/Zarnith/gamefamilies.h"
 #include "tools/levelc/levelcheck.h"
 #include "tools/levelc/levelsource.h"
 
@@ -42,20 +39,13 @@ int Fail(const std::string& what) {
   return 1;
 }
 
-// The types the program knows: the engine's own, then the families in its lookup order.
 // Describing a type prints a line for the log, which is no news to a level maker.
 ObjectTypes GameTypes() {
-  ObjectTypes types;
   std::fflush(stderr);
   int saved = dup(2);
   int null = open("/dev/null", O_WRONLY);
   if (null >= 0) dup2(null, 2);
-  GOFactoryCore core;
-  types.AddFamily("engine", core);
-  for (const ObjectFamily& f : MakeGameFamilies()) {
-    std::unique_ptr<GameObjectFactory> owned(f.factory);
-    types.AddFamily(f.name, *owned);
-  }
+  ObjectTypes types = GameObjectTypes();
   std::fflush(stderr);
   if (saved >= 0) {
     dup2(saved, 2);

@@ -345,18 +345,33 @@ TEST_F(PlayerGround, TellsTheGamesHud) {
   EXPECT_EQ(shade->tgt_alpha, 1.0f);
 }
 
-// The packaged sample level plays by the keys from the start to the exit.
-TEST_F(PlayerGround, TheSampleLevelPlaysToTheExit) {
-  level = fx.LoadLevel(ReadSource("data/src/levels/samples/walk.json"));
+// The packaged sample levels play by the keys from the start to the exit; the guide's example
+// beside the game's hud, as the guide runs it.
+struct SampleLevel {
+  const char* source;
+  bool with_hud;
+  float exit_x;
+};
+
+class PlayerSampleLevel : public PlayerGround, public ::testing::WithParamInterface<SampleLevel> {};
+
+TEST_P(PlayerSampleLevel, PlaysToTheExit) {
+  if (GetParam().with_hud)
+    ASSERT_NE(fx.LoadLevel(ReadSource("data/src/levels/platformer/hud.json"), "hud"), nullptr);
+  level = fx.LoadLevel(ReadSource(GetParam().source));
   ASSERT_NE(level, nullptr);
   player = fx.Named<GOPlayerCharacter>(level, "player");
   ASSERT_NE(player, nullptr);
   ASSERT_TRUE(Settle());
   RunRightToTheExit(1200);
   EXPECT_EQ(level->GetState(), 1u);
-  EXPECT_NEAR(player->cs.phys.pos.x, 80, 1.0f);
+  EXPECT_NEAR(player->cs.phys.pos.x, GetParam().exit_x, 1.0f);
   EXPECT_GE(level->GetGlobalState().GetVariableI("n_ds"), 3);
 }
+
+INSTANTIATE_TEST_SUITE_P(Samples, PlayerSampleLevel,
+                         ::testing::Values(SampleLevel{"data/src/levels/samples/walk.json", false, 80},
+                                           SampleLevel{"data/src/levels/samples/garden.json", true, 40}));
 
 }  // namespace
 }  // namespace Zarnith
