@@ -27,9 +27,9 @@ std::string TiledVision1(int tiles) {
     for (int t = 0; t < tiles; ++t) {
       for (Json::Value obj : one) {
         Json::Value& fields = obj["fields"];
-        if (fields["name"].isString())
+        if (fields.isMember("name"))
           fields["name"] = fields["name"].asString() + "_" + std::to_string(t);
-        if (fields["pos"].isObject()) fields["pos"]["x"] = fields["pos"]["x"].asFloat() + 256.0f * t;
+        if (fields.isMember("pos")) fields["pos"]["x"] = fields["pos"]["x"].asFloat() + 256.0f * t;
         all.append(obj);
       }
     }
