@@ -111,6 +111,9 @@ class Engine : public IEngineServices, public IScriptHost {
   Level* LoadLevel(const char* path, IDictionary* global_state, IDictionary* local_state);
   Level* LoadLevelNamed(const char* path, const char* name, IDictionary* global_state,
                         IDictionary* local_state);
+  // Why the last of the loads above (or LoadLevelSafe) answered null, naming no file: "no such
+  // file", "damaged file: ...". The caller tells it, in one line with the file.
+  const std::string& GetLoadFailure() const { return load_failure_; }
   bool SetLevelName(Level* level, const char* name);
   void UnloadLevel(Level* level);
   void UnloadAllLevels();
@@ -151,10 +154,9 @@ class Engine : public IEngineServices, public IScriptHost {
   // A level file opened and its level type read; null when it cannot be opened.
   std::unique_ptr<ReadStream> OpenLevelFile(const char* path, uint32_t& type);
   // The level of a stream standing after its type: the built-in types are read by the level
-  // itself, others by the level factories. Null, the reason on standard error, when the file
+  // itself, others by the level factories. Null, the reason in load_failure_, when the file
   // is damaged or no one reads its type.
-  Level* ReadLevel(ReadStream* s, uint32_t type, const char* path, IDictionary* global_state,
-                   IDictionary* local_state);
+  Level* ReadLevel(ReadStream* s, uint32_t type, IDictionary* global_state, IDictionary* local_state);
   void Step();
   void SuspendUnrendered();
 
@@ -185,6 +187,7 @@ class Engine : public IEngineServices, public IScriptHost {
   MapDictionary local_state_res_;
   MapDictionary global_state_res_;
   ErrorState error_;
+  std::string load_failure_;
 
   InputProcessor* input_ = nullptr;
   FileSystem* fs_ = nullptr;

@@ -25,24 +25,28 @@ std::unique_ptr<ReadStream> Engine::OpenLevelFile(const char* path, uint32_t& ty
   return s;
 }
 
-Level* Engine::ReadLevel(ReadStream* s, uint32_t type, const char* path, IDictionary* global_state,
+Level* Engine::ReadLevel(ReadStream* s, uint32_t type, IDictionary* global_state,
                          IDictionary* local_state) {
   if (s->Failure()) {
-    fprintf(stderr, "Damaged level file: the file ends before its level type\n");
+    load_failure_ = "damaged file: the file ends before its level type";
     return nullptr;
   }
-  if (IsBuiltInType(type)) return Level::Create(this, s, type, global_state, local_state);
+  if (IsBuiltInType(type)) return Level::Create(this, s, type, global_state, local_state, &load_failure_);
   for (LevelFactory* f : level_factories_)
     if (Level* level = f->Create(type, s, this)) return level;
-  fprintf(stderr, "Unsupported level type: %u (%s)\n", type, path);
+  load_failure_ = "unsupported level type " + std::to_string(type);
   return nullptr;
 }
 
 Level* Engine::LoadLevel(const char* path, IDictionary* global_state, IDictionary* local_state) {
   uint32_t type = 0;
+  load_failure_.clear();
   std::unique_ptr<ReadStream> s = OpenLevelFile(path, type);
-  if (!s) return nullptr;
-  Level* level = ReadLevel(s.get(), type, path, global_state, local_state);
+  if (!s) {
+    load_failure_ = "no such file";
+    return nullptr;
+  }
+  Level* level = ReadLevel(s.get(), type, global_state, local_state);
   s.reset();
   if (!level) return nullptr;
   positions_[level] = levels_->Add(level);
@@ -59,7 +63,7 @@ Level* Engine::LoadLevelNamed(const char* path, const char* name, IDictionary* g
   Level* level = LoadLevel(path, global_state, local_state);
   if (!level) return nullptr;
   if (SetLevelName(level, name)) return level;
-  fprintf(stderr, "LoadLevelNamed: name conflict: %s", name);
+  load_failure_ = std::string("name conflict: another level is named ") + name;
   UnloadLevel(level);
   return nullptr;
 }

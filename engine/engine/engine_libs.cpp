@@ -176,15 +176,18 @@ void Engine::UnloadAllLibraries() {
 
 Level* Engine::LoadLevelSafe(const char* path, uint32_t type, LoadError& err) {
   uint32_t file_type = 0;
+  load_failure_.clear();
   std::unique_ptr<ReadStream> s = OpenLevelFile(path, file_type);
   if (!s) {
+    load_failure_ = "no such file";
     err = kLoadCannotOpen;
     return nullptr;
   }
   Level* level = file_type == type || s->Failure()
-                     ? ReadLevel(s.get(), file_type, path, nullptr, nullptr)
+                     ? ReadLevel(s.get(), file_type, nullptr, nullptr)
                      : nullptr;
   if (!level) {
+    if (load_failure_.empty()) load_failure_ = "level type " + std::to_string(file_type) + " is not the one asked for";
     err = kLoadWrongType;
     return nullptr;
   }

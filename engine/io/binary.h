@@ -5,9 +5,6 @@
 
 namespace Zarnith {
 
-// Longest string a binary file reader accepts.
-constexpr uint32_t kBinaryMaxString = 1000000;
-
 inline uint32_t LoadU32(const uint8_t* b) {
   return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
 }

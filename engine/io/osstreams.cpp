@@ -82,10 +82,7 @@ uint32_t ReadStreamOSBinary::Read(uint32_t n, uint8_t* buf) {
 std::string ReadStreamOSBinary::ReadStr() {
   uint32_t len = ReadU32();
   if (Failure()) return std::string();
-  if (len > kBinaryMaxString) {
-    Fail(kFailStringTooLong);
-    return std::string();
-  }
+  // No string is longer than the rest of the file: a damaged count allocates nothing.
   long pos = std::ftell(f_);
   if (pos < 0 || len > GetSize() - static_cast<uint64_t>(pos)) {
     Fail(kFailStringPastEnd);

@@ -8,7 +8,6 @@ namespace Zarnith {
 
 // Failures that every binary stream may report.
 constexpr const char* kFailDataEnds = "the data ends early";
-constexpr const char* kFailStringTooLong = "a string is longer than 1000000 bytes";
 constexpr const char* kFailStringPastEnd = "a string runs past the end of the data";
 
 // Data that ends early or is malformed never stops the program: the stream keeps the first

@@ -50,9 +50,9 @@ class Level : public MapDictionary, public MapFuncDictionary, public ILevel {
 
   // ---- level file ------------------------------------------------------------------------
   // The stream stands after the level type. Null on an unsupported type or version, or on a
-  // damaged file.
+  // damaged file: the reason goes to `failure`, or without one to standard error.
   static Level* Create(IEngineServices* engine, ReadStream* s, uint32_t type, IDictionary* global_state,
-                       IDictionary* local_state);
+                       IDictionary* local_state, std::string* failure = nullptr);
   // A whole file of the newest version, level type included: the initial camera and the
   // static objects.
   void Save(WriteStream* s);

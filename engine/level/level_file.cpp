@@ -15,10 +15,20 @@ void Level::ReadCameraInfo(ReadStream* s) {
   camera_.size = s->ReadF32();
 }
 
+namespace {
+void Refuse(std::string* failure, const std::string& printed, const std::string& reason) {
+  if (failure)
+    *failure = reason;
+  else
+    fprintf(stderr, "%s\n", printed.c_str());
+}
+}  // namespace
+
 Level* Level::Create(IEngineServices* engine, ReadStream* s, uint32_t type, IDictionary* global_state,
-                     IDictionary* local_state) {
+                     IDictionary* local_state, std::string* failure) {
   if (type != kLevelType) {
-    fprintf(stderr, "Unsupported level type: %u\n", type);
+    Refuse(failure, "Unsupported level type: " + std::to_string(type),
+           "unsupported level type " + std::to_string(type));
     return nullptr;
   }
   uint32_t version = s->ReadU32();
@@ -29,7 +39,8 @@ Level* Level::Create(IEngineServices* engine, ReadStream* s, uint32_t type, IDic
   else if (version > kLevelVersion)
     damage = "version " + std::to_string(version) + " (versions 6 to 10 are read)";
   if (damage.empty() && version < kOldestLevelVersion) {
-    fprintf(stderr, "Version < 6 is not supported\n");
+    Refuse(failure, "Version < 6 is not supported", "version " + std::to_string(version) +
+                                                        " is not supported (versions 6 to 10 are read)");
     return nullptr;
   }
   if (damage.empty() && n_layers == 0) damage = "no layers";
@@ -38,7 +49,7 @@ Level* Level::Create(IEngineServices* engine, ReadStream* s, uint32_t type, IDic
   LevelFileBody body;
   if (damage.empty()) damage = ReadLevelBody(s, version, n_layers, body);
   if (!damage.empty()) {
-    fprintf(stderr, "Damaged level file: %s\n", damage.c_str());
+    Refuse(failure, "Damaged level file: " + damage, "damaged file: " + damage);
     return nullptr;
   }
   Level* level = new Level(engine, n_layers, global_state, local_state);

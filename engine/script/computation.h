@@ -35,9 +35,9 @@ class GOComputation : public GONonVisual {
   // The environment of the next run: a fresh one, or the object's own when it keeps one.
   int GetNamespace();
 
-  LuaScript script;
-  LuaScript on_notify;
-  LuaScript on_initgo;
+  LuaScript script{"script"};
+  LuaScript on_notify{"on_notify"};
+  LuaScript on_initgo{"on_initgo"};
   bool persistent_namespace = false;
 
  private:

@@ -3,6 +3,7 @@
 #include <lua5.2/lua.hpp>
 
 #include <cstdio>
+#include <string>
 
 #include "engine/core/check.h"
 #include "engine/core/logging.h"
@@ -10,6 +11,7 @@
 #include "engine/level/engine_services.h"
 #include "engine/level/level.h"
 #include "engine/object/gameobject.h"
+#include "engine/script/failure_report.h"
 #include "engine/script/script_host.h"
 
 namespace Zarnith {
@@ -23,24 +25,54 @@ constexpr const char* kTextOnly = "t";
 // The hook looks at every kHookPeriod-th instruction.
 constexpr int kHookPeriod = 1000;
 
+constexpr const char* kTooLong = "script ran too long";
+constexpr const char* kStopped = "stopped: the program is ending";
+
 // Runs nest (a script notifying an object runs that object's script); the budget belongs to
 // the outermost one, so an inner run cannot renew it.
 int run_depth = 0;
 uint64_t run_instructions = 0;
+uint64_t budget = kScriptInstructionBudget;
 
-// "<chunk>:<line>: <what>" for the Lua function that is running.
-void RaiseAtCurrentLine(lua_State* L, const char* what) {
+// Why the runs must end, once they must: from then on every instruction of every thread
+// raises again, so a pcall, a message handler or a coroutine that catches the failure gets
+// no further than its next instruction. Cleared when the outermost run returns.
+const char* ending = nullptr;
+// "<chunk>:<line>: <why>" where the end came; the outermost run reports this, not whatever
+// the script made of the error on its way out.
+std::string ending_text;
+
+std::string AtCurrentLine(lua_State* L, const char* what) {
   lua_Debug ar;
   if (lua_getstack(L, 0, &ar) && lua_getinfo(L, "Sl", &ar) && ar.currentline > 0)
-    luaL_error(L, "%s:%d: %s", ar.short_src, ar.currentline, what);
-  luaL_error(L, "%s", what);
+    return std::string(ar.short_src) + ":" + std::to_string(ar.currentline) + ": " + what;
+  return what;
+}
+
+void LimitHook(lua_State* L, lua_Debug*);
+
+void SetPeriod(lua_State* L, int period) {
+  if (lua_gethookcount(L) != period) lua_sethook(L, &LimitHook, LUA_MASKCOUNT, period);
 }
 
 void LimitHook(lua_State* L, lua_Debug*) {
-  if (System::StopRequested()) RaiseAtCurrentLine(L, "stopped: the program is ending");
-  if (run_depth == 0) return;
-  run_instructions += kHookPeriod;
-  if (run_instructions > kScriptInstructionBudget) RaiseAtCurrentLine(L, "script ran too long");
+  if (!ending) {
+    if (System::StopRequested()) {
+      ending = kStopped;
+    } else if (run_depth > 0) {
+      run_instructions += static_cast<uint64_t>(lua_gethookcount(L));
+      if (run_instructions > budget) ending = kTooLong;
+    }
+    if (!ending) {
+      // A coroutine made while its maker was held to every instruction keeps that count.
+      SetPeriod(L, kHookPeriod);
+      return;
+    }
+    ending_text = AtCurrentLine(L, ending);
+  }
+  SetPeriod(L, 1);
+  lua_pushstring(L, AtCurrentLine(L, ending).c_str());
+  lua_error(L);
 }
 
 // One run of a script, within the budget of the outermost run.
@@ -49,10 +81,75 @@ class RunScope {
   RunScope() {
     if (run_depth++ == 0) run_instructions = 0;
   }
-  ~RunScope() { --run_depth; }
+  ~RunScope() {
+    if (--run_depth > 0) return;
+    // A stop stays asked for; the budget of the next run is whole again.
+    if (ending == kTooLong) ending = nullptr;
+    if (System::L && !ending) SetPeriod(System::L, kHookPeriod);
+  }
   RunScope(const RunScope&) = delete;
   RunScope& operator=(const RunScope&) = delete;
 };
+
+// The error a failed run ends with: the point where the runs were ended, when they were.
+void SettleEndingError(lua_State* L) {
+  if (!ending) return;
+  lua_pop(L, 1);
+  lua_pushstring(L, ending_text.c_str());
+}
+
+// A message handler of xpcall runs while the failure that called it is still being raised,
+// out of the hook's reach: once the runs must end, the handler is passed over.
+int GuardedHandler(lua_State* L) {
+  lua_settop(L, 1);
+  if (ending) return 1;
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_insert(L, 1);
+  lua_call(L, 1, 1);
+  return 1;
+}
+
+int ReturnAll(lua_State* L) { return lua_gettop(L); }
+
+int GuardedXpcall(lua_State* L) {
+  luaL_checkany(L, 2);
+  lua_pushvalue(L, 2);
+  lua_pushcclosure(L, &GuardedHandler, 1);
+  lua_replace(L, 2);
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_insert(L, 1);
+  lua_callk(L, lua_gettop(L) - 1, LUA_MULTRET, 0, &ReturnAll);
+  return lua_gettop(L);
+}
+
+// Finalizers run with every hook off, so a looping one would hold the program for good
+// (even at its end, when the state closes): scripts get none.
+int RefuseFinalizer(lua_State* L) {
+  if (lua_istable(L, 2)) {
+    lua_pushliteral(L, "__gc");
+    lua_rawget(L, 2);
+    bool has_gc = !lua_isnil(L, -1);
+    lua_pop(L, 1);
+    if (has_gc) return luaL_error(L, "setmetatable: a metatable with __gc is not for scripts");
+  }
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_insert(L, 1);
+  lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+  return lua_gettop(L);
+}
+
+int RefuseSetHook(lua_State* L) { return luaL_error(L, "debug.sethook is not for scripts"); }
+
+// Replaces table[name] (the table on top of the stack) by `fn` with the old value as upvalue.
+void Wrap(lua_State* L, const char* name, lua_CFunction fn) {
+  lua_getfield(L, -1, name);
+  if (lua_isnil(L, -1)) {
+    lua_pop(L, 1);
+    return;
+  }
+  lua_pushcclosure(L, fn, 1);
+  lua_setfield(L, -2, name);
+}
 
 const char* ErrorText(lua_State* L) {
   const char* text = lua_tostring(L, -1);
@@ -68,15 +165,24 @@ void PushEnvironment(lua_State* L) {
   lua_setmetatable(L, -2);
 }
 
-void ReportRunError(lua_State* L, const char* label) {
-  const char* text = ErrorText(L);
-  fprintf(stderr, "LUARUN: %s\n", text);
-  ZN_LOG("LUA", "%s", text);
+// A stop ends every run that follows it; the first says why.
+bool stop_told = false;
+
+// `ended`: the run failed because the runs had to end; of nested runs only the outermost
+// tells of it.
+void ReportRunError(lua_State* L, const char* label, bool ended, bool outermost) {
+  std::string text = ErrorText(L);
+  lua_pop(L, 1);
+  if (ended && !outermost) return;
   Level* level = System::cur_level;
   GameObject* go = System::cur_object;
   IScriptHost* host = level && go ? GetScriptHost(level) : nullptr;
-  if (host) host->SetErrorState(1, level, go->GetHandle(), text, label);
-  lua_pop(L, 1);
+  if (host) host->SetErrorState(1, level, go->GetHandle(), text.c_str(), label);
+  if (ended && System::StopRequested()) {
+    if (stop_told) return;
+    stop_told = true;
+  }
+  ReportScriptFailure(level, go, label, text);
 }
 
 // Puts the current level and object back however the run ends.
@@ -114,7 +220,8 @@ bool LuaScript::Compile() {
     fprintf(stderr, "LUA: no interpreter state\n");
     return false;
   }
-  if (luaL_loadbufferx(L, source_.data(), source_.size(), source_.c_str(), kTextOnly) != LUA_OK) {
+  const std::string chunk = "=" + chunk_name_;
+  if (luaL_loadbufferx(L, source_.data(), source_.size(), chunk.c_str(), kTextOnly) != LUA_OK) {
     fprintf(stderr, "LUA: %s\n", ErrorText(L));
     lua_pop(L, 1);
     return false;
@@ -153,18 +260,43 @@ bool LuaScript::Run(const char* label, int ns) {
     lua_rawgeti(L, LUA_REGISTRYINDEX, ns);
   const char* set = lua_setupvalue(L, -2, 1);
   ZN_CHECK_MSG(set, "__res");
-  bool ok;
+  bool ok, ended, outermost;
   {
     RunScope run;
     ok = lua_pcall(L, 0, 0, 0) == LUA_OK;
+    if (!ok) SettleEndingError(L);
+    ended = ending != nullptr;
+    outermost = run_depth == 1;
   }
-  if (!ok) ReportRunError(L, label);
+  if (!ok) ReportRunError(L, label, ended, outermost);
   lua_setupvalue(L, -2, 1);
   lua_pop(L, 1);
   return ok;
 }
 
-void LimitScriptRuns(lua_State* L) { lua_sethook(L, &LimitHook, LUA_MASKCOUNT, kHookPeriod); }
+void LimitScriptRuns(lua_State* L) {
+  // Coroutines take the hook of the thread that makes them.
+  lua_sethook(L, &LimitHook, LUA_MASKCOUNT, kHookPeriod);
+  run_depth = 0;
+  ending = System::StopRequested() ? kStopped : nullptr;
+  stop_told = false;
+  ForgetScriptFailures();
+  lua_pushglobaltable(L);
+  Wrap(L, "xpcall", &GuardedXpcall);
+  Wrap(L, "setmetatable", &RefuseFinalizer);
+  lua_getfield(L, -1, "debug");
+  if (lua_istable(L, -1)) {
+    Wrap(L, "setmetatable", &RefuseFinalizer);
+    Wrap(L, "sethook", &RefuseSetHook);
+  }
+  lua_pop(L, 2);
+}
+
+uint64_t SetScriptInstructionBudget(uint64_t instructions) {
+  uint64_t before = budget;
+  budget = instructions;
+  return before;
+}
 
 IScriptHost* GetScriptHost(Level* level) {
   return level ? dynamic_cast<IScriptHost*>(level->GetEngine()) : nullptr;
@@ -204,6 +336,7 @@ bool RunLuaText(const std::string& text, const char* chunk_name, std::string* er
   if (luaL_loadbufferx(L, text.data(), text.size(), chunk_name, kTextOnly) == LUA_OK &&
       lua_pcall(L, 0, 0, 0) == LUA_OK)
     return true;
+  SettleEndingError(L);
   if (error) *error = ErrorText(L);
   lua_pop(L, 1);
   return false;

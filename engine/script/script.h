@@ -20,6 +20,8 @@ constexpr int kNoLuaRef = -2;
 class LuaScript {
  public:
   LuaScript() = default;
+  // Failures name the chunk so: "<chunk_name>:<line>: ...".
+  explicit LuaScript(const char* chunk_name) : chunk_name_(chunk_name) {}
   LuaScript(const LuaScript&) = delete;
   LuaScript& operator=(const LuaScript&) = delete;
   ~LuaScript() { Release(); }
@@ -34,7 +36,7 @@ class LuaScript {
   // Runs the chunk with the environment table `ns` (kNoLuaRef: a fresh table that reads
   // through to the globals and is dropped afterwards). A run-time error prints "LUARUN: ...",
   // goes to the engine's error state under `label` when a level and object are current, and
-  // answers false.
+  // answers false. A failure is told as ReportScriptFailure tells it.
   bool Run(const char* label, int ns);
 
  private:
@@ -43,6 +45,7 @@ class LuaScript {
   void Release();
 
   std::string source_;
+  std::string chunk_name_ = "script";
   int ref_ = kNoLuaRef;
   // The state the reference belongs to (System::lua_generation); a state made since needs
   // the chunk compiled again.
@@ -73,7 +76,11 @@ void SetF32Param(const char* name, float v);
 // Instructions one run of a script may take (a script run by a script shares the budget of
 // the first): far above what any real script needs. Beyond it the run fails with the Lua
 // error "script ran too long", as do runs of a program asked to end (SIGINT, SIGTERM).
+// Nothing a script does gets past that end: it holds for every thread and message handler
+// until the outermost run returns.
 constexpr uint64_t kScriptInstructionBudget = 100000000;
+// The budget of the runs to come (tests use a small one); answers the one before.
+uint64_t SetScriptInstructionBudget(uint64_t instructions);
 
 // Runs a whole chunk of text in the global environment; on failure `error` gets the message.
 bool RunLuaText(const std::string& text, const char* chunk_name, std::string* error);

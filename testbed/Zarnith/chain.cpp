@@ -33,8 +33,7 @@ void ChainFailure(const char* format, ...) {
   fprintf(stderr, "%s\n", line);
 }
 
-// "name=integer" into the dictionary; values without "=" are skipped (the others were checked
-// with the options).
+// "name=integer" into the dictionary (the options were checked before).
 void ApplyVars(const std::vector<std::string>& values, IDictionary* dict) {
   for (const std::string& v : values) {
     std::string name;
@@ -68,7 +67,7 @@ bool RunCommandLine() {
       return false;
     }
     if (!level) {
-      ChainFailure("Failed to load level %s", value.c_str());
+      ChainFailure("Failed to load level %s: %s", value.c_str(), theEngine->GetLoadFailure().c_str());
       return false;
     }
     if (!base) base = level;
@@ -180,14 +179,16 @@ bool Chain::LoadLevels(const std::vector<LevelInfo>& infos, Level*& base, bool& 
                                    info.primary ? &local_state : nullptr);
       if (!level) {
         loaded_.erase(info.path);
-        ChainFailure("Failed to load level %s", info.path.c_str());
+        ChainFailure("Failed to load level %s: %s", info.path.c_str(),
+                     theEngine->GetLoadFailure().c_str());
         return false;
       }
       if (info.primary) base_fresh = true;
     }
     level->SetOrderNumber(static_cast<uint32_t>(i));
     if (!theEngine->SetLevelName(level, info.name.c_str())) {
-      ChainFailure("Failed to set level name %s", info.name.c_str());
+      ChainFailure("Failed to set level name %s for %s: another level is named so",
+                   info.name.c_str(), info.path.c_str());
       return false;
     }
     if (info.primary) base = level;

@@ -45,12 +45,13 @@ bool ReadSize(const char* key, const std::vector<std::string>& words, int& out, 
   return false;
 }
 
-// Every "name=value" of the option must carry a whole number that fits in 32 bits.
+// Every value of the option must be "name=value" with a name and a whole number that fits in
+// 32 bits.
 bool CheckVars(const char* key, std::string& error) {
   for (const std::string& v : System::GetArgValues(key)) {
     std::string name;
     int32_t value = 0;
-    if (ParseVarAssignment(v, name, value) != VarAssignment::kBadNumber) continue;
+    if (ParseVarAssignment(v, name, value) == VarAssignment::kOk) continue;
     error = std::string("Invalid -") + key + " '" + v +
             "': NAME=INTEGER with a whole number from -2147483648 to 2147483647 is needed";
     return false;
@@ -68,13 +69,14 @@ VarAssignment ParseVarAssignment(const std::string& text, std::string& name, int
   size_t eq = text.find('=');
   if (eq == std::string::npos) return VarAssignment::kNoAssignment;
   name = text.substr(0, eq);
+  if (name.empty()) return VarAssignment::kMalformed;
   const char* digits = text.c_str() + eq + 1;
   if (*digits == '\0' || std::isspace(static_cast<unsigned char>(*digits)))
-    return VarAssignment::kBadNumber;
+    return VarAssignment::kMalformed;
   errno = 0;
   char* end = nullptr;
   long v = std::strtol(digits, &end, 10);
-  if (errno != 0 || *end != '\0' || v < INT32_MIN || v > INT32_MAX) return VarAssignment::kBadNumber;
+  if (errno != 0 || *end != '\0' || v < INT32_MIN || v > INT32_MAX) return VarAssignment::kMalformed;
   value = static_cast<int32_t>(v);
   return VarAssignment::kOk;
 }

@@ -24,13 +24,13 @@ struct ShellOptions {
 
 // Reads the options from System::args; `words` is the command line they came from. False,
 // with the reason in `error`, when "width" or "height" is present but not a positive integer,
-// or a value of "lvar" or "gvar" assigns what is not a 32-bit integer.
+// or a value of "lvar" or "gvar" is not a name, "=" and a 32-bit integer.
 bool ReadShellOptions(ShellOptions& out, const std::vector<std::string>& words,
                       std::string& error);
 
-enum class VarAssignment { kOk, kNoAssignment, kBadNumber };
-// "name=integer" (decimal, within 32 bits, nothing around it). A text without "=" is no
-// assignment.
+enum class VarAssignment { kOk, kNoAssignment, kMalformed };
+// "name=integer" (a name of at least one character; decimal, within 32 bits, nothing around
+// it). A text without "=" is no assignment; one without a name or number is a bad one.
 VarAssignment ParseVarAssignment(const std::string& text, std::string& name, int32_t& value);
 
 // The display-mode questions the choice asks; SDL answers them in the program.

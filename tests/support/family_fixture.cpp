@@ -131,7 +131,7 @@ Level* FamilyFixture::LoadLevel(const Json::Value& source, const std::string& na
                      ? engine_->LoadLevel(path.c_str(), nullptr, nullptr)
                      : engine_->LoadLevelNamed(path.c_str(), name.c_str(), nullptr, nullptr);
   if (!level) {
-    ADD_FAILURE() << "level does not load (see the lines above)";
+    ADD_FAILURE() << "level does not load: " << engine_->GetLoadFailure();
     return nullptr;
   }
   // The level's sound group is the one made last: levels make theirs as they are built.

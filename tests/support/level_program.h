@@ -13,7 +13,8 @@ struct LevelProgramRun {
   std::string err;
 };
 
-// source: a level source under the source tree (e.g. "tests/testbed/x/levels/y.json"); levelc
+// source: a level source under the source tree (e.g. "tests/testbed/x/levels/y.json") or an
+// absolute path; levelc
 // and program: the paths of the level compiler and of the program. Works in the current
 // directory (use a CaseDirectory); a level that does not compile is not run.
 LevelProgramRun RunLevelInProgram(const std::string& source, const std::string& levelc,

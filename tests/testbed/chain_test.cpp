@@ -154,9 +154,9 @@ INSTANTIATE_TEST_SUITE_P(
         ChainCase{"NegativePrimary", "end999.lev", -1, false, "",
                   "Invalid PRIMARY_ORDER (4294967295, n_levels = 1)", -1},
         ChainCase{"MissingLevel", "p.lev;nope.lev", 0, false, "load:p ",
-                  "Failed to load level nope.lev", -1},
+                  "Failed to load level nope.lev: no such file", -1},
         ChainCase{"NameClash", "p.lev|x;end999.lev|x", 1, false, "load:p load:e ",
-                  "Failed to set level name x", -1},
+                  "Failed to set level name x for end999.lev: another level is named so", -1},
         ChainCase{"LaterCycleFails", "badnext.lev", 0, false, "load:bad ",
                   "Invalid level identifier: x|y|z", 1}),
     [](const ::testing::TestParamInfo<ChainCase>& i) { return std::string(i.param.name); });
@@ -248,10 +248,11 @@ TEST_F(ChainTest, CommandLineFailures) {
     const char* error;
   };
   const Case cases[] = {
-      {{"-level", "nope.lev"}, "Failed to load level nope.lev\n"},
-      {{"-level", "side.lev", "nope.lev|x"}, "Failed to load level nope.lev|x\n"},
+      {{"-level", "nope.lev"}, "Failed to load level nope.lev: no such file\n"},
+      {{"-level", "side.lev", "nope.lev|x"}, "Failed to load level nope.lev|x: no such file\n"},
       {{"-level", "side.lev|"}, "Invalid level identifier: side.lev|\n"},
-      {{"-level", "side.lev|x", "side.lev|x"}, "name conflict: x"},
+      {{"-level", "side.lev|hud", "side.lev|hud"},
+       "Failed to load level side.lev|hud: name conflict: another level is named hud\n"},
       {{"-level", "-lvar", "a=1"}, "No level given with -level\n"},
   };
   for (const Case& c : cases) {

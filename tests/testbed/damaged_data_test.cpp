@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -145,29 +146,29 @@ struct LevelDamage {
 };
 
 const LevelDamage kLevelDamages[] = {
-    {"Empty", CutAt(0), "Damaged level file: the file ends before its level type\n"},
-    {"CutInsideTheType", CutAt(2), "Damaged level file: the file ends before its level type\n"},
-    {"TypeOnly", CutAt(4), "Damaged level file: the file ends before its layers\n"},
-    {"CutInsideTheCamera", CutAt(30), "Damaged level file: the header is cut short (the data ends early)\n"},
-    {"CutAt100", CutAt(100), "Damaged level file: layer 0 is cut short (a string runs past the end of the data)\n"},
-    {"CutInsideTheObject", CutAt(120), "Damaged level file: layer 0 is cut short"},
-    {"CutBeforeTheEndMarker", CutBy(4), "Damaged level file: layer 0 is cut short (the data ends early)\n"},
-    {"VersionTooNew", Set32(kVersionAt, 11), "Damaged level file: version 11 (versions 6 to 10 are read)\n"},
-    {"VersionHuge", Set32(kVersionAt, 0xFFFFFFFF), "Damaged level file: version 4294967295"},
-    {"VersionTooOld", Set32(kVersionAt, 5), "Version < 6 is not supported\n"},
-    {"NoLayers", Set32(kLayersAt, 0), "Damaged level file: no layers\n"},
-    {"LayersBeyondTheData", Set32(kLayersAt, 0x7FFFFFFF), "Damaged level file: layer 1 is "},
-    {"InfoLongerThanTheFile", Set32(kInfoLengthAt, 0x00FFFFFF), "Damaged level file: the header is cut short ("},
-    {"VariableCountHuge", Set32(kVariableCountAt, 0x7FFFFFFF), "Damaged level file: the initial variables are damaged"},
-    {"UnknownVariableType", Set32(kVariableTypeAt, 9), "Damaged level file: the initial variables are damaged\n"},
-    {"ObjectTextLongerThanTheFile", Set32(kObjectJsonLengthAt, 0xFFFFFFF0), "Damaged level file: layer 0 is cut short ("},
-    {"UnknownLevelType", Set32(kTypeAt, 7), "Unsupported level type: 7"},
+    {"Empty", CutAt(0), "damaged file: the file ends before its level type\n"},
+    {"CutInsideTheType", CutAt(2), "damaged file: the file ends before its level type\n"},
+    {"TypeOnly", CutAt(4), "damaged file: the file ends before its layers\n"},
+    {"CutInsideTheCamera", CutAt(30), "damaged file: the header is cut short (the data ends early)\n"},
+    {"CutAt100", CutAt(100), "damaged file: layer 0 is cut short (a string runs past the end of the data)\n"},
+    {"CutInsideTheObject", CutAt(120), "damaged file: layer 0 is cut short"},
+    {"CutBeforeTheEndMarker", CutBy(4), "damaged file: layer 0 is cut short (the data ends early)\n"},
+    {"VersionTooNew", Set32(kVersionAt, 11), "damaged file: version 11 (versions 6 to 10 are read)\n"},
+    {"VersionHuge", Set32(kVersionAt, 0xFFFFFFFF), "damaged file: version 4294967295"},
+    {"VersionTooOld", Set32(kVersionAt, 5), "version 5 is not supported (versions 6 to 10 are read)\n"},
+    {"NoLayers", Set32(kLayersAt, 0), "damaged file: no layers\n"},
+    {"LayersBeyondTheData", Set32(kLayersAt, 0x7FFFFFFF), "damaged file: layer 1 is "},
+    {"InfoLongerThanTheFile", Set32(kInfoLengthAt, 0x00FFFFFF), "damaged file: the header is cut short ("},
+    {"VariableCountHuge", Set32(kVariableCountAt, 0x7FFFFFFF), "damaged file: the initial variables are damaged"},
+    {"UnknownVariableType", Set32(kVariableTypeAt, 9), "damaged file: the initial variables are damaged\n"},
+    {"ObjectTextLongerThanTheFile", Set32(kObjectJsonLengthAt, 0xFFFFFFF0), "damaged file: layer 0 is cut short ("},
+    {"UnknownLevelType", Set32(kTypeAt, 7), "unsupported level type 7"},
     {"GarbageAfterTheCounts",
      [](std::string& b) {
        b.resize(12);
        for (int i = 0; i < 200; ++i) b += static_cast<char>((i * 157 + 11) & 0xFF);
      },
-     "Damaged level file: "},
+     "damaged file: "},
 };
 
 class DamagedLevel : public ::testing::TestWithParam<std::tuple<LevelDamage, Via>> {
@@ -181,8 +182,8 @@ TEST_P(DamagedLevel, IsRefusedInOneLine) {
   damage.damage(bytes);
   LayOut(via, {{"test/damaged.lev", bytes}});
   ProgramEnd end = RunProgram(Args(via, "-level test/damaged.lev"));
-  ExpectRefusal(end, damage.line);
-  EXPECT_THAT(end.error, HasSubstr("Failed to load level test/damaged.lev\n"));
+  ExpectRefusal(end, std::string("Failed to load level test/damaged.lev: ") + damage.line);
+  EXPECT_EQ(std::count(end.error.begin(), end.error.end(), '\n'), 1) << end.error;
 }
 
 INSTANTIATE_TEST_SUITE_P(Headless, DamagedLevel,
@@ -357,16 +358,28 @@ TEST(DamagedResource, WithADamagedFallbackStopsNamingBoth) {
 
 // ---- ending the program while a script runs --------------------------------------------------
 
-class StopSignal : public ::testing::TestWithParam<int> {
+struct StopCase {
+  const char* name;
+  int signal;
+  const char* loop;  // the script's loop, after it has made the file "looping"
+};
+
+// The loops call what takes long and few instructions, so that only the signal, not the
+// instruction budget, can end them soon; some catch their own failure and start over.
+const StopCase kStopCases[] = {
+    {"Term", SIGTERM, "while true do local s = string.rep('x', 200000) end"},
+    {"Int", SIGINT, "while true do local s = string.rep('x', 200000) end"},
+    {"TermCaughtByPcall", SIGTERM,
+     "while true do pcall(function() while true do local s = string.rep('x', 200000) end end) end"},
+};
+
+class StopSignal : public ::testing::TestWithParam<StopCase> {
  protected:
   ScratchDir scratch;
 };
 
-// The script loops in calls that take long and few instructions, so that only the signal, not
-// the instruction budget, can end it soon.
 TEST_P(StopSignal, EndsTheProgramWhileAScriptLoops) {
-  CompileLevelSource(EndingLevel("io.open('looping', 'w'):close() "
-                                 "while true do local s = string.rep('x', 200000) end"),
+  CompileLevelSource(EndingLevel(std::string("io.open('looping', 'w'):close() ") + GetParam().loop),
                      "loop.lev");
   PackGame({{"test/loop.lev", "loop.lev"}});
   const std::string program = (kBuild / "zarnith").string();
@@ -386,7 +399,7 @@ TEST_P(StopSignal, EndsTheProgramWhileAScriptLoops) {
   ASSERT_TRUE(fs::exists("looping"));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));  // well inside the loop
   const Clock::time_point sent = Clock::now();
-  kill(pid, GetParam());
+  kill(pid, GetParam().signal);
   int status = 0;
   while (waitpid(pid, &status, WNOHANG) == 0 && Clock::now() - sent < std::chrono::seconds(30))
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -400,8 +413,8 @@ TEST_P(StopSignal, EndsTheProgramWhileAScriptLoops) {
   EXPECT_LT(seconds, 5.0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Headless, StopSignal, ::testing::Values(SIGTERM, SIGINT),
-                         [](const auto& info) { return std::string(info.param == SIGTERM ? "Term" : "Int"); });
+INSTANTIATE_TEST_SUITE_P(Headless, StopSignal, ::testing::ValuesIn(kStopCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace Zarnith

@@ -65,7 +65,11 @@ TEST(ShellOptions, VariablesMustAssignWholeNumbersThatFit) {
   };
   const Case cases[] = {
       {{"-lvar", "a=5", "b=-2147483648", "-gvar", "c=2147483647"}, ""},
-      {{"-lvar", "no_assignment"}, ""},  // skipped, as ever
+      {{"-lvar", "no_assignment"}, "Invalid -lvar 'no_assignment': NAME=INTEGER"},
+      {{"-gvar", "n_lives"}, "Invalid -gvar 'n_lives'"},
+      {{"-gvar", "=5"}, "Invalid -gvar '=5'"},
+      {{"-lvar", "=5"}, "Invalid -lvar '=5'"},
+      {{"-gvar", "="}, "Invalid -gvar '='"},
       {{"-lvar", "x=abc"}, "Invalid -lvar 'x=abc': NAME=INTEGER"},
       {{"-lvar", "a=1", "x=1.5"}, "Invalid -lvar 'x=1.5'"},
       {{"-lvar", "x="}, "Invalid -lvar 'x='"},

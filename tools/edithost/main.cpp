@@ -48,7 +48,8 @@ int main(int argc, char** argv) {
         fprintf(stderr, "LoadSO %s: %u\n", lib.c_str(), code);
     for (const std::string& path : System::GetArgValues("level"))
       if (!engine->LoadLevel(path.c_str(), nullptr, nullptr))
-        fprintf(stderr, "Failed to load level %s\n", path.c_str());
+        fprintf(stderr, "Failed to load level %s: %s\n", path.c_str(),
+                engine->GetLoadFailure().c_str());
     {
       EditHost host(engine);
       std::string line;

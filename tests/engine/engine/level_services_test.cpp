@@ -54,8 +54,8 @@ TEST(LevelServices, NameClashLeavesTheCollectionAsItWas) {
   ASSERT_NE(first, nullptr);
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(t.engine->LoadLevelNamed("empty.lev", "main", nullptr, nullptr), nullptr);
-  EXPECT_THAT(::testing::internal::GetCapturedStderr(),
-              HasSubstr("LoadLevelNamed: name conflict: main"));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");  // the caller tells, with the file
+  EXPECT_EQ(t.engine->GetLoadFailure(), "name conflict: another level is named main");
   ASSERT_EQ(t.engine->GetLevels()->GetLevels().size(), 1u);
   EXPECT_EQ(t.engine->GetLevels()->GetLevels().front(), first);
   EXPECT_EQ(t.engine->GetNamedLevel("main"), first);
@@ -91,7 +91,8 @@ TEST(LevelServices, EveryCutOfALevelFileIsRefusedThroughEitherFileSystem) {
         continue;
       }
       EXPECT_EQ(level, nullptr);
-      EXPECT_THAT(err, HasSubstr("Damaged level file: "));
+      EXPECT_EQ(err, "");
+      EXPECT_THAT(t->engine->GetLoadFailure(), ::testing::StartsWith("damaged file: "));
     }
     EXPECT_EQ(t->engine->GetLevels()->GetLevels().size(), 1u);
   }
@@ -114,9 +115,9 @@ TEST(LevelServices, LevelTypesGoToTheFactories) {
   EXPECT_EQ(five->GetSource(), "five.lev");
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(t.engine->LoadLevel("one.lev", nullptr, nullptr), nullptr);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Unsupported level type: 1 (one.lev)\n");
-  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(t.engine->GetLoadFailure(), "unsupported level type 1");
   EXPECT_EQ(t.engine->LoadLevel("missing.lev", nullptr, nullptr), nullptr);
+  EXPECT_EQ(t.engine->GetLoadFailure(), "no such file");
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 

@@ -141,7 +141,8 @@ TEST_F(ScriptTest, EndlessSelfNotificationFailsOneRun) {
       "{\"on_notify\": \"setvi('depth', getvi('depth') + 1) notify('self', 1)\"}", "self");
   CaptureStderr();
   go->ProcessNotification(nullptr, 1, 0);
-  EXPECT_EQ(GetCapturedStderr(), "LUARUN: C stack overflow\n");
+  EXPECT_EQ(GetCapturedStderr(),
+            "LUARUN: object \"self\" in a level without a file, on_notify: C stack overflow\n");
   EXPECT_GT(level->GetVariableI("depth"), 10);
   EXPECT_EQ(engine.error_event, "on_notify");
 }

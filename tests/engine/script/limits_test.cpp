@@ -1,7 +1,9 @@
 #include <lua5.2/lua.hpp>
 
 #include <string>
+#include <vector>
 
+#include "engine/script/failure_report.h"
 #include "tests/engine/script/script_fixture.h"
 
 namespace Zarnith {
@@ -45,6 +47,144 @@ TEST_F(ScriptTest, NestedRunsShareTheBudgetOfTheFirst) {
   EXPECT_THAT(GetCapturedStderr(), HasSubstr("LUARUN: "));
   EXPECT_THAT(engine.error_message, HasSubstr("script ran too long"));
   EXPECT_EQ(engine.error_event, "update");
+}
+
+// Lines of `text` that start with `prefix`.
+std::vector<std::string> LinesStarting(const std::string& text, const std::string& prefix) {
+  std::vector<std::string> lines;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    if (line.rfind(prefix, 0) == 0) lines.push_back(line);
+    at = end + 1;
+  }
+  return lines;
+}
+
+// Holds the runs to a small budget, so that each runaway below ends in a moment.
+class SmallBudgetTest : public ScriptTest {
+ protected:
+  void SetUp() override {
+    ScriptTest::SetUp();
+    before_ = SetScriptInstructionBudget(100000);
+  }
+  void TearDown() override {
+    SetScriptInstructionBudget(before_);
+    ScriptTest::TearDown();
+  }
+
+ private:
+  uint64_t before_ = 0;
+};
+
+// Every way a script might catch the end of its run and start over ends all the same, told in
+// one line at the place the budget ran out; the next script runs with a whole budget again.
+TEST_F(SmallBudgetTest, RunawaysThatCatchTheirEndStillEnd) {
+  const struct {
+    const char* name;
+    const char* script;
+    const char* error;
+  } cases[] = {
+      {"pcall", "while true do pcall(function() while true do end end) end", nullptr},
+      {"pcall of pcall", "while true do pcall(pcall, function() while true do end end) end",
+       nullptr},
+      {"xpcall", "while true do xpcall(function() while true do end end, print) end", nullptr},
+      {"xpcall with a looping handler",
+       "while true do xpcall(function() while true do end end, function() while true do end end) end",
+       nullptr},
+      {"xpcall with a handler that raises",
+       "while true do xpcall(function() while true do end end, function() error('again') end) end",
+       nullptr},
+      {"coroutine.wrap",
+       "local f = coroutine.wrap(function() while true do pcall(function() while true do end end) end end) "
+       "while true do pcall(f) end",
+       nullptr},
+      {"resume inside pcall",
+       "while true do pcall(coroutine.resume, coroutine.create(function() while true do end end)) end",
+       nullptr},
+      {"coroutine made before",
+       "local co = coroutine.create(function() while true do coroutine.yield() end end) "
+       "while true do coroutine.resume(co) pcall(function() while true do end end) end",
+       nullptr},
+      {"__index metamethod",
+       "local t = setmetatable({}, {__index = function() while true do end end}) "
+       "while true do pcall(function() return t.x end) end",
+       nullptr},
+      {"string.gsub callback",
+       "while true do pcall(string.gsub, 'aaa', 'a', function() while true do end end) end", nullptr},
+      {"table.sort comparator",
+       "while true do pcall(table.sort, {3, 2, 1}, function() while true do end end) end", nullptr},
+      {"load with a reader", "while true do load(function() while true do end end) end", nullptr},
+      {"hook taken away", "pcall(debug.sethook) while true do end", nullptr},
+      {"finalizer", "setmetatable({}, {__gc = function() while true do end end})", "__gc"},
+      {"finalizer through debug", "debug.setmetatable({}, {__gc = function() end})", "__gc"},
+  };
+  GOComputation* after = AddComputation("{\"script\": \"setvi('after', getvi('after') + 1)\"}");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine.error_code = 0;
+    Json::Value json(Json::objectValue);
+    json["script"] = c.script;
+    GOComputation* go = AddComputation(json.toStyledString(), "runaway");
+    ForgetScriptFailures();
+    CaptureStderr();
+    go->Update(1.0f / 60);
+    std::vector<std::string> lines = LinesStarting(GetCapturedStderr(), "LUARUN: ");
+    ASSERT_EQ(lines.size(), 1u);
+    std::string told = c.error ? c.error : "script:1: script ran too long";
+    EXPECT_THAT(lines[0], HasSubstr("object \"runaway\" in a level without a file, update: "));
+    EXPECT_THAT(lines[0], HasSubstr(told));
+    EXPECT_THAT(engine.error_message, HasSubstr(told));
+    level->SetVariable("after", 0);
+    after->Update(1.0f / 60);
+    EXPECT_EQ(level->GetVariableI("after"), 1);
+    level->DestroyObject(go, true);
+  }
+}
+
+// What the guards put around xpcall and setmetatable leaves their ordinary use alone.
+TEST_F(SmallBudgetTest, GuardedFunctionsKeepTheirUse) {
+  EXPECT_EQ(Eval("return select(2, xpcall(function() error('x', 0) end, function(m) return 'h:' .. m end))"),
+            "h:x");
+  EXPECT_EQ(Eval("return select('#', xpcall(function(a, b) return a, b end, print, 1, 2))"), "3");
+  EXPECT_EQ(Eval("local f = coroutine.wrap(function() "
+                 "return select(2, xpcall(function() coroutine.yield(1) return 5 end, print)) end) "
+                 "return f() + f()"),
+            "6");
+  EXPECT_EQ(Eval("return setmetatable({}, {__index = {a = 3}}).a"), "3");
+}
+
+// A script failing on every step is told once, then once more with the count; the object and
+// its level file are named, and numbers in the message do not make each failure new.
+TEST_F(ScriptTest, RepeatedFailuresAreToldTwice) {
+  level->SetSource("levels/broken.lev");
+  GOComputation* named = AddComputation(
+      "{\"script\": \"n = (n or 0) + 1 error('boom ' .. n)\", \"persistent_namespace\": true}",
+      "broken");
+  GOComputation* unnamed = AddComputation("{\"script\": \"\\nlocal x = nil + 1\"}");
+  GOComputation* once = AddComputation("{\"script\": \"error('twice?')\"}", "once");
+  CaptureStderr();
+  for (int step = 0; step < 2 * kRepeatsRetold; ++step) {
+    named->Update(1.0f / 60);
+    unnamed->Update(1.0f / 60);
+  }
+  once->Update(1.0f / 60);
+  once->Update(1.0f / 60);
+  std::vector<std::string> lines = LinesStarting(GetCapturedStderr(), "LUARUN: ");
+  const std::string retold =
+      " (failed " + std::to_string(kRepeatsRetold) + " times; not told again)";
+  EXPECT_THAT(lines,
+              ::testing::ElementsAre(
+                  "LUARUN: object \"broken\" in levels/broken.lev, update: script:1: boom 1",
+                  "LUARUN: object of type 700 in levels/broken.lev, update: script:2: attempt to "
+                  "perform arithmetic on a nil value",
+                  "LUARUN: object \"broken\" in levels/broken.lev, update: script:1: boom " +
+                      std::to_string(kRepeatsRetold) + retold,
+                  "LUARUN: object of type 700 in levels/broken.lev, update: script:2: attempt to "
+                  "perform arithmetic on a nil value" + retold,
+                  "LUARUN: object \"once\" in levels/broken.lev, update: script:1: twice?"));
 }
 
 }  // namespace
