@@ -1,5 +1,5 @@
-// One update of the gyro wheel (ten physics sub-steps and the trigger pass) rolling on a rail
-// of 1,000 segments, against the 16.7 ms of a frame.
+// One update of the gyro wheel (ten physics sub-steps and the trigger pass) rolling on rails
+// of 100 to 100,000 segments, against the 16.7 ms of a frame.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -16,7 +16,6 @@ using namespace Zarnith;
 namespace {
 
 constexpr float kStep = 1.0f / 60;
-constexpr int kSegments = 1000;
 
 struct Scene {
   GOFactoryWelmio welmio;
@@ -25,20 +24,21 @@ struct Scene {
   std::unique_ptr<Level> level;
   GOGyroWheel* wheel = nullptr;
 
-  Scene() {
+  explicit Scene(int segments) {
     engine.factories = {&welmio, &gyro};
     GameObject::engine = &engine;
     GOResource::catalog = nullptr;
     level = std::make_unique<Level>(&engine, 1, nullptr, nullptr);
     // A gently rolling rail, one unit per segment, the wheel in its middle.
     std::string nodes;
-    for (int i = 0; i <= kSegments; ++i) {
-      const float x = float(i - kSegments / 2), y = (i % 2) * 0.05f;
+    for (int i = 0; i <= segments; ++i) {
+      const float x = float(i - segments / 2), y = (i % 2) * 0.05f;
       nodes += std::string(i ? ", " : "") + "{\"p\": {\"x\": " + std::to_string(x) + ", \"y\": " + std::to_string(y) +
                "}, \"r\": 0}";
     }
     Add(5100, "{\"mask\": 1, \"nodes\": [" + nodes + "]}");
-    Add(754, R"({"xmin": -600, "xmax": 600, "ymin": -50, "ymax": 50})");
+    const std::string half = std::to_string(segments / 2 + 100);
+    Add(754, "{\"xmin\": -" + half + ", \"xmax\": " + half + ", \"ymin\": -50, \"ymax\": 50}");
     wheel = static_cast<GOGyroWheel*>(Add(GOGyroWheel::kTypeId, R"({"init_pos": {"x": 0, "y": 0.8}})"));
     level->ProcessAddedList();
   }
@@ -53,7 +53,7 @@ struct Scene {
 };
 
 void BM_WheelUpdate(benchmark::State& state) {
-  Scene scene;
+  Scene scene(int(state.range(0)));
   if (!scene.wheel) {
     state.SkipWithError("the scene did not load");
     return;
@@ -68,13 +68,13 @@ void BM_WheelUpdate(benchmark::State& state) {
   for (auto _ : state) {
     scene.wheel->Update(kStep);
     // Kept rolling in the middle of the rail.
-    if (scene.wheel->cs.phys.pos.x > 100) scene.wheel->DynamicMoveTo(znVector2(0, 0.8f));
+    if (scene.wheel->cs.phys.pos.x > 40) scene.wheel->DynamicMoveTo(znVector2(0, 0.8f));
     scene.wheel->cs.phys.vel.x = 3;
   }
   const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
   // The share of a 60 Hz frame that one update takes.
   state.counters["frame_ratio"] = spent.count() / double(state.iterations()) / (1.0 / 60);
 }
-BENCHMARK(BM_WheelUpdate)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WheelUpdate)->Arg(100)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

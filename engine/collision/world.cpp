@@ -1,28 +1,377 @@
 #include "engine/collision/world.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/core/check.h"
 
 namespace Zarnith {
 
-World::Position World::Add(ICollidable* c) { return items.insert(items.end(), c); }
+namespace {
 
-void World::Delete(Position pos) { items.erase(pos); }
+constexpr uint32_t kNone = 0xFFFFFFFFu;
+// From this many shapes a collidable keeps a box per shape.
+constexpr int kManyShapes = 8;
 
-void World::Update(float dt) {
-  (void)dt;
-  for (ICollidable* c : items) c->UpdateCollisionShape();
+size_t g_broad_phase_min = 48;
+
+// Bodies that ResolveCollision moved, for every world to take their boxes again at its next
+// query. Worlds remember how far they have read; one that fell behind a clearing refreshes all.
+struct MovedLog {
+  std::vector<const Physical*> bodies;
+  uint64_t cleared = 0;
+  uint64_t End() const { return cleared + bodies.size(); }
+};
+MovedLog g_moved;
+constexpr size_t kMovedLogMax = 1 << 14;
+
+void LogMoved(const Physical* body) {
+  if (g_moved.bodies.size() >= kMovedLogMax) {
+    g_moved.cleared += g_moved.bodies.size();
+    g_moved.bodies.clear();
+  }
+  g_moved.bodies.push_back(body);
 }
 
-void World::SetTime(float t) {
-  for (ICollidable* c : items) {
-    CollisionShape* first = c->GetCollisionShape();
-    if (!first) continue;
-    Physical& body = *first->body;
-    if (body.IsStatic()) body.pos = body.prev_pos + body.vel * t;
+AABB2 Aside() {
+  const float nan = std::nanf("");
+  return AABB2({nan, nan}, {nan, nan});
+}
+
+// Slack so that rounding in the shape tests never puts a contact outside the boxes.
+void Pad(AABB2& box) {
+  const float m = std::max(std::max(std::fabs(box.min.x), std::fabs(box.min.y)),
+                           std::max(std::fabs(box.max.x), std::fabs(box.max.y)));
+  box.Expand(1e-3f + m * 1e-5f);
+}
+
+// The shape's box relative to its body, margin included. Radii count by their size, so that a
+// negative one still gives a box holding every contact. Kinds without a test have no box.
+AABB2 LocalBox(const CollisionShape* s) {
+  const float m = std::fabs(s->margin);
+  AABB2 box;
+  switch (s->GetType()) {
+    case kShapeSphere:
+      box = AABB2({0, 0}, {0, 0});
+      box.Expand(std::fabs(static_cast<const CSSphere*>(s)->radius) + m);
+      break;
+    case kShapeSegment: {
+      const auto* seg = static_cast<const CSSegment*>(s);
+      box = AABB2::From2Points(seg->a, seg->b);
+      box.Expand(m);
+      break;
+    }
+    case kShapeArc: {
+      const auto* arc = static_cast<const CSArc*>(s);
+      box = AABB2(arc->center, arc->center);
+      box.Expand(std::fabs(arc->radius) + m);
+      break;
+    }
+    case kShapeQuad: {
+      const auto* q = static_cast<const CSQuad*>(s);
+      box = AABB2::Empty();
+      for (const znVector2& c : q->corners) box.Add(c);
+      box.Expand(m);
+      break;
+    }
+    default:
+      return Aside();
+  }
+  return box;
+}
+
+AABB2 Shifted(AABB2 box, const znVector2& by) {
+  box.min += by;
+  box.max += by;
+  return box;
+}
+
+AABB2 WorldBox(const CollisionShape* s) {
+  AABB2 box = Shifted(LocalBox(s), s->body->pos);
+  Pad(box);
+  return box;
+}
+
+void CheckPairs(ICollidable* other, int i0, int i1, const std::vector<CollisionShape*>& own,
+                std::vector<Collision>& out) {
+  for (int i = i0; i < i1; ++i) {
+    CollisionShape* theirs = other->GetCollisionShape(i);
+    for (CollisionShape* mine : own) {
+      Collision c;
+      if (CheckCollision(theirs, mine, c)) out.push_back(c);
+    }
   }
 }
 
-std::vector<Collision> World::DetectCollisions(ICollidable* obj, uint32_t mask) const {
+}  // namespace
+
+// Boxes of the shapes of a collidable with many, relative to their one body.
+struct ShapeBoxes {
+  std::vector<AABB2> local;
+  BoxGrid grid{1.0f};
+  AABB2 bounds = AABB2::Empty();  // of the shapes that have a box
+  bool any_aside = false;
+};
+
+struct World::Entry {
+  ICollidable* c = nullptr;  // null: a free slot
+  Position pos;
+  uint64_t order = 0;
+  uint32_t next_same = kNone;  // the next entry of the same collidable
+  uint32_t stamp = 0;
+  bool dirty = false, rebuild = false, in_grid = false;
+  // Shapes on more than one body: not boxed, looked at whole by every query.
+  bool whole = false;
+  AABB2 box;  // as put in the grid
+  // As seen at the last refresh.
+  int count = 0;
+  CollisionShape* first = nullptr;
+  const Physical* body = nullptr;
+  std::unique_ptr<ShapeBoxes> shapes;
+};
+
+struct World::Index {
+  std::vector<Entry> entries;
+  std::vector<uint32_t> free_slots;
+  uint64_t next_order = 0;
+  std::unordered_map<ICollidable*, uint32_t> by_item;
+  std::unordered_multimap<const Physical*, uint32_t> by_body;
+  BoxGrid grid;
+  std::vector<uint32_t> dirty;
+  bool all_dirty = false, all_rebuild = false;
+  uint64_t log_read = 0;
+  uint32_t stamp = 0;
+  std::vector<uint32_t> found, found_shapes;
+};
+
+World::World() : index_(new Index) { index_->log_read = g_moved.End(); }
+
+World::~World() = default;
+
+void World::SetBroadPhaseMinimum(size_t n) { g_broad_phase_min = n; }
+
+World::Position World::Add(ICollidable* c) {
+  Index& x = *index_;
+  Position pos = items.insert(items.end(), c);
+  uint32_t slot;
+  if (!x.free_slots.empty()) {
+    slot = x.free_slots.back();
+    x.free_slots.pop_back();
+    x.entries[slot] = Entry();
+  } else {
+    slot = uint32_t(x.entries.size());
+    x.entries.emplace_back();
+  }
+  Entry& e = x.entries[slot];
+  e.c = c;
+  e.pos = pos;
+  e.order = x.next_order++;
+  auto it = x.by_item.find(c);
+  if (it != x.by_item.end()) {
+    e.next_same = it->second;
+    it->second = slot;
+  } else {
+    x.by_item.emplace(c, slot);
+  }
+  MarkDirty(slot, true);
+  return pos;
+}
+
+uint32_t World::SlotOf(Position pos) const {
+  auto it = index_->by_item.find(*pos);
+  ZN_CHECK_MSG(it != index_->by_item.end(), "the collidable is in the world");
+  for (uint32_t s = it->second; s != kNone; s = index_->entries[s].next_same)
+    if (index_->entries[s].pos == pos) return s;
+  ZN_FAIL("the position is in the world");
+}
+
+void World::Delete(Position pos) {
+  Index& x = *index_;
+  const uint32_t slot = SlotOf(pos);
+  Entry& e = x.entries[slot];
+  if (e.in_grid) x.grid.Remove(slot, e.box);
+  if (e.body) {
+    auto range = x.by_body.equal_range(e.body);
+    for (auto it = range.first; it != range.second; ++it)
+      if (it->second == slot) {
+        x.by_body.erase(it);
+        break;
+      }
+  }
+  auto head = x.by_item.find(e.c);
+  if (head->second == slot) {
+    if (e.next_same == kNone)
+      x.by_item.erase(head);
+    else
+      head->second = e.next_same;
+  } else {
+    for (uint32_t s = head->second; s != kNone; s = x.entries[s].next_same)
+      if (x.entries[s].next_same == slot) {
+        x.entries[s].next_same = e.next_same;
+        break;
+      }
+  }
+  e = Entry();
+  x.free_slots.push_back(slot);
+  items.erase(pos);
+}
+
+void World::MarkDirty(uint32_t slot, bool shapes_changed) const {
+  Entry& e = index_->entries[slot];
+  e.rebuild |= shapes_changed;
+  if (e.dirty) return;
+  e.dirty = true;
+  index_->dirty.push_back(slot);
+}
+
+void World::Touch(ICollidable* c, bool shapes_changed) {
+  auto it = index_->by_item.find(c);
+  if (it == index_->by_item.end()) return;
+  for (uint32_t s = it->second; s != kNone; s = index_->entries[s].next_same) MarkDirty(s, shapes_changed);
+}
+
+void World::TouchAll() {
+  index_->all_dirty = true;
+  index_->all_rebuild = true;
+}
+
+void World::Update(float dt) {
+  (void)dt;
+  for (ICollidable* c : items)
+    if (c->UpdateCollisionShape()) Touch(c, true);
+  index_->all_dirty = true;
+}
+
+void World::SetTime(float t) {
+  Index& x = *index_;
+  for (uint32_t slot = 0; slot < x.entries.size(); ++slot) {
+    Entry& e = x.entries[slot];
+    if (!e.c) continue;
+    CollisionShape* first = e.c->GetCollisionShape();
+    if (!first) continue;
+    Physical& body = *first->body;
+    if (!body.IsStatic()) continue;
+    const znVector2 was = body.pos;
+    body.pos = body.prev_pos + body.vel * t;
+    if (body.pos == was) continue;
+    // Every entry on this body: a second one finds it already moved.
+    MarkDirty(slot, false);
+    auto range = x.by_body.equal_range(&body);
+    for (auto it = range.first; it != range.second; ++it) MarkDirty(it->second, false);
+  }
+}
+
+void World::Refresh(uint32_t slot) const {
+  Index& x = *index_;
+  Entry& e = x.entries[slot];
+  const bool rebuild = e.rebuild || x.all_rebuild;
+  e.dirty = e.rebuild = false;
+  if (e.in_grid) x.grid.Remove(slot, e.box);
+  e.in_grid = false;
+  CollisionShape* first = e.c->GetCollisionShape();
+  const Physical* body = first ? first->body : nullptr;
+  if (body != e.body) {
+    if (e.body) {
+      auto range = x.by_body.equal_range(e.body);
+      for (auto it = range.first; it != range.second; ++it)
+        if (it->second == slot) {
+          x.by_body.erase(it);
+          break;
+        }
+    }
+    if (body) x.by_body.emplace(body, slot);
+  }
+  if (!first) {
+    // Not looked at by queries until it has shapes again.
+    e.shapes.reset();
+    e.body = nullptr;
+    e.first = nullptr;
+    e.count = 0;
+    return;
+  }
+  const int n = e.c->GetShapesCount();
+  e.whole = false;
+  if (n >= kManyShapes) {
+    const bool same = e.shapes && !rebuild && n == e.count && first == e.first && body == e.body;
+    if (!same) {
+      if (!e.shapes) e.shapes.reset(new ShapeBoxes);
+      ShapeBoxes& sb = *e.shapes;
+      sb.grid.Clear();
+      sb.local.resize(size_t(n));
+      sb.bounds = AABB2::Empty();
+      sb.any_aside = false;
+      for (int i = 0; i < n && !e.whole; ++i) {
+        const CollisionShape* s = e.c->GetCollisionShape(i);
+        if (s->body != body) {
+          e.whole = true;
+          break;
+        }
+        AABB2 local = LocalBox(s);
+        if (BoxGrid::Placeable(local)) Pad(local);
+        sb.local[size_t(i)] = local;
+        sb.grid.Insert(uint32_t(i), local);
+        if (BoxGrid::Placeable(local))
+          sb.bounds.Add(local);
+        else
+          sb.any_aside = true;
+      }
+      if (e.whole) e.shapes.reset();
+    }
+    if (!e.whole) {
+      e.box = e.shapes->any_aside ? Aside() : Shifted(e.shapes->bounds, body->pos);
+      Pad(e.box);
+    }
+  } else {
+    e.shapes.reset();
+    e.box = AABB2::Empty();
+    for (int i = 0; i < n; ++i) {
+      const CollisionShape* s = e.c->GetCollisionShape(i);
+      if (s->body != body) {
+        e.whole = true;
+        break;
+      }
+      const AABB2 box = WorldBox(s);
+      if (!BoxGrid::Placeable(box)) {
+        e.box = Aside();
+        break;
+      }
+      e.box.Add(box);
+    }
+  }
+  if (e.whole || !BoxGrid::Placeable(e.box)) e.box = Aside();
+  e.count = n;
+  e.first = first;
+  e.body = body;
+  x.grid.Insert(slot, e.box);
+  e.in_grid = true;
+}
+
+void World::Sync() const {
+  Index& x = *index_;
+  if (x.log_read < g_moved.cleared) {
+    x.all_dirty = true;
+  } else {
+    for (size_t k = size_t(x.log_read - g_moved.cleared); k < g_moved.bodies.size(); ++k) {
+      auto range = x.by_body.equal_range(g_moved.bodies[k]);
+      for (auto it = range.first; it != range.second; ++it) MarkDirty(it->second, false);
+    }
+  }
+  x.log_read = g_moved.End();
+  if (x.all_dirty) {
+    for (uint32_t slot = 0; slot < x.entries.size(); ++slot)
+      if (x.entries[slot].c) Refresh(slot);
+    x.all_dirty = x.all_rebuild = false;
+    x.dirty.clear();
+    return;
+  }
+  for (size_t k = 0; k < x.dirty.size(); ++k) {
+    const uint32_t slot = x.dirty[k];
+    if (x.entries[slot].c && x.entries[slot].dirty) Refresh(slot);
+  }
+  x.dirty.clear();
+}
+
+std::vector<Collision> World::DetectCollisionsPlain(ICollidable* obj, uint32_t mask) const {
   std::vector<Collision> result;
   if (!obj->GetCollisionShape()) return result;
   const int own_count = obj->GetShapesCount();
@@ -42,6 +391,78 @@ std::vector<Collision> World::DetectCollisions(ICollidable* obj, uint32_t mask) 
   return result;
 }
 
+std::vector<Collision> World::DetectCollisions(ICollidable* obj, uint32_t mask) const {
+  if (items.size() < g_broad_phase_min) return DetectCollisionsPlain(obj, mask);
+  std::vector<Collision> result;
+  if (!obj->GetCollisionShape()) return result;
+  // The query's own shapes and their box. Terrain asking (whose pairs with terrain stop the
+  // program) and shapes without a box take the plain way, as does a world holding only these.
+  const int own_count = obj->GetShapesCount();
+  std::vector<CollisionShape*> own;
+  own.reserve(size_t(std::max(own_count, 0)));
+  AABB2 query = AABB2::Empty();
+  for (int j = 0; j < own_count; ++j) {
+    CollisionShape* s = obj->GetCollisionShape(j);
+    const int type = s->GetType();
+    if (type != kShapeSphere && type != kShapeQuad) return DetectCollisionsPlain(obj, mask);
+    const AABB2 box = WorldBox(s);
+    if (!BoxGrid::Placeable(box)) return DetectCollisionsPlain(obj, mask);
+    own.push_back(s);
+    query.Add(box);
+  }
+  if (own.empty()) return result;
+
+  Sync();
+  Index& x = *index_;
+  const uint32_t stamp = ++x.stamp;
+  x.found.clear();
+  const bool near = x.grid.Query(query, [&](uint32_t slot) {
+    Entry& e = x.entries[slot];
+    if (e.stamp == stamp) return;
+    e.stamp = stamp;
+    x.found.push_back(slot);
+  });
+  if (!near) {
+    x.found.clear();
+    for (uint32_t slot = 0; slot < x.entries.size(); ++slot)
+      if (x.entries[slot].in_grid) x.found.push_back(slot);
+  }
+  // Back into world order.
+  std::sort(x.found.begin(), x.found.end(),
+            [&](uint32_t a, uint32_t b) { return x.entries[a].order < x.entries[b].order; });
+
+  for (uint32_t slot : x.found) {
+    const Entry& e = x.entries[slot];
+    ICollidable* other = e.c;
+    if (other == obj) continue;
+    CollisionShape* first = other->GetCollisionShape();
+    if (!first || !(first->body->mask & mask)) continue;
+    const bool boxed = BoxGrid::Placeable(e.box);
+    if (boxed && !e.box.Intersects(query)) continue;
+    if (!boxed || !e.shapes) {
+      CheckPairs(other, 0, other->GetShapesCount(), own, result);
+      continue;
+    }
+    // A long chain: only its shapes near the query, in their order.
+    const znVector2 at = first->body->pos;
+    AABB2 local = Shifted(query, -at);
+    local.Expand(1e-5f * (std::fabs(at.x) + std::fabs(at.y)));
+    const ShapeBoxes& sb = *e.shapes;
+    x.found_shapes.clear();
+    if (!sb.grid.Query(local, [&](uint32_t i) { x.found_shapes.push_back(i); })) {
+      for (uint32_t i = 0; i < sb.local.size(); ++i) x.found_shapes.push_back(i);
+    }
+    std::sort(x.found_shapes.begin(), x.found_shapes.end());
+    x.found_shapes.erase(std::unique(x.found_shapes.begin(), x.found_shapes.end()), x.found_shapes.end());
+    for (uint32_t i : x.found_shapes) {
+      const AABB2& b = sb.local[i];
+      if (BoxGrid::Placeable(b) && !b.Intersects(local)) continue;
+      CheckPairs(other, int(i), int(i) + 1, own, result);
+    }
+  }
+  return result;
+}
+
 void ResolveCollision(Collision& c, bool force) {
   Physical& a = *c.a->body;
   Physical& b = *c.b->body;
@@ -50,11 +471,17 @@ void ResolveCollision(Collision& c, bool force) {
   const bool move = d < 0 || force;
   if (a.IsStatic() && b.IsStatic()) ZN_FAIL("0");
   if (a.IsStatic()) {
-    if (move) b.pos -= n * d;
+    if (move) {
+      b.pos -= n * d;
+      LogMoved(&b);
+    }
     float vn = c.NormVel();
     if (vn < 0) b.vel -= n * vn;
   } else if (b.IsStatic()) {
-    if (move) a.pos += n * d;
+    if (move) {
+      a.pos += n * d;
+      LogMoved(&a);
+    }
     float vn = c.NormVel();
     if (vn < 0) a.vel += n * vn;
   } else {
@@ -62,6 +489,8 @@ void ResolveCollision(Collision& c, bool force) {
     if (move) {
       b.pos -= n * (d * ma / total);
       a.pos += n * (d * mb / total);
+      LogMoved(&a);
+      LogMoved(&b);
     }
     if (c.NormVel() < 0) {
       float ua = a.vel.Dot(n), ub = b.vel.Dot(n);

@@ -209,6 +209,8 @@ class Level : public MapDictionary, public MapFuncDictionary, public ILevel {
   void RenderAxes(Renderer* r, float unit);
   void RenderPhantoms(Renderer* r);
   void ReinitStatic(GameObject* go);
+  // After objects were put back wholesale: every world takes its boxes again.
+  void TouchAllWorlds();
   void LoadObject(const LevelObjectRecord& rec, uint32_t version, uint32_t layer);
 
   bool was_updated_ = false;

@@ -108,12 +108,20 @@ bool Level::LoadObjectsState() {
                                        entries[it->second].size));
     go->LoadState(own.get(), 0);
   });
+  TouchAllWorlds();
   return true;
 }
 
 // A reload from the object's own static fields: CleanUp, then InitStatic under the init
 // guard, which also puts the dynamic fields back to their defaults.
-void Level::ReinitStatic(GameObject* go) { go->LoadJV(go->SaveJV(false, false), false); }
+void Level::ReinitStatic(GameObject* go) {
+  go->LoadJV(go->SaveJV(false, false), false);
+  if (go->layer >= 0) GetWorld(static_cast<uint32_t>(go->layer))->Touch(go, true);
+}
+
+void Level::TouchAllWorlds() {
+  for (uint32_t i = 0; i < n_layers_; ++i) layers_[i].world->TouchAll();
+}
 
 void Level::Reset() {
   Clear();
@@ -128,6 +136,7 @@ void Level::Reset() {
       DestroyObject(go, false);
   });
   ProcessLists();
+  TouchAllWorlds();
   SetSuspended(false);
   time_ = 0;
   events_.Clear();

@@ -17,6 +17,7 @@ void GameObjectCollection::Delete(Position pos) {
   by_id_[(*pos)->GetId()].erase(*pos);
   if (cursor_ == pos) ++cursor_;
   if (update_next_ == pos) ++update_next_;
+  if (updating_ == pos) updating_gone_ = true;
   objects_.erase(pos);
 }
 
@@ -24,9 +25,14 @@ void GameObjectCollection::Update(float dt, ILevel*) {
   // An update may take objects out of the collection, itself included.
   for (Position it = objects_.begin(); it != objects_.end(); it = update_next_) {
     update_next_ = std::next(it);
-    (*it)->Update(dt);
+    updating_ = it;
+    updating_gone_ = false;
+    GameObject* go = *it;
+    go->Update(dt);
+    // Its world takes its boxes again before the next query.
+    if (!updating_gone_) go->InvalidateCS(nullptr);
   }
-  update_next_ = objects_.end();
+  updating_ = update_next_ = objects_.end();
 }
 
 bool GameObjectCollection::GetNext(GameObject** out) {

@@ -54,6 +54,9 @@ class GameObjectCollection {
   std::map<int, std::set<GameObject*>> by_id_;
   Position cursor_ = objects_.end();
   Position update_next_ = objects_.end();
+  // The object being updated, and whether its update took it out.
+  Position updating_ = objects_.end();
+  bool updating_gone_ = false;
 };
 
 }  // namespace Zarnith

@@ -247,8 +247,9 @@ void GameObject::ProcessNotification(GameObject* sender, uint32_t code, uint32_t
           sender ? sender->GetId() : -1, param);
 }
 
-void GameObject::InvalidateCS(CollisionShape*) {
-  if (level) level->GetWorld(static_cast<uint32_t>(layer));
+void GameObject::InvalidateCS(CollisionShape* shape) {
+  if (!level) return;
+  if (World* world = level->GetWorld(static_cast<uint32_t>(layer))) world->Touch(this, shape != nullptr);
 }
 
 }  // namespace Zarnith

@@ -109,7 +109,8 @@ class GameObject : public IRenderable, public ICollidable {
   // full reload from the object's own state.
   bool AssignAndUpdate(const std::string& name, const Json::Value& value);
 
-  // Checks, when in a level, that the object's layer has a world.
+  // Tells the world of the object's layer, when in a level, that the object moved or (with a
+  // shape) rebuilt its shapes; checks the layer.
   void InvalidateCS(CollisionShape* shape);
 
   static void ClearMetadata(int id);

@@ -1,0 +1,197 @@
+// Vision 1 laid 1, 10, 100 and 1,000 times side by side (bench/tiled/tile_level.py): loading
+// the level (file, objects and the first step), its first drawn frame after loading, and one
+// fixed step. The "budget" counter is the share of 1/60 s. The levels are made on demand:
+//   cmake --build build --target bench_tiled zn_bench_tiled_levels
+#include <GL/gl.h>
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "engine/core/system.h"
+#include "engine/engine/engine.h"
+#include "engine/level/level.h"
+#include "testbed/Zarnith/shell.h"
+#include "testbed/gamelogic/savedata.h"
+
+namespace Zarnith {
+namespace {
+
+constexpr double kBudget = 1.0 / 60;
+const int kCounts[] = {1, 10, 100, 1000};
+
+[[noreturn]] void Fail(const char* what, const char* why) {
+  fprintf(stderr, "bench_tiled: %s: %s\n", what, why);
+  exit(1);
+}
+
+std::string LevelPath(int count) {
+  return std::string(ZN_TILED_DIR) + "/vision1_x" + std::to_string(count) + ".lev";
+}
+
+// The program's engine on the staged data tree (the tiled levels are not in the package), as
+// "zarnith -realfs" runs, with sound off, in a scratch folder of its own.
+struct Game {
+  SDL_Window* window = nullptr;
+  Engine* engine = nullptr;
+  std::filesystem::path dir;
+
+  Game() {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    dir = std::filesystem::temp_directory_path() / ("zn_bench_tiled_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    std::filesystem::create_directory_symlink(std::filesystem::path(ZN_BENCH_BINARY_DIR) / "data", dir / "data");
+    std::filesystem::current_path(dir);
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) Fail("SDL_Init", SDL_GetError());
+    window = SDL_CreateWindow("bench_tiled", 0, 0, 800, 450, SDL_WINDOW_OPENGL);
+    if (!window) Fail("SDL_CreateWindow", SDL_GetError());
+    EngineInitInfo info;
+    info.window = window;
+    info.use_package = false;
+    info.no_vsync = true;
+    info.no_sound = true;
+    info.save_data = new WelmioSaveData;
+    engine = Engine::CreateEngine(info);
+    if (!engine) Fail("CreateEngine", "the engine could not be started on the staged data");
+    RegisterFamilies(engine);
+  }
+
+  ~Game() {
+    delete engine;
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+    System::ShutDown();
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+  }
+
+  Level* Load(int count) {
+    Level* level = engine->LoadLevel(LevelPath(count).c_str(), nullptr, nullptr);
+    if (!level) return nullptr;
+    engine->SortLevels();
+    engine->SetFocusLevel(level);
+    return level;
+  }
+
+  void Frame() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+    }
+    engine->Process(false, true);
+    glFinish();
+  }
+};
+
+Game& GetGame() {
+  static Game game;
+  static const bool warm = [] {
+    // The driver compiles its shaders, and the program reads its scripts, once, not per level.
+    if (game.Load(1))
+      for (int i = 0; i < 10; ++i) game.Frame();
+    game.engine->UnloadAllLevels();
+    return true;
+  }();
+  (void)warm;
+  return game;
+}
+
+bool Missing(benchmark::State& state, int count) {
+  if (std::filesystem::exists(LevelPath(count))) return false;
+  state.SkipWithError("no tiled level: build the target zn_bench_tiled_levels");
+  return true;
+}
+
+void Report(benchmark::State& state, double seconds, int count) {
+  state.counters["budget"] = benchmark::Counter(seconds / kBudget, benchmark::Counter::kAvgIterations);
+  state.counters["tiles"] = count;
+}
+
+// From opening the file to the level ready to run, its first step included.
+void BM_Load(benchmark::State& state, int count) {
+  if (Missing(state, count)) return;
+  Game& g = GetGame();
+  double seconds = 0;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    Level* level = g.Load(count);
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!level) {
+      state.SkipWithError("the level could not be loaded");
+      break;
+    }
+    state.PauseTiming();
+    g.engine->UnloadAllLevels();
+    state.ResumeTiming();
+  }
+  Report(state, seconds, count);
+}
+
+// Loading and the first drawn frame: what a player waits for after asking for the level.
+void BM_FirstFrame(benchmark::State& state, int count) {
+  if (Missing(state, count)) return;
+  Game& g = GetGame();
+  double seconds = 0;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    Level* level = g.Load(count);
+    if (level) g.Frame();
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!level) {
+      state.SkipWithError("the level could not be loaded");
+      break;
+    }
+    state.PauseTiming();
+    g.engine->UnloadAllLevels();
+    state.ResumeTiming();
+  }
+  Report(state, seconds, count);
+}
+
+// One fixed step with nothing drawn, a second into the level (the largest a few steps in).
+void BM_Step(benchmark::State& state, int count) {
+  if (Missing(state, count)) return;
+  Game& g = GetGame();
+  Level* level = g.Load(count);
+  if (!level) {
+    state.SkipWithError("the level could not be loaded");
+    return;
+  }
+  for (int i = 0, n = count >= 1000 ? 5 : 60; i < n; ++i) g.engine->Process(true, true);
+  double seconds = 0;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    g.engine->Process(true, true);
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  Report(state, seconds, count);
+  size_t objects = 0;
+  for (uint32_t i = 0; i < level->GetLayerCount(); ++i) objects += level->GetLayerObjects(i)->GetObjects().size();
+  state.counters["objects"] = double(objects);
+  g.engine->UnloadAllLevels();
+}
+
+const bool registered = [] {
+  for (int count : kCounts) {
+    const std::string n = std::to_string(count);
+    auto* load = benchmark::RegisterBenchmark(("load/x" + n).c_str(), BM_Load, count);
+    auto* first = benchmark::RegisterBenchmark(("first_frame/x" + n).c_str(), BM_FirstFrame, count);
+    auto* step = benchmark::RegisterBenchmark(("step/x" + n).c_str(), BM_Step, count);
+    for (auto* b : {load, first}) b->Unit(benchmark::kMillisecond)->UseRealTime();
+    step->Unit(benchmark::kMicrosecond)->UseRealTime();
+    // The big levels take seconds each; a few rounds are enough.
+    if (count >= 1000) {
+      load->Iterations(2);
+      first->Iterations(2);
+      step->Iterations(10);
+    }
+  }
+  return true;
+}();
+
+}  // namespace
+}  // namespace Zarnith
