@@ -155,11 +155,15 @@ def level1():
         rock([(93, 13), (128, 13), (128, 24), (93, 24)], tex="fills/metal", scale=0.25),
         ribbon([(128, 4), (128, 13)], tex="rails/stone", mask=SOLID | BOUNCY, width=0.8),
         switch(101, 6.5, 3),
+        # Down again: a column the height of the corridor, so that no jump clears it and leaves
+        # the wheel pinned against the end wall by gravity.
         switch(112, 6.5, 2),
+        switch(112, 10.5, 2),
         obj(52, name="goal", pos={"x": 121, "y": 4.75}, dir={"x": 0, "y": 1}, n_spheres=3),
-        # The spheres.
-        pickup(12, 9.8),
-        pickup(55, 9.5),
+        # The spheres, each where every way past it takes it: the goal needs all three and there
+        # is no way back over the pit.
+        pickup(42, 5.4),
+        pickup(55, 6.5),
         pickup(86, 5.2, var="fuse", notify_param=1),
         # Scenery.
         sprite(-9, 14.6, 0, 0),          # lamp
@@ -199,6 +203,8 @@ def level2():
         obj(756, nodes=nodes([(65.5, 8), (78.5, 8)]), mask=GHOST | FATAL, tex=TEX + "rails/energy.png",
             width=0.8, textureRatio=4, n_frames=4, frame_time=0.08, u_speed=0.6),
         ribbon([(78, 8), (78, 18)], tex="rails/metal"),
+        # A low roof over the pit keeps every crossing within reach of its sphere.
+        ribbon([(76, 25.5), (68, 25.5)], tex="rails/metal", round_ends=True),
         # The landing, and the switch that turns gravity up.
         ribbon([(78, 18), (82, 18)], tex="rails/wood", mask=SOLID | SOFT),
         ribbon([(82, 18), (91, 18)], tex="rails/metal"),
@@ -222,10 +228,10 @@ def level2():
         *fuse_and_gate([(140, 23), (148, 23, 1.5), (148, 27)], 6, [(150, 18), (150, 32)]),
         ribbon([(168, 18), (168, 32)], tex="rails/stone", mask=SOLID | BOUNCY, width=0.8),
         obj(52, name="goal", pos={"x": 159, "y": 18.75}, dir={"x": 0, "y": 1}, n_spheres=5),
-        # The spheres.
+        # The spheres, each where every way past it takes it: the goal needs all five.
         pickup(30, 21.5),
-        pickup(72, 23.5),
-        pickup(118, 26),
+        pickup(72, 22.2),
+        pickup(118, 27.6),
         pickup(125, 28),
         pickup(142, 19.2, var="fuse", notify_param=1),
         # Scenery.
