@@ -120,6 +120,8 @@ TEST_F(GyroLevels, ScriptedRunOfEachLevelReachesItsGoal) {
     EXPECT_EQ(w->state, GOGyroWheel::kFinished);
     EXPECT_EQ(next_key, c.keys.size());
     EXPECT_EQ(lev->GetVariableI("n_spheres"), c.spheres);
+    // What the hud shows: the spheres taken over the goal's need.
+    EXPECT_EQ(run.engine().GetVariableS("gyro_spheres"), std::to_string(c.spheres) + " / " + std::to_string(c.spheres));
     EXPECT_TRUE(held_by_gate);
     EXPECT_TRUE(gravity_turned);
     EXPECT_EQ(game.Next(), c.next);
