@@ -56,13 +56,13 @@ def marker(x, y, tile, scale, z):
 
 def pickup(x, y, **extra):
     """A sphere in its glow."""
-    return [marker(x, y, 0, 0.44, -9.95),
+    return [marker(x, y, 0, 0.6, -9.95),
             obj(39, pos={"x": x, "y": y}, itemtype=1, pickup_snd="data/sound/pickup.wav", **extra)]
 
 
 def switch(x, y, direction):
     """A gravity switch in its ring."""
-    return [marker(x, y, 1, 0.34, -0.25),
+    return [marker(x, y, 1, 0.42, -0.25),
             obj(800, pos={"x": x, "y": y}, dir=direction, z=-0.2, tex=TEX + "gyro/gravity_switch.png")]
 
 
