@@ -151,6 +151,7 @@ TEST_F(GyroLevels, RandomPressesNeverHoldTheWheelForTenSeconds) {
       {"level1", {100, 4.8f}, 3, {0, 0}},      // through the gate
       {"level1", {104, 4.8f}, 3, {1, 0}},      // gravity turned right
       {"level1", {106, 10.5f}, 3, {1, 0}},     // and high in the corridor
+      {"level1", {104, 12.2f}, 3, {1, 0}},     // or under its roof
       {"level2", {4, 20.8f}, 0, {0, 0}},
       {"level2", {50, 16.8f}, 1, {0, 0}},      // on the booster
       {"level2", {84, 18.8f}, 2, {0, 0}},      // over the first pit
