@@ -195,6 +195,7 @@ TEST_F(GyroLevels, RandomPressesNeverHoldTheWheelForTenSeconds) {
         if (step == release) run.fx.input().ReleaseAll();
         run.fx.Step(1);
         const znVector2 p = w->Body().pos;
+        ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y)) << "step " << step;
         const bool new_cell =
             seen.insert({int(std::floor(p.x / kCell)), int(std::floor(p.y / kCell))}).second;
         const int now = run.level->GetVariableI("n_spheres");
