@@ -2,14 +2,19 @@
 // sources, as the program runs them: the level first, then the hud under the name "hud".
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <random>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "testbed/gyrogameobjects/factory.h"
+#include "testbed/gyrogameobjects/pickup.h"
 #include "testbed/gyrogameobjects/wheel.h"
 #include "testbed/welmiogameobjects/factory.h"
 #include "tests/support/family_fixture.h"
@@ -115,9 +120,94 @@ TEST_F(GyroLevels, ScriptedRunOfEachLevelReachesItsGoal) {
     EXPECT_EQ(w->state, GOGyroWheel::kFinished);
     EXPECT_EQ(next_key, c.keys.size());
     EXPECT_EQ(lev->GetVariableI("n_spheres"), c.spheres);
+    // What the hud shows: the spheres taken over the goal's need.
+    EXPECT_EQ(run.engine().GetVariableS("gyro_spheres"), std::to_string(c.spheres) + " / " + std::to_string(c.spheres));
     EXPECT_TRUE(held_by_gate);
     EXPECT_TRUE(gravity_turned);
     EXPECT_EQ(game.Next(), c.next);
+  }
+}
+
+// Seeded random taps of Z and X, from the start of each level and from places further on that a
+// player reaches (with the spheres before them taken and the gravity in force there): no run may
+// go ten seconds of game time without the wheel reaching a part of the level it had not been to
+// (cells of 3 units) or taking a sphere, unless it has failed or finished. A wheel held where no
+// key frees it fails this.
+TEST_F(GyroLevels, RandomPressesNeverHoldTheWheelForTenSeconds) {
+  constexpr uint32_t kSeeds = 6;          // runs from each place
+  constexpr int kRunSteps = 60 * 30;       // each at most 30 s of game time
+  constexpr int kRestSteps = 60 * 10;
+  constexpr float kCell = 3;
+  struct Place {
+    const char* level;
+    znVector2 pos;
+    size_t spheres_taken;  // the level's first spheres, by x
+    znVector2 grav;        // (0, 0): as the level starts
+  };
+  const Place places[] = {
+      {"level1", {-6, 12.8f}, 0, {0, 0}},
+      {"level1", {40, 4.8f}, 0, {0, 0}},       // on the booster
+      {"level1", {66, 4.8f}, 2, {0, 0}},       // over the pit
+      {"level1", {100, 4.8f}, 3, {0, 0}},      // through the gate
+      {"level1", {104, 4.8f}, 3, {1, 0}},      // gravity turned right
+      {"level1", {106, 10.5f}, 3, {1, 0}},     // and high in the corridor
+      {"level1", {104, 12.2f}, 3, {1, 0}},     // or under its roof
+      {"level2", {4, 20.8f}, 0, {0, 0}},
+      {"level2", {50, 16.8f}, 1, {0, 0}},      // on the booster
+      {"level2", {84, 18.8f}, 2, {0, 0}},      // over the first pit
+      {"level2", {100, 29.2f}, 2, {0, 1}},     // on the ceiling
+      {"level2", {126, 29.2f}, 4, {0, 1}},     // past its live stretch
+      {"level2", {130, 18.8f}, 4, {0, -1}},    // down again
+      {"level2", {152, 18.8f}, 5, {0, -1}},    // through the gate
+  };
+  const uint8_t keys[] = {GOGyroWheel::kKeyZ, GOGyroWheel::kKeyZ, GOGyroWheel::kKeyZ, GOGyroWheel::kKeyX};
+  for (const Place& place : places) {
+    for (uint32_t seed = 1; seed <= kSeeds; ++seed) {
+      SCOPED_TRACE(testing::Message() << place.level << " from (" << place.pos.x << ", " << place.pos.y
+                                      << ") seed " << seed);
+      GyroRun run(place.level);
+      ASSERT_TRUE(run.Ready());
+      GOGyroWheel* w = run.wheel;
+      std::vector<GOPickUpItem*> items = run.fx.Objects<GOPickUpItem>(run.level);
+      std::sort(items.begin(), items.end(), [](GOPickUpItem* a, GOPickUpItem* b) { return a->pos.x < b->pos.x; });
+      ASSERT_LE(place.spheres_taken, items.size());
+      for (size_t i = 0; i < place.spheres_taken; ++i) {
+        w->DynamicMoveTo(items[i]->pos);
+        run.fx.Step(1);
+      }
+      ASSERT_EQ(run.level->GetVariableI("n_spheres"), int(place.spheres_taken));
+      if (place.grav.x != 0 || place.grav.y != 0) {
+        run.level->SetVariable("grav_x", place.grav.x);
+        run.level->SetVariable("grav_y", place.grav.y);
+      }
+      w->DynamicMoveTo(place.pos);
+
+      std::mt19937 rng(seed);
+      std::set<std::pair<int, int>> seen;
+      int spheres = 0, rest = 0, next_press = 20, release = -1;
+      for (int step = 0; step < kRunSteps && w->state == GOGyroWheel::kPlaying; ++step) {
+        // A tap of 1 to 8 steps, Z three times as often as X, then 0.5 to 3 s until the next.
+        if (step == next_press) {
+          run.fx.input().Press(keys[rng() % 4]);
+          release = step + 1 + int(rng() % 8);
+          next_press = step + 30 + int(rng() % 150);
+        }
+        if (step == release) run.fx.input().ReleaseAll();
+        run.fx.Step(1);
+        const znVector2 p = w->Body().pos;
+        ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y)) << "step " << step;
+        const bool new_cell =
+            seen.insert({int(std::floor(p.x / kCell)), int(std::floor(p.y / kCell))}).second;
+        const int now = run.level->GetVariableI("n_spheres");
+        rest = new_cell || now != spheres ? 0 : rest + 1;
+        spheres = now;
+        if (rest == kRestSteps) {
+          ADD_FAILURE() << "held at (" << p.x << ", " << p.y << "), gravity (" << run.level->GetVariableF("grav_x")
+                        << ", " << run.level->GetVariableF("grav_y") << "), spheres " << now;
+          break;
+        }
+      }
+    }
   }
 }
 

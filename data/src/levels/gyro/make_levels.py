@@ -50,13 +50,21 @@ def sprite(x, y, c, r, scale=0.5, z=-1.5, col=0xFFFFFFFF, dir=(1, 0)):
                z=z, color=col, dir={"x": dir[0], "y": dir[1]})
 
 
+def marker(x, y, tile, scale, z):
+    """A beacon behind a small trigger, so that it shows from afar."""
+    return obj(758, pos={"x": x, "y": y}, tex=TEX + "gyro/markers.png", c=tile, r=0, scale=scale, z=z)
+
+
 def pickup(x, y, **extra):
-    return obj(39, pos={"x": x, "y": y}, itemtype=1, pickup_snd="data/sound/pickup.wav", **extra)
+    """A sphere in its glow."""
+    return [marker(x, y, 0, 0.6, -9.95),
+            obj(39, pos={"x": x, "y": y}, itemtype=1, pickup_snd="data/sound/pickup.wav", **extra)]
 
 
 def switch(x, y, direction):
-    return obj(800, pos={"x": x, "y": y}, dir=direction, z=-0.2,
-               tex=TEX + "gyro/gravity_switch.png")
+    """A gravity switch in its ring."""
+    return [marker(x, y, 1, 0.42, -0.25),
+            obj(800, pos={"x": x, "y": y}, dir=direction, z=-0.2, tex=TEX + "gyro/gravity_switch.png")]
 
 
 def fuse_and_gate(fuse, burn_speed, gate):
@@ -84,11 +92,12 @@ def backdrop(gear_col, strip_scale, things_tex, things_col):
 
 def flow_object(index, title):
     """Closes the gate, ends the level when the hud's manager has decided what comes next; Escape
-    leaves."""
+    leaves. Publishes the spheres taken and the goal's need for the hud."""
     init = ('setGvi("gyro_level", %d) setGvs("gyro_title", "%s") setGvi("gyro_end", 0) setvi("gate_v", 1)'
             % (index, title))
     script = "\n".join([
         'if just_pressed(DIK_ESCAPE) then setGvs("NEXT_LEVEL", "") set_level_state("$self", 1) end',
+        'setGvs("gyro_spheres", string.format("%d / %d", getvi("n_spheres"), get_fieldf("goal", "n_spheres") or 0))',
         'local e = getGvi("gyro_end")',
         'if e ~= 0 then',
         '  if getvf("end_at") == 0 then setvf("end_at", level_time() + (e == 2 and 1.5 or 0.2)) end',
@@ -105,10 +114,16 @@ def camera(x, y, box):
                 left=True, right=True, down=True, up=True)]
 
 
+def caption(text, x, y, align=0):
+    """A small fixed label under a gauge."""
+    return obj(1216, pos={"x": x, "y": y}, z=50, font=FONT, h=0.5, no_var=True, var=text, halignment=align)
+
+
 def gauges_layer():
     """Fixed on the screen of the game level: the dial needs the level's own gravity."""
     return {"name": "dial", "scale": 0, "objects": [
         obj(214, name="gravity", pos={"x": 19.5, "y": -8.5}, z=5),
+        caption("GRAVITY", 19.5, -12.1, 1),
     ]}
 
 
@@ -155,13 +170,17 @@ def level1():
         ribbon([(128, 13), (93, 13)], tex="rails/metal"),
         rock([(93, 13), (128, 13), (128, 24), (93, 24)], tex="fills/metal", scale=0.25),
         ribbon([(128, 4), (128, 13)], tex="rails/stone", mask=SOLID | BOUNCY, width=0.8),
-        switch(101, 6.5, 3),
-        switch(112, 6.5, 2),
+        *switch(101, 6.5, 3),
+        # Down again: a column the height of the corridor, so that no jump clears it and leaves
+        # the wheel pinned against the end wall by gravity.
+        *switch(112, 6.5, 2),
+        *switch(112, 10.5, 2),
         obj(52, name="goal", pos={"x": 121, "y": 4.75}, dir={"x": 0, "y": 1}, n_spheres=3),
-        # The spheres.
-        pickup(12, 9.8),
-        pickup(55, 9.5),
-        pickup(86, 5.2, var="fuse", notify_param=1),
+        # The spheres, each where every way past it takes it: the goal needs all three and there
+        # is no way back over the pit.
+        *pickup(42, 5.4),
+        *pickup(55, 6.5),
+        *pickup(86, 5.2, var="fuse", notify_param=1),
         # Scenery.
         sprite(-9, 14.6, 0, 0),          # lamp
         sprite(30, 6.6, 1, 0),           # arrow sign
@@ -200,11 +219,13 @@ def level2():
         obj(756, nodes=nodes([(65.5, 8), (78.5, 8)]), mask=GHOST | FATAL, tex=TEX + "rails/energy.png",
             width=0.8, textureRatio=4, n_frames=4, frame_time=0.08, u_speed=0.6),
         ribbon([(78, 8), (78, 18)], tex="rails/metal"),
+        # A low roof over the pit keeps every crossing within reach of its sphere.
+        ribbon([(76, 25.5), (68, 25.5)], tex="rails/metal", round_ends=True),
         # The landing, and the switch that turns gravity up.
         ribbon([(78, 18), (82, 18)], tex="rails/wood", mask=SOLID | SOFT),
         ribbon([(82, 18), (91, 18)], tex="rails/metal"),
         rock([(78, 18), (91, 18), (91, 4), (78, 4)], tex="fills/metal", scale=0.25),
-        switch(88, 20, 0),
+        *switch(88, 20, 0),
         # The ceiling run: live energy below it, a live stretch on it to jump.
         ribbon([(132, 30), (122, 30)], tex="rails/metal"),
         obj(756, nodes=nodes([(122.5, 30), (114.5, 30)]), mask=GHOST | FATAL, tex=TEX + "rails/energy.png",
@@ -216,19 +237,19 @@ def level2():
         obj(759, nodes=nodes([(91, 17), (124, 17), (124, 4), (91, 4), (91, 17)]),
             tex=TEX + "fills/water.png", tex_scale={"x": 0.2, "y": 0.2}, tex_offset_var="flow", z=-0.4),
         obj(700, name="water", script='setvf("flow_x", getvf("flow_x") + dt * 0.2) setvf("flow_y", getvf("flow_y") - dt * 0.05)'),
-        switch(127, 28.5, 2),
+        *switch(127, 28.5, 2),
         # Down again: the last sphere lights the fuse to the gate before the goal.
         ribbon([(124, 18), (170, 18)], tex="rails/metal"),
         rock([(124, 18), (170, 18), (170, 4), (124, 4)], tex="fills/metal", scale=0.25),
         *fuse_and_gate([(140, 23), (148, 23, 1.5), (148, 27)], 6, [(150, 18), (150, 32)]),
         ribbon([(168, 18), (168, 32)], tex="rails/stone", mask=SOLID | BOUNCY, width=0.8),
         obj(52, name="goal", pos={"x": 159, "y": 18.75}, dir={"x": 0, "y": 1}, n_spheres=5),
-        # The spheres.
-        pickup(30, 21.5),
-        pickup(72, 23.5),
-        pickup(118, 26),
-        pickup(125, 28),
-        pickup(142, 19.2, var="fuse", notify_param=1),
+        # The spheres, each where every way past it takes it: the goal needs all five.
+        *pickup(30, 21.5),
+        *pickup(72, 22.2),
+        *pickup(118, 27.6),
+        *pickup(125, 28),
+        *pickup(142, 19.2, var="fuse", notify_param=1),
         # Scenery.
         sprite(5, 22.8, 0, 0),
         sprite(40, 18.6, 1, 0),
@@ -268,8 +289,16 @@ def hud():
     objects = [
         obj(700, name="manager", on_notify=manager),
         obj(1215, name="speed", pos={"x": -21.5, "y": 14.2}, z=50, var="ang_speed", font=FONT, max_val=30),
+        caption("SPIN", -25.2, 11.5),
+        # The spheres taken and the goal's need, as the level's flow object publishes them.
+        obj(758, name="sphere_icon", pos={"x": -24.1, "y": 9.2}, z=50, tex=TEX + "gyro/pickup_diffuse.png",
+            scale=0.45, color=0xFFFFFF00),
+        obj(1216, name="spheres", pos={"x": -21.5, "y": 9.2}, z=50, var="gyro_spheres", font=FONT, h=0.9, w=4,
+            draw_back=True),
+        caption("SPHERES", -25.2, 7.6),
         obj(1216, name="timer", pos={"x": 21.5, "y": 13.2}, z=50, var="lev_timer", font=FONT, h=1.0, w=5,
             draw_back=True),
+        caption("TIME", 26.3, 11.5, 2),
         obj(1216, name="title", pos={"x": 0, "y": 13.2}, z=50, var="gyro_title", font=FONT, h=0.8, w=9),
         obj(1216, name="keys", pos={"x": 0, "y": -14}, z=50, font=FONT, h=0.55, no_var=True,
             var="Z jump and kick    X jump and flip    Esc leave"),
@@ -277,8 +306,9 @@ def hud():
     ]
     return {
         "info": "The gyro levels' HUD, loaded beside each under the name \"hud\": spin gauge, timer, the "
-                "level's title, the keys, the shade, and the manager that turns the wheel's code 1 into a "
-                "retry and code 2 into the next level (after the last, back to the program's first screen).",
+                "spheres taken and needed, the level's title, the keys, the shade, and the manager that turns "
+                "the wheel's code 1 into a retry and code 2 into the next level (after the last, back to the "
+                "program's first screen).",
         "camera": {"x": 0, "y": 0, "size": 30, "aspect": 1.77777779, "fov": 45, "depth_near": 0,
                    "depth_far": 0.1, "z_far": 100, "z_near": 10, "perspective": False, "pixel_snap": False},
         "variables": [],
