@@ -4,10 +4,14 @@
 #include <iterator>
 #include <string>
 
+#include <SDL_scancode.h>
+
 #include "engine/core/system.h"
 #include "engine/level/level.h"
 #include "testbed/basicgameobjects/camera.h"
 #include "testbed/basicgameobjects/collectibles.h"
+#include "testbed/basicgameobjects/player.h"
+#include "testbed/gopolylines/filledpolyline.h"
 #include "tests/testbed/basicgameobjects/items_test_support.h"
 
 namespace Zarnith {
@@ -22,9 +26,25 @@ class SampleLevel : public ItemsGame {
   ~SampleLevel() override { System::ShutDown(); }
 };
 
+std::string Source(const std::string& path) {
+  std::ifstream file(std::string(ZN_TEST_SOURCE_DIR) + "/" + path);
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+// Whether the filled shape's triangles cover the point.
+bool Covers(const GOFilledPolyline& fill, znVector2 p) {
+  auto side = [](znVector2 a, znVector2 b, znVector2 c) { return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x); };
+  p -= fill.offset;
+  for (const Triple& t : fill.tris.triangles) {
+    const znVector2 a = fill.tris.points[t[0]], b = fill.tris.points[t[1]], c = fill.tris.points[t[2]];
+    const float d1 = side(a, b, p), d2 = side(b, c, p), d3 = side(c, a, p);
+    if ((d1 >= 0 && d2 >= 0 && d3 >= 0) || (d1 <= 0 && d2 <= 0 && d3 <= 0)) return true;
+  }
+  return false;
+}
+
 TEST_F(SampleLevel, PickupsCollectsEveryItemAndEnds) {
-  std::ifstream file(std::string(ZN_TEST_SOURCE_DIR) + "/data/src/levels/samples/pickups.json");
-  const std::string source((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const std::string source = Source("data/src/levels/samples/pickups.json");
   ASSERT_FALSE(source.empty());
   level = fx.LoadLevel(source);
   ASSERT_NE(level, nullptr);
@@ -42,6 +62,52 @@ TEST_F(SampleLevel, PickupsCollectsEveryItemAndEnds) {
     EXPECT_EQ(item->GetState(), GOCollectible::kCollected) << item->GetName();
   EXPECT_EQ(level->GetLocalState().GetVariableI("n_stars"), 2);
   EXPECT_GT(level->GetCameraInfo().x, start_x + 20);
+}
+
+// A game level run beside the HUD under any name shows its lives there, and Escape leaves it
+// (through the HUD's word beside it, by itself alone).
+TEST_F(SampleLevel, GameLevelsShowTheirLivesInTheHudAndLeaveOnEscape) {
+  for (const char* path : {"data/src/levels/samples/walk.json", "data/src/levels/platformer/vision1.json"}) {
+    for (bool beside : {true, false}) {
+      SCOPED_TRACE(std::string(path) + (beside ? " beside the hud" : " alone"));
+      Level* game = fx.LoadLevel(Source(path));
+      ASSERT_NE(game, nullptr);
+      Level* hud = beside ? fx.LoadLevel(Source("data/src/levels/platformer/hud.json"), "hud") : nullptr;
+      game->GetGlobalState().SetVariable("n_lives", 2);
+      fx.StepFor(0.3f);
+      if (hud) EXPECT_EQ(hud->GetVariableS("lives_text"), "LIVES 2");
+      EXPECT_EQ(game->GetState(), 0u);
+      fx.Step(3, KeyScript().Tap(0, SDL_SCANCODE_ESCAPE));
+      EXPECT_EQ(game->GetState(), 4u);
+      fx.UnloadLevel(game);
+      if (hud) fx.UnloadLevel(hud);
+    }
+  }
+}
+
+// Under vision 1's rock ledge nothing filled in front of the player covers it: walked from the
+// checkpoint to the ramp beyond the ledge, no step's body point lies in such a shape.
+TEST_F(SampleLevel, NothingInFrontHidesThePlayerUnderVisionOnesLedge) {
+  level = fx.LoadLevel(Source("data/src/levels/platformer/vision1.json"));
+  ASSERT_NE(level, nullptr);
+  auto* player = fx.Named<GOPlayerCharacter>(level, "player");
+  ASSERT_NE(player, nullptr);
+  std::vector<GOFilledPolyline*> front;
+  for (GOFilledPolyline* fill : fx.Objects<GOFilledPolyline>(level))
+    if (fill->z > 0 && fill->GetLayer() == player->GetLayer()) front.push_back(fill);
+  ASSERT_FALSE(front.empty());
+  player->DynamicMoveTo(znVector2(68, 6));
+  fx.input().Press(SDL_SCANCODE_RIGHT);
+  int hidden = 0;
+  for (int i = 0; i < 900 && player->cs.phys.pos.x < 108; ++i) {
+    fx.Step();
+    for (GOFilledPolyline* fill : front)
+      if (Covers(*fill, player->cs.phys.pos) && hidden++ < 3)
+        ADD_FAILURE() << fill->GetName() << " covers the player at " << player->cs.phys.pos.x << ", "
+                      << player->cs.phys.pos.y;
+  }
+  EXPECT_GE(player->cs.phys.pos.x, 108.0f);
+  EXPECT_EQ(hidden, 0);
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 const fs::path kBuild = ZN_TEST_BINARY_DIR;
 
 // SDL scancodes.
-constexpr int kReturn = 40, kEscape = 41, kRight = 79, kDown = 81, kUp = 82, kZ = 29, kP = 19, kG = 10;
+constexpr int kReturn = 40, kEscape = 41, kRight = 79, kLeft = 80, kDown = 81, kUp = 82, kZ = 29, kP = 19, kG = 10;
 
 // Frames of the way in: the platformer key on the hex screen, then Return on the title and on
 // the hub; the chosen vision opens at frame 217.
@@ -97,20 +97,24 @@ std::vector<std::string> Then(std::vector<std::string> a, const std::vector<std:
 }
 
 // Clearing the first vision opens the second and is saved: the next run of the program, which
-// starts from the hub's choice of the first open vision not yet cleared, enters the second.
+// starts from the hub's choice of the first open vision not yet cleared, enters the second. On
+// the way the player passes under the rock ledge (frames kept there show it in front of the
+// rock) and walks into the exit's gate, whose notch stops it where up clears the level.
 TEST(PlatformerProgram, ClearedVisionIsSavedAndOpensTheNext) {
   const long v = kVision;
   Keys clear = Keys::IntoVision();
-  clear.Hold(kRight, v + 30, v + 1200)
-      .Hold(kZ, v + 250, v + 270)    // over the first pit
-      .Hold(kZ, v + 335, v + 350)    // over the walking enemy
-      .Hold(kZ, v + 703, v + 720)    // over the second pit
-      .Hold(kUp, v + 1205, v + 1400)  // in the exit
-      .Press(kEscape, v + 1560)       // hub -> title
-      .Press(kEscape, v + 1680);      // title -> the program ends
-  const Outcome first = Play(clear, {{90, "platformer_title"}, {190, "platformer_hub"},
-                                     {v + 600, "platformer_vision1"}, {v + 1260, "platformer_vision1_clear"},
-                                     {v + 1500, "platformer_hub_after_clear"}});
+  clear.Hold(kRight, v + 30, v + 1300)
+      .Hold(kZ, v + 250, v + 270)     // over the first pit
+      .Hold(kZ, v + 345, v + 365)     // over the walking enemy
+      .Hold(kZ, v + 720, v + 740)     // over the second pit
+      .Hold(kUp, v + 1305, v + 1400)  // in the exit
+      .Press(kEscape, v + 1660)       // hub -> title
+      .Press(kEscape, v + 1780);      // title -> the program ends
+  const Outcome first =
+      Play(clear, {{90, "platformer_title"}, {190, "platformer_hub"}, {v + 600, "platformer_vision1"},
+                   {v + 960, "platformer_tower_left"}, {v + 1000, "platformer_tower_middle"},
+                   {v + 1040, "platformer_tower_right"}, {v + 1290, "platformer_exit"},
+                   {v + 1360, "platformer_vision1_clear"}, {v + 1600, "platformer_hub_after_clear"}});
   EXPECT_EQ(first.exit_code, 0) << first.errors;
   EXPECT_EQ(first.levels, Then(WayInto("data/levels/vision1.lev"), {kFlow, kHub, kFlow, kTitle, kFlow}));
   EXPECT_TRUE(fs::exists("profile.dat"));
@@ -130,9 +134,11 @@ TEST(PlatformerProgram, ClearedVisionIsSavedAndOpensTheNext) {
 // over screen, then the hub with new lives.
 TEST(PlatformerProgram, LosingEveryLifeEndsOnTheGameOverScreen) {
   const long v = kVision;
-  Keys fall = Keys::IntoVision();
+  // On the hub, the second card (locked before any clear) is chosen first: it buzzes and says
+  // what opens it, and the keys go back to the first.
+  Keys fall = Keys().Press(kP, 30).Press(kReturn, 100).Press(kRight, 150).Press(kReturn, 165).Press(kLeft, 185).Press(kReturn, 200);
   fall.Hold(kRight, v + 30, v + 1710).Press(kReturn, v + 1880).Press(kEscape, v + 2080).Press(kEscape, v + 2200);
-  const Outcome out = Play(fall, {{v + 1780, "platformer_gameover"}});
+  const Outcome out = Play(fall, {{178, "platformer_hub_locked"}, {v + 1780, "platformer_gameover"}});
   EXPECT_EQ(out.exit_code, 0) << out.errors;
   EXPECT_EQ(out.levels, Then(WayInto("data/levels/vision1.lev"), {kFlow, kGameOver, kFlow, kHub, kFlow, kTitle, kFlow}));
   // Nothing was cleared, so nothing was saved.
@@ -148,6 +154,18 @@ TEST(PlatformerProgram, ThirdVisionRunsAndIsLeftFromThePauseMenu) {
                            "-level 'data/levels/vision3.lev|main' 'data/levels/vision1.hud.lev|hud' -gvar n_lives=3");
   EXPECT_EQ(out.exit_code, 0) << out.errors;
   EXPECT_EQ(out.levels, (std::vector<std::string>{"data/levels/vision3.lev", kHud}));
+}
+
+// The sample walk run on its own name beside the HUD: its counters reach the HUD (the lives
+// pill after a fall shows the one life left, with the camera already at the respawn point), and
+// Escape ends the run.
+TEST(PlatformerProgram, SampleWalkBesideTheHudShowsItsLivesAndLeavesOnEscape) {
+  Keys keys;
+  keys.Hold(kRight, 30, 300).Press(kEscape, 700);
+  const Outcome out = Play(keys, {{150, "level_walk"}, {480, "level_walk_respawn"}},
+                           "-level data/levels/samples/walk.lev 'data/levels/platformer/hud.lev|hud' -gvar n_lives=2");
+  EXPECT_EQ(out.exit_code, 0) << out.errors;
+  EXPECT_EQ(out.levels, (std::vector<std::string>{"data/levels/samples/walk.lev", "data/levels/platformer/hud.lev"}));
 }
 
 // The other key of the hex screen starts the gyro levels, beside their own HUD.
