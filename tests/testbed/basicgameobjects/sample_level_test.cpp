@@ -9,9 +9,11 @@
 #include "engine/core/system.h"
 #include "engine/level/level.h"
 #include "testbed/basicgameobjects/camera.h"
+#include "testbed/basicgameobjects/checkpoint.h"
 #include "testbed/basicgameobjects/collectibles.h"
 #include "testbed/basicgameobjects/player.h"
 #include "testbed/gopolylines/filledpolyline.h"
+#include "testbed/welmiogameobjects/hudobjects.h"
 #include "tests/testbed/basicgameobjects/items_test_support.h"
 
 namespace Zarnith {
@@ -108,6 +110,39 @@ TEST_F(SampleLevel, NothingInFrontHidesThePlayerUnderVisionOnesLedge) {
   }
   EXPECT_GE(player->cs.phys.pos.x, 108.0f);
   EXPECT_EQ(hidden, 0);
+}
+
+// Every game level's exit: its gate is drawn on the target; walking in from the left and
+// letting go of the keys anywhere over the gate's notch leaves the player where up clears the
+// level, with the up prompt shown; up then clears it.
+TEST_F(SampleLevel, ThePlayerSettlesInEachExitsGateAndClears) {
+  for (const char* path : {"data/src/levels/samples/walk.json", "data/src/levels/platformer/vision1.json",
+                           "data/src/levels/platformer/vision2.json", "data/src/levels/platformer/vision3.json"}) {
+    for (float release : {-1.6f, -0.8f, 0.0f, 0.8f}) {
+      SCOPED_TRACE(std::string(path) + ", let go at " + std::to_string(release));
+      Level* game = fx.LoadLevel(Source(path));
+      ASSERT_NE(game, nullptr);
+      auto* player = fx.Named<GOPlayerCharacter>(game, "player");
+      auto* exit = fx.Named<GOTarget>(game, "exit");
+      auto* gate = fx.Named<GOHUDImage>(game, "exit_gate");
+      auto* prompt = fx.Named<GOHUDImage>(game, "exit_prompt");
+      ASSERT_TRUE(player && exit && gate && prompt);
+      EXPECT_EQ(gate->s_show_.b.x, exit->pos.x);
+      player->DynamicMoveTo(znVector2(exit->pos.x - 4, exit->pos.y + 3));
+      fx.StepFor(0.5f);
+      fx.input().Press(SDL_SCANCODE_RIGHT);
+      for (int i = 0; i < 120 && player->cs.phys.pos.x < exit->pos.x + release; ++i) fx.Step();
+      fx.input().Release(SDL_SCANCODE_RIGHT);
+      fx.StepFor(1.0f);
+      EXPECT_NEAR(player->cs.phys.pos.x, exit->pos.x, 0.3f);
+      EXPECT_TRUE(prompt->b_visible_);
+      fx.Step(4, KeyScript().Hold(0, 3, SDL_SCANCODE_UP));
+      EXPECT_TRUE(player->disable_controls);
+      fx.StepFor(3.6f);
+      EXPECT_EQ(game->GetState(), 1u);
+      fx.UnloadLevel(game);
+    }
+  }
 }
 
 }  // namespace

@@ -119,13 +119,16 @@ TEST(PlatformerProgram, ClearedVisionIsSavedAndOpensTheNext) {
   EXPECT_EQ(first.levels, Then(WayInto("data/levels/vision1.lev"), {kFlow, kHub, kFlow, kTitle, kFlow}));
   EXPECT_TRUE(fs::exists("profile.dat"));
 
+  // Short of the ferry's pit the view already shows the ferry and the far side.
   Keys second = Keys::IntoVision();
-  second.Press(kEscape, v + 110)  // pause
-      .Press(kDown, v + 140)
-      .Press(kReturn, v + 170)  // leave to the hub
-      .Press(kEscape, v + 280)
-      .Press(kEscape, v + 400);
-  const Outcome next = Play(second, {{v + 100, "platformer_vision2"}, {v + 160, "platformer_pause"}});
+  second.Hold(kRight, v + 30, v + 215)
+      .Press(kEscape, v + 260)  // pause
+      .Press(kDown, v + 290)
+      .Press(kReturn, v + 320)  // leave to the hub
+      .Press(kEscape, v + 430)
+      .Press(kEscape, v + 550);
+  const Outcome next = Play(second, {{v + 100, "platformer_vision2"}, {v + 240, "platformer_vision2_ferry"},
+                                     {v + 310, "platformer_pause"}});
   EXPECT_EQ(next.exit_code, 0) << next.errors;
   EXPECT_EQ(next.levels, Then(WayInto("data/levels/vision2.lev"), {kFlow, kHub, kFlow, kTitle, kFlow}));
 }
