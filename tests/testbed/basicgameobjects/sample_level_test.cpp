@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -141,6 +142,47 @@ TEST_F(SampleLevel, ThePlayerSettlesInEachExitsGateAndClears) {
       fx.StepFor(3.6f);
       EXPECT_EQ(game->GetState(), 1u);
       fx.UnloadLevel(game);
+    }
+  }
+}
+
+// The first pits forgive: walking right and jumping anywhere in a stretch of several units
+// before the edge clears them, with a tap as with the jump held; a jump from elsewhere ends in
+// the pit, never stuck on a lip.
+TEST_F(SampleLevel, TheFirstPitsLeaveASeveralUnitTakeOff) {
+  struct Pit {
+    const char* path;
+    float edge, ground;  // the near lip's x, the start side's node height
+    float tap_window, held_window;
+  };
+  const Pit pits[] = {{"data/src/levels/samples/walk.json", 0, 2, 2.0f, 4.0f},
+                      {"data/src/levels/platformer/vision1.json", 0, 2, 2.0f, 4.0f},
+                      {"data/src/levels/platformer/vision1.json", 60, 4.5f, 1.5f, 4.0f}};  // the second: harder
+  for (const Pit& pit : pits) {
+    for (int hold : {6, 20}) {
+      float first = 1e9f, last = -1e9f;
+      for (float at = pit.edge - 6; at <= pit.edge + 2; at += 0.5f) {
+        SCOPED_TRACE(std::string(pit.path) + ": jump held " + std::to_string(hold) + " steps at " + std::to_string(at));
+        Level* game = fx.LoadLevel(Source(pit.path));
+        ASSERT_NE(game, nullptr);
+        auto* player = fx.Named<GOPlayerCharacter>(game, "player");
+        player->DynamicMoveTo(znVector2(pit.edge - 10, pit.ground + 3));
+        fx.StepFor(0.5f);
+        fx.input().Press(SDL_SCANCODE_RIGHT);
+        for (int i = 0; i < 200 && player->cs.phys.pos.x < at && player->dead_state == 0; ++i) fx.Step();
+        fx.Step(hold + 1, KeyScript().Hold(0, hold, SDL_SCANCODE_Z));
+        fx.StepFor(3.0f);
+        const bool cleared = player->dead_state == 0 && player->cs.phys.pos.x > pit.edge + 8;
+        const bool fell = player->dead_state != 0 || player->cs.phys.pos.y < pit.ground - 6;
+        EXPECT_TRUE(cleared || fell) << "stuck at " << player->cs.phys.pos.x << ", " << player->cs.phys.pos.y;
+        if (cleared) {
+          first = std::min(first, at);
+          last = std::max(last, at);
+        }
+        fx.UnloadLevel(game);
+      }
+      EXPECT_GE(last - first, hold < 10 ? pit.tap_window : pit.held_window)
+          << pit.path << " at " << pit.edge << ", jump held " << hold << " steps";
     }
   }
 }
