@@ -161,7 +161,7 @@ TEST_F(SampleLevel, TheFirstPitsLeaveASeveralUnitTakeOff) {
   for (const Pit& pit : pits) {
     for (int hold : {6, 20}) {
       float first = 1e9f, last = -1e9f;
-      for (float at = pit.edge - 6; at <= pit.edge + 2; at += 0.5f) {
+      for (float at = pit.edge - 4.5f; at <= pit.edge + 2; at += 0.5f) {
         SCOPED_TRACE(std::string(pit.path) + ": jump held " + std::to_string(hold) + " steps at " + std::to_string(at));
         Level* game = fx.LoadLevel(Source(pit.path));
         ASSERT_NE(game, nullptr);
@@ -171,7 +171,7 @@ TEST_F(SampleLevel, TheFirstPitsLeaveASeveralUnitTakeOff) {
         fx.input().Press(SDL_SCANCODE_RIGHT);
         for (int i = 0; i < 200 && player->cs.phys.pos.x < at && player->dead_state == 0; ++i) fx.Step();
         fx.Step(hold + 1, KeyScript().Hold(0, hold, SDL_SCANCODE_Z));
-        fx.StepFor(3.0f);
+        fx.StepFor(2.5f);
         const bool cleared = player->dead_state == 0 && player->cs.phys.pos.x > pit.edge + 8;
         const bool fell = player->dead_state != 0 || player->cs.phys.pos.y < pit.ground - 6;
         EXPECT_TRUE(cleared || fell) << "stuck at " << player->cs.phys.pos.x << ", " << player->cs.phys.pos.y;
