@@ -4,6 +4,7 @@
 #include <lua5.2/lua.hpp>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
@@ -79,7 +80,20 @@ int LuaPanic(lua_State* L) {
   return 0;  // Lua aborts
 }
 
-void OnStopSignal(int) { stop_requested = 1; }
+// Scripts stop within a few instructions of a stop, but one call into Lua's library can run
+// for ages without one (a pattern that backtracks over a long text): the program gets a grace
+// period, then ends without its cleanup.
+void OnStopGraceOver(int) {
+  static const char kLine[] = "The program did not end within a second of the stop signal\n";
+  ssize_t written = write(STDERR_FILENO, kLine, sizeof kLine - 1);
+  (void)written;
+  _exit(1);
+}
+
+void OnStopSignal(int) {
+  stop_requested = 1;
+  alarm(System::kStopGraceSeconds);
+}
 
 void OpenLua() {
   lua_bytes = 0;
@@ -207,6 +221,10 @@ void System::InstallStopSignals() {
   action.sa_flags = SA_RESETHAND;
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+  struct sigaction grace {};
+  grace.sa_handler = &OnStopGraceOver;
+  sigemptyset(&grace.sa_mask);
+  sigaction(SIGALRM, &grace, nullptr);
 }
 
 bool System::StopRequested() { return stop_requested != 0; }

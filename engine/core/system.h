@@ -87,7 +87,9 @@ class System {
   static size_t LuaMemoryInUse();
 
   // From now on SIGINT and SIGTERM ask the program to end: the frame loop returns and scripts
-  // stop where they are. A second such signal ends the process at once.
+  // stop where they are. A second such signal ends the process at once, and so does the first
+  // when the program has not ended kStopGraceSeconds after it (exit code 1).
+  static constexpr unsigned kStopGraceSeconds = 1;
   static void InstallStopSignals();
   static bool StopRequested();
   // Closes the Lua state.

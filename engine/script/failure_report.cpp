@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <unordered_map>
 
 #include "engine/core/logging.h"
@@ -44,10 +45,15 @@ std::string Key(const std::string& head, const std::string& message) {
   std::string key = head + '\n';
   bool in_number = false;
   for (char c : message.substr(0, kMessageShown)) {
-    bool digit = std::isdigit(static_cast<unsigned char>(c)) != 0;
-    if (!digit) key += c;
-    else if (!in_number) key += '#';
-    in_number = digit;
+    if (std::isdigit(static_cast<unsigned char>(c))) {
+      if (!in_number) key += '#';
+      in_number = true;
+      continue;
+    }
+    // "0.25", "1e-05": the rest of the number
+    if (in_number && std::strchr(".eE+-", c)) continue;
+    in_number = false;
+    key += c;
   }
   return key;
 }

@@ -371,6 +371,8 @@ const StopCase kStopCases[] = {
     {"Int", SIGINT, "while true do local s = string.rep('x', 200000) end"},
     {"TermCaughtByPcall", SIGTERM,
      "while true do pcall(function() while true do local s = string.rep('x', 200000) end end) end"},
+    // One call that backtracks for ages: no instruction of the script comes to stop it.
+    {"TermInsideALongPatternMatch", SIGTERM, "string.find(string.rep('a', 100000), '.-.-.-.-b')"},
 };
 
 class StopSignal : public ::testing::TestWithParam<StopCase> {

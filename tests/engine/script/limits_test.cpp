@@ -161,7 +161,7 @@ TEST_F(SmallBudgetTest, GuardedFunctionsKeepTheirUse) {
 TEST_F(ScriptTest, RepeatedFailuresAreToldTwice) {
   level->SetSource("levels/broken.lev");
   GOComputation* named = AddComputation(
-      "{\"script\": \"n = (n or 0) + 1 error('boom ' .. n)\", \"persistent_namespace\": true}",
+      "{\"script\": \"n = (n or 0) + 1 error('boom ' .. n / 3)\", \"persistent_namespace\": true}",
       "broken");
   GOComputation* unnamed = AddComputation("{\"script\": \"\\nlocal x = nil + 1\"}");
   GOComputation* once = AddComputation("{\"script\": \"error('twice?')\"}", "once");
@@ -177,11 +177,11 @@ TEST_F(ScriptTest, RepeatedFailuresAreToldTwice) {
       " (failed " + std::to_string(kRepeatsRetold) + " times; not told again)";
   EXPECT_THAT(lines,
               ::testing::ElementsAre(
-                  "LUARUN: object \"broken\" in levels/broken.lev, update: script:1: boom 1",
+                  "LUARUN: object \"broken\" in levels/broken.lev, update: script:1: boom 0.33333333333333",
                   "LUARUN: object of type 700 in levels/broken.lev, update: script:2: attempt to "
                   "perform arithmetic on a nil value",
                   "LUARUN: object \"broken\" in levels/broken.lev, update: script:1: boom " +
-                      std::to_string(kRepeatsRetold) + retold,
+                      std::to_string(kRepeatsRetold / 3) + retold,
                   "LUARUN: object of type 700 in levels/broken.lev, update: script:2: attempt to "
                   "perform arithmetic on a nil value" + retold,
                   "LUARUN: object \"once\" in levels/broken.lev, update: script:1: twice?"));
