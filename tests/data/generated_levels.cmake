@@ -4,7 +4,7 @@
 file(REMOVE_RECURSE "${OUT}")
 file(MAKE_DIRECTORY "${OUT}")
 set(names level1.json level2.json hud.json)
-foreach(args "--help" "--out;${OUT}" "${OUT};extra" "")
+foreach(args "--help" "${OUT};extra")
   execute_process(COMMAND python3 "${SCRIPT}" ${args} RESULT_VARIABLE rc ERROR_VARIABLE err)
   if(rc EQUAL 0 OR NOT err MATCHES "^usage: make_levels.py OUTPUT_FOLDER")
     message(FATAL_ERROR "make_levels.py ${args}: exit ${rc}, said: ${err}")

@@ -25,9 +25,19 @@ namespace {
 
 using namespace Zarnith;
 
+// In one read when the size is known: a level of tens of thousands of objects is megabytes.
 bool ReadWhole(const char* path, std::string& bytes) {
-  std::ifstream f(path, std::ios::binary);
+  std::ifstream f(path, std::ios::binary | std::ios::ate);
   if (!f) return false;
+  std::streamoff size = f.tellg();
+  if (size > 0 && f.seekg(0)) {
+    bytes.resize(static_cast<size_t>(size));
+    f.read(&bytes[0], size);
+    bytes.resize(static_cast<size_t>(f.gcount()));
+    return !f.bad();
+  }
+  f.clear();
+  f.seekg(0);
   std::ostringstream all;
   all << f.rdbuf();
   bytes = all.str();

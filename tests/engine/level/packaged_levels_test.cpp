@@ -5,11 +5,8 @@
 #include "engine/core/system.h"
 #include "engine/script/computation.h"
 #include "engine/script/script.h"
-#include "objects/hex/module.h"
 #include "tests/engine/level/level_fixture.h"
-#include "testbed/gyrogameobjects/factory.h"
-#include "testbed/welmiogameobjects/factory.h"
-#include "testbed/zidu/factory.h"
+#include "testbed/Zarnith/gamefamilies.h"
 #include "tools/pack/packwriter.h"
 
 namespace Zarnith {
@@ -19,10 +16,7 @@ namespace {
 std::vector<std::unique_ptr<GameObjectFactory>> RealFactories() {
   std::vector<std::unique_ptr<GameObjectFactory>> f;
   f.emplace_back(new GOFactoryCore);
-  f.emplace_back(new GOFactoryWelmio);
-  f.emplace_back(new GOFactoryGyro);
-  f.emplace_back(new GOZiduFactory);
-  f.emplace_back(new GOFHex);
+  for (const ObjectFamily& family : MakeGameFamilies()) f.emplace_back(family.factory);
   return f;
 }
 
