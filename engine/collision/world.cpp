@@ -266,8 +266,8 @@ void World::Refresh(uint32_t slot) const {
   Entry& e = x.entries[slot];
   const bool rebuild = e.rebuild || x.all_rebuild;
   e.dirty = e.rebuild = false;
-  if (e.in_grid) x.grid.Remove(slot, e.box);
-  e.in_grid = false;
+  const AABB2 old_box = e.box;
+  const bool was_in_grid = e.in_grid;
   CollisionShape* first = e.c->GetCollisionShape();
   const Physical* body = first ? first->body : nullptr;
   if (body != e.body) {
@@ -283,6 +283,8 @@ void World::Refresh(uint32_t slot) const {
   }
   if (!first) {
     // Not looked at by queries until it has shapes again.
+    if (was_in_grid) x.grid.Remove(slot, old_box);
+    e.in_grid = false;
     e.shapes.reset();
     e.body = nullptr;
     e.first = nullptr;
@@ -342,6 +344,9 @@ void World::Refresh(uint32_t slot) const {
   e.count = n;
   e.first = first;
   e.body = body;
+  // Most refreshes find the box where it was.
+  if (was_in_grid && x.grid.SameCells(old_box, e.box)) return;
+  if (was_in_grid) x.grid.Remove(slot, old_box);
   x.grid.Insert(slot, e.box);
   e.in_grid = true;
 }
