@@ -76,6 +76,14 @@ void BoxGrid::Remove(uint32_t id, const AABB2& box) {
     }
 }
 
+bool BoxGrid::SameCells(const AABB2& a, const AABB2& b) const {
+  const int k = LevelOf(a);
+  if (k != LevelOf(b)) return false;
+  if (k < 0) return true;
+  const Range ra = CellsOf(k, a), rb = CellsOf(k, b);
+  return ra.x0 == rb.x0 && ra.y0 == rb.y0 && ra.x1 == rb.x1 && ra.y1 == rb.y1;
+}
+
 void BoxGrid::Clear() {
   cells_.clear();
   aside_.clear();

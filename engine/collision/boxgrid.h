@@ -19,6 +19,8 @@ class BoxGrid {
   // `box` must be the one the id was inserted with.
   void Remove(uint32_t id, const AABB2& box);
   void Clear();
+  // Whether an id inserted with box a sits in the same cells as with box b.
+  bool SameCells(const AABB2& a, const AABB2& b) const;
   bool Empty() const { return count_ == 0; }
 
   // Calls f(id) for every id whose cells meet `box`, some more than once, and for every id kept

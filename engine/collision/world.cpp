@@ -120,6 +120,8 @@ struct World::Entry {
   uint32_t next_same = kNone;  // the next entry of the same collidable
   uint32_t stamp = 0;
   bool dirty = false, rebuild = false, in_grid = false;
+  // Touched since the last Update, which need not take its box again then.
+  bool touched = false;
   // Shapes on more than one body: not boxed, looked at whole by every query.
   bool whole = false;
   AABB2 box;  // as put in the grid
@@ -135,6 +137,8 @@ struct World::Index {
   std::vector<uint32_t> free_slots;
   uint64_t next_order = 0;
   std::unordered_map<ICollidable*, uint32_t> by_item;
+  // Collidables in the world more than once; while there are none a hint names the only entry.
+  size_t repeated = 0;
   std::unordered_multimap<const Physical*, uint32_t> by_body;
   BoxGrid grid;
   std::vector<uint32_t> dirty;
@@ -170,6 +174,7 @@ World::Position World::Add(ICollidable* c) {
   if (it != x.by_item.end()) {
     e.next_same = it->second;
     it->second = slot;
+    ++x.repeated;
   } else {
     x.by_item.emplace(c, slot);
   }
@@ -199,6 +204,7 @@ void World::Delete(Position pos) {
       }
   }
   auto head = x.by_item.find(e.c);
+  if (head->second != slot || e.next_same != kNone) --x.repeated;
   if (head->second == slot) {
     if (e.next_same == kNone)
       x.by_item.erase(head);
@@ -224,10 +230,21 @@ void World::MarkDirty(uint32_t slot, bool shapes_changed) const {
   index_->dirty.push_back(slot);
 }
 
-void World::Touch(ICollidable* c, bool shapes_changed) {
-  auto it = index_->by_item.find(c);
-  if (it == index_->by_item.end()) return;
-  for (uint32_t s = it->second; s != kNone; s = index_->entries[s].next_same) MarkDirty(s, shapes_changed);
+uint32_t World::Hint(Position pos) const { return SlotOf(pos); }
+
+void World::Touch(ICollidable* c, bool shapes_changed, uint32_t hint) {
+  Index& x = *index_;
+  if (hint < x.entries.size() && x.entries[hint].c == c && x.repeated == 0) {
+    MarkDirty(hint, shapes_changed);
+    x.entries[hint].touched = true;
+    return;
+  }
+  auto it = x.by_item.find(c);
+  if (it == x.by_item.end()) return;
+  for (uint32_t s = it->second; s != kNone; s = x.entries[s].next_same) {
+    MarkDirty(s, shapes_changed);
+    x.entries[s].touched = true;
+  }
 }
 
 void World::TouchAll() {
@@ -239,7 +256,13 @@ void World::Update(float dt) {
   (void)dt;
   for (ICollidable* c : items)
     if (c->UpdateCollisionShape()) Touch(c, true);
-  index_->all_dirty = true;
+  // What nobody touched during the step (probes, bodies moved by their holders) is looked at
+  // again; what was touched is up to date.
+  for (uint32_t slot = 0; slot < index_->entries.size(); ++slot) {
+    Entry& e = index_->entries[slot];
+    if (e.c && !e.touched) MarkDirty(slot, false);
+    e.touched = false;
+  }
 }
 
 void World::SetTime(float t) {
@@ -266,8 +289,8 @@ void World::Refresh(uint32_t slot) const {
   Entry& e = x.entries[slot];
   const bool rebuild = e.rebuild || x.all_rebuild;
   e.dirty = e.rebuild = false;
-  if (e.in_grid) x.grid.Remove(slot, e.box);
-  e.in_grid = false;
+  const AABB2 old_box = e.box;
+  const bool was_in_grid = e.in_grid;
   CollisionShape* first = e.c->GetCollisionShape();
   const Physical* body = first ? first->body : nullptr;
   if (body != e.body) {
@@ -283,6 +306,8 @@ void World::Refresh(uint32_t slot) const {
   }
   if (!first) {
     // Not looked at by queries until it has shapes again.
+    if (was_in_grid) x.grid.Remove(slot, old_box);
+    e.in_grid = false;
     e.shapes.reset();
     e.body = nullptr;
     e.first = nullptr;
@@ -342,6 +367,9 @@ void World::Refresh(uint32_t slot) const {
   e.count = n;
   e.first = first;
   e.body = body;
+  // Most refreshes find the box where it was.
+  if (was_in_grid && x.grid.SameCells(old_box, e.box)) return;
+  if (was_in_grid) x.grid.Remove(slot, old_box);
   x.grid.Insert(slot, e.box);
   e.in_grid = true;
 }
@@ -392,7 +420,13 @@ std::vector<Collision> World::DetectCollisionsPlain(ICollidable* obj, uint32_t m
 }
 
 std::vector<Collision> World::DetectCollisions(ICollidable* obj, uint32_t mask) const {
-  if (items.size() < g_broad_phase_min) return DetectCollisionsPlain(obj, mask);
+  if (items.size() < g_broad_phase_min) {
+    // A few collidables, unless one of them is a long chain.
+    size_t shapes = 0;
+    for (ICollidable* c : items)
+      if (c->GetCollisionShape()) shapes += size_t(std::max(c->GetShapesCount(), 0));
+    if (shapes < 2 * g_broad_phase_min) return DetectCollisionsPlain(obj, mask);
+  }
   std::vector<Collision> result;
   if (!obj->GetCollisionShape()) return result;
   // The query's own shapes and their box. Terrain asking (whose pairs with terrain stop the

@@ -27,7 +27,7 @@ class CSWrapper : public ICollidable {
 // many shapes). A box is taken again when the collidable is added, at Update, when SetTime or
 // ResolveCollision moves its body, and when Touch says it changed; a collidable whose body
 // moves or whose shapes change at any other time must be touched before the next query.
-// Small worlds are walked plainly.
+// Small worlds (few collidables with few shapes) are walked plainly.
 class World {
  public:
   using Position = std::list<ICollidable*>::iterator;
@@ -51,7 +51,10 @@ class World {
   std::vector<Collision> DetectCollisionsPlain(ICollidable* obj, uint32_t mask) const;
 
   // c moved, or (with shapes_changed) rebuilt its shapes; unknown collidables are ignored.
-  void Touch(ICollidable* c, bool shapes_changed = false);
+  // `hint`, from Hint, spares the search for c.
+  void Touch(ICollidable* c, bool shapes_changed = false, uint32_t hint = kNoHint);
+  static constexpr uint32_t kNoHint = 0xFFFFFFFFu;
+  uint32_t Hint(Position pos) const;
   // Every box is taken again before the next query.
   void TouchAll();
   // Worlds of at least this many collidables use their boxes; 0 makes every world use them.

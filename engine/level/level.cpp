@@ -110,6 +110,7 @@ void Level::LinkToLayer(GameObject* go, uint32_t layer) {
   go->collection_pos = parts.objects->Add(go);
   go->graphics_pos = parts.graphics->Add(go);
   go->world_pos = parts.world->Add(go);
+  go->world_hint = parts.world->Hint(go->world_pos);
   go->layer = static_cast<int>(layer);
 }
 

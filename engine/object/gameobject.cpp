@@ -249,7 +249,7 @@ void GameObject::ProcessNotification(GameObject* sender, uint32_t code, uint32_t
 
 void GameObject::InvalidateCS(CollisionShape* shape) {
   if (!level) return;
-  if (World* world = level->GetWorld(static_cast<uint32_t>(layer))) world->Touch(this, shape != nullptr);
+  if (World* world = level->GetWorld(static_cast<uint32_t>(layer))) world->Touch(this, shape != nullptr, world_hint);
 }
 
 }  // namespace Zarnith

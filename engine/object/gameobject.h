@@ -120,6 +120,7 @@ class GameObject : public IRenderable, public ICollidable {
   // Written by the level that holds the object; the object itself never changes them.
   CollectionPosition collection_pos;
   World::Position world_pos;
+  uint32_t world_hint = World::kNoHint;
   GraphicsCollection::Position graphics_pos;
   bool marked = false;
   bool static_flag = false;
