@@ -56,7 +56,6 @@ class Level : public MapDictionary, public MapFuncDictionary, public ILevel {
   // A whole file of the newest version, level type included: the initial camera and the
   // static objects.
   void Save(WriteStream* s);
-  void ReadCameraInfo(ReadStream* s);
 
   // ---- objects ---------------------------------------------------------------------------
   // Queues the object; layer kCurrentLayer is the layer being worked on (the last one outside
