@@ -82,7 +82,10 @@ class Engine : public IEngineServices, public IScriptHost {
   GameObject* GetObjectByHandle(int handle) override;
   bool IsQuiet() override { return quiet_; }
   Level* GetFocusLevel() override { return focus_; }
-  SaveData* GetSaveData() override { return save_data_; }
+  SaveData* GetSaveData() { return save_data_; }
+  IDictionary* GetSaveVars() override;
+  IDictionary* GetLevelSaveVars(uint32_t level) override;
+  void ResetSaveData() override;
   bool LoadGame() override;
   bool SaveGame() override;
   virtual MapDictionary* GetLocalStateInit() { return &local_state_init_; }

@@ -29,6 +29,16 @@ bool WriteSave(FileSystem* fs, SaveData* data) {
 }
 }  // namespace
 
+IDictionary* Engine::GetSaveVars() { return save_data_ ? &save_data_->GetDict() : nullptr; }
+
+IDictionary* Engine::GetLevelSaveVars(uint32_t level) {
+  return save_data_ ? save_data_->GetLevelDict(level) : nullptr;
+}
+
+void Engine::ResetSaveData() {
+  if (save_data_) save_data_->Reset();
+}
+
 bool Engine::SaveGame() {
   if (WriteSave(fs_, save_data_)) return true;
   fprintf(stderr, "SaveGame() failed\n");

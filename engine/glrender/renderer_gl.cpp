@@ -10,6 +10,7 @@
 #include "engine/core/logging.h"
 #include "engine/core/system.h"
 #include "engine/glrender/texture_gl.h"
+#include "engine/render/draw.h"
 #include "engine/resource/mesh.h"
 
 namespace Zarnith {
@@ -204,7 +205,7 @@ void RendererAP::OverlayTriangle(const VertexC& a, const VertexC& b, const Verte
 }
 
 void RendererAP::DrawMesh(ZNMesh* mesh, const znMatrix44& m) {
-  if (mesh) mesh->Render(this, m, ColorWhite);
+  if (mesh) RenderMesh(this, mesh, m, ColorWhite);
 }
 
 void RendererAP::SetTexture(uint32_t texture_id) {
