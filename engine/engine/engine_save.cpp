@@ -56,7 +56,7 @@ bool Engine::LoadGame() {
 
 void Engine::SetErrorState(int32_t code, Level* level, int32_t obj_handle, const char* message,
                            const char* event) {
-  ZN_CHECK_MSG(message && event, "msg && event");
+  ZN_CHECK(message && event);
   if (error_.code != 0) return;
   error_.code = code;
   error_.level = level;

@@ -48,7 +48,7 @@ RendererAP* RendererAP::Create(SDL_Window* window, bool full_screen, float displ
   auto* r = new RendererAP(window, display_aspect);
   if (window) {
     r->gl_context_ = SDL_GL_CreateContext(window);
-    ZN_CHECK_MSG(r->gl_context_, "r->glContext");
+    ZN_CHECK(r->gl_context_);
     int w = 0, h = 0;
     SDL_GetWindowSize(window, &w, &h);
     r->win_w_ = uint32_t(w > 0 ? w : 0);
@@ -234,7 +234,7 @@ bool RendererAP::TextureName::Is(uint32_t texture_id) const {
 
 RendererAP::TextureName RendererAP::LookUpTexture(uint32_t texture_id) {
   ZNResource* res = ResourceManager::GetInstance().Query(texture_id, ZNRESCLASS_TEXTURE);
-  ZN_CHECK_MSG(res->GetResourceType() == ZNRESCLASS_TEXTURE, "res->GetResourceType() == 2");
+  ZN_CHECK(res->GetResourceType() == ZNRESCLASS_TEXTURE);
   auto* texture = dynamic_cast<ZNTextureAP*>(res);
   // Taken after the query, which may have loaded a fallback texture.
   return {texture_id, texture ? texture->GetGLName() : 0u, ZNTextureAP::Generation(), true};
@@ -351,7 +351,7 @@ void RendererAP::SetU32(uint32_t key, uint32_t value) {
 
 void RendererAP::SetF32(uint32_t key, float value) {
   if (key != kRKeyAspect) ZN_FAIL("!\"unsupported key\"");
-  ZN_CHECK_MSG(!in_frame_, "!in_frame");
+  ZN_CHECK(!in_frame_);
   aspect_ = value > 0 ? value : 0;
   InitGLES();
 }

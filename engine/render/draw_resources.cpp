@@ -51,7 +51,7 @@ znMatrix44 MeshMatrix(const znVector3& pos, float angle, float sx, float sy) {
 void RenderText(Renderer* r, uint32_t font_id, const znVector3& pos, VIColor color, float size, uint8_t halign,
                 float spacing, const char* text, uint8_t valign, bool box_only, bool particle) {
   ZNResource* res = ResourceManager::GetInstance().Query(font_id, ZNRESCLASS_FONT);
-  ZN_CHECK_MSG(res->GetResourceType() == 3, "res->GetResourceType() == 3");
+  ZN_CHECK(res->GetResourceType() == ZNRESCLASS_FONT);
   const ZNFont* font = static_cast<const ZNFont*>(res);
   if (particle)
     r->SetParticleTexture(font->GetTextureID());

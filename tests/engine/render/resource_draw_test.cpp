@@ -135,7 +135,7 @@ TEST_F(ResourceDraw, TextInANonFontResourceStops) {
   uint32_t tex = Use("8x8_1x1.png", ZNRESCLASS_TEXTURE);
   RecordingRenderer r;
   EXPECT_DEATH(RenderText(&r, tex, {0, 0, 0}, ColorWhite, 1, 0, 0, "A", 0, false, false),
-               "res->GetResourceType\\(\\) == 3");
+               "res->GetResourceType\\(\\) == ZNRESCLASS_FONT");
 }
 
 TEST_F(ResourceDraw, SpriteTiles) {
