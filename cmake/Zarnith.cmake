@@ -52,10 +52,9 @@ function(zn_fuzz name src)
   set_property(GLOBAL APPEND PROPERTY ZN_FUZZ_TARGETS ${name})
 endfunction()
 
-# zn_engine_area(AREA [DEPS ...]): the library zn_AREA from engine/AREA, part of `engine`.
+# zn_engine_area(AREA [DEPS ...]): the library zn_AREA from engine/AREA.
 function(zn_engine_area area)
   zn_library(zn_${area} "${CMAKE_CURRENT_SOURCE_DIR}" ${ARGN})
-  set_property(GLOBAL APPEND PROPERTY ZN_ENGINE_LIBS zn_${area})
 endfunction()
 
 # Adds every subfolder of the current folder that has a CMakeLists.txt.

@@ -503,7 +503,7 @@ void ResolveCollision(Collision& c, bool force) {
   const znVector2 n = c.normal;
   const float d = c.Depth();
   const bool move = d < 0 || force;
-  if (a.IsStatic() && b.IsStatic()) ZN_FAIL("0");
+  if (a.IsStatic() && b.IsStatic()) ZN_FAIL("a collision of two static bodies");
   if (a.IsStatic()) {
     if (move) {
       b.pos -= n * d;

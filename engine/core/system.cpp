@@ -98,7 +98,7 @@ void OnStopSignal(int) {
 void OpenLua() {
   lua_bytes = 0;
   System::L = lua_newstate(&LuaAlloc, nullptr);
-  ZN_CHECK_MSG(System::L, "L");
+  ZN_CHECK(System::L);
   lua_atpanic(System::L, &LuaPanic);
   ++System::lua_generation;
   luaL_openlibs(System::L);

@@ -16,7 +16,7 @@ XmlNode::~XmlNode() {
 }
 
 XmlNode* XmlNode::findFrom(const wchar_t* wanted, NodeIterator& it) const {
-  ZN_CHECK_MSG(wanted != nullptr, "name != __null");
+  ZN_CHECK(wanted != nullptr);
   for (; it != children.end(); ++it)
     if ((*it)->name == wanted) return *it;
   return nullptr;

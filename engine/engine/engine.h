@@ -33,6 +33,14 @@ class FrameClock {
   virtual void Delay(uint32_t ms);
 };
 
+// Switches of the engine (Engine::SetParam); a level's own settings are LevelParam codes.
+enum EngineParam : uint32_t {
+  kParamFocusOnly = 1,  // only the focus level is drawn
+  kParamWireframe = 2,
+  kParamDebug = 3,      // objects draw their debug shapes
+  kParamQuiet = 4,      // one-shot sounds are not played and levels' sounds pause
+};
+
 // The single engine: owns the file system, renderer, input, sound, the loaded levels, the
 // object and level factories, the state dictionaries, the save data and the error state. Its
 // own variables are every level's global variables.
@@ -82,7 +90,10 @@ class Engine : public IEngineServices, public IScriptHost {
   GameObject* GetObjectByHandle(int handle) override;
   bool IsQuiet() override { return quiet_; }
   Level* GetFocusLevel() override { return focus_; }
-  SaveData* GetSaveData() override { return save_data_; }
+  SaveData* GetSaveData() { return save_data_; }
+  IDictionary* GetSaveVars() override;
+  IDictionary* GetLevelSaveVars(uint32_t level) override;
+  void ResetSaveData() override;
   bool LoadGame() override;
   bool SaveGame() override;
   virtual MapDictionary* GetLocalStateInit() { return &local_state_init_; }
@@ -96,7 +107,7 @@ class Engine : public IEngineServices, public IScriptHost {
   bool Process(bool no_render, bool force_step);
   // False when no frame was drawn.
   bool ReRender();
-  // 1 focus level only, 2 wireframe, 3 debug drawing, 4 quiet. 0 for these, 1 otherwise.
+  // An EngineParam switched on (value not 0) or off: 0; unknown codes: 1.
   uint32_t SetParam(uint32_t code, uint32_t value);
   void SkipTime();
   // Not owned; null goes back to SDL's clock.

@@ -6,11 +6,6 @@
 
 namespace Zarnith {
 
-namespace {
-// Renderer setting that carries the wireframe switch.
-constexpr uint32_t kWireframeSetting = 3;
-}  // namespace
-
 void Engine::SetClock(FrameClock* clock) { clock_ = clock ? clock : &default_clock_; }
 
 void Engine::SkipTime() { last_ticks_ = clock_->Ticks(); }
@@ -64,7 +59,7 @@ bool Engine::ReRender() {
     levels_->SuspendAll(false);
     unrendered_suspension_ = false;
   }
-  renderer_->SetU32(kWireframeSetting, wireframe_ ? 1 : 0);
+  renderer_->SetU32(kRKeyWireframe, wireframe_ ? 1 : 0);
   for (Level* level : levels_->GetLevels())
     if (!focus_only_ || level == focus_) level->Render();
   renderer_->EndFrame();
@@ -74,17 +69,17 @@ bool Engine::ReRender() {
 uint32_t Engine::SetParam(uint32_t code, uint32_t value) {
   bool on = value != 0;
   switch (code) {
-    case 1:
+    case kParamFocusOnly:
       focus_only_ = on;
       return 0;
-    case 2:
+    case kParamWireframe:
       wireframe_ = on;
       return 0;
-    case 3:
+    case kParamDebug:
       debug_ = on;
       renderer_->SetEnabled(debug_);
       return 0;
-    case 4:
+    case kParamQuiet:
       quiet_ = on;
       levels_->Resuspend();
       return 0;

@@ -107,12 +107,12 @@ void Engine::UnloadAllLevels() {
 void Engine::SortLevels() { levels_->Sort(); }
 
 void Engine::RegisterGOFactory(GameObjectFactory* factory) {
-  for (GameObjectFactory* f : go_factories_) ZN_CHECK_MSG(f != factory, "go_factories[i] != gof");
+  for (GameObjectFactory* f : go_factories_) ZN_CHECK(f != factory);
   go_factories_.push_back(factory);
 }
 
 void Engine::RegisterLevelFactory(LevelFactory* factory) {
-  for (LevelFactory* f : level_factories_) ZN_CHECK_MSG(f != factory, "level_factories[i] != lf");
+  for (LevelFactory* f : level_factories_) ZN_CHECK(f != factory);
   level_factories_.push_back(factory);
 }
 

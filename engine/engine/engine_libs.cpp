@@ -165,7 +165,7 @@ uint32_t Engine::LoadSO(const std::string& path) {
 }
 
 void Engine::UnloadAllLibraries() {
-  ZN_CHECK_MSG(levels_->Empty(), "pLevels->Empty()");
+  ZN_CHECK(levels_->Empty());
   for (auto& entry : libraries_) {
     for (int id : entry.second.ids) GameObject::ClearMetadata(id);
     dlclose(entry.second.handle);

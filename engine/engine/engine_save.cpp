@@ -29,6 +29,16 @@ bool WriteSave(FileSystem* fs, SaveData* data) {
 }
 }  // namespace
 
+IDictionary* Engine::GetSaveVars() { return save_data_ ? &save_data_->GetDict() : nullptr; }
+
+IDictionary* Engine::GetLevelSaveVars(uint32_t level) {
+  return save_data_ ? save_data_->GetLevelDict(level) : nullptr;
+}
+
+void Engine::ResetSaveData() {
+  if (save_data_) save_data_->Reset();
+}
+
 bool Engine::SaveGame() {
   if (WriteSave(fs_, save_data_)) return true;
   fprintf(stderr, "SaveGame() failed\n");
@@ -46,7 +56,7 @@ bool Engine::LoadGame() {
 
 void Engine::SetErrorState(int32_t code, Level* level, int32_t obj_handle, const char* message,
                            const char* event) {
-  ZN_CHECK_MSG(message && event, "msg && event");
+  ZN_CHECK(message && event);
   if (error_.code != 0) return;
   error_.code = code;
   error_.level = level;

@@ -10,6 +10,7 @@
 #include "engine/core/logging.h"
 #include "engine/core/system.h"
 #include "engine/glrender/texture_gl.h"
+#include "engine/render/draw.h"
 #include "engine/resource/mesh.h"
 
 namespace Zarnith {
@@ -47,7 +48,7 @@ RendererAP* RendererAP::Create(SDL_Window* window, bool full_screen, float displ
   auto* r = new RendererAP(window, display_aspect);
   if (window) {
     r->gl_context_ = SDL_GL_CreateContext(window);
-    ZN_CHECK_MSG(r->gl_context_, "r->glContext");
+    ZN_CHECK(r->gl_context_);
     int w = 0, h = 0;
     SDL_GetWindowSize(window, &w, &h);
     r->win_w_ = uint32_t(w > 0 ? w : 0);
@@ -204,7 +205,7 @@ void RendererAP::OverlayTriangle(const VertexC& a, const VertexC& b, const Verte
 }
 
 void RendererAP::DrawMesh(ZNMesh* mesh, const znMatrix44& m) {
-  if (mesh) mesh->Render(this, m, ColorWhite);
+  if (mesh) RenderMesh(this, mesh, m, ColorWhite);
 }
 
 void RendererAP::SetTexture(uint32_t texture_id) {
@@ -233,7 +234,7 @@ bool RendererAP::TextureName::Is(uint32_t texture_id) const {
 
 RendererAP::TextureName RendererAP::LookUpTexture(uint32_t texture_id) {
   ZNResource* res = ResourceManager::GetInstance().Query(texture_id, ZNRESCLASS_TEXTURE);
-  ZN_CHECK_MSG(res->GetResourceType() == ZNRESCLASS_TEXTURE, "res->GetResourceType() == 2");
+  ZN_CHECK(res->GetResourceType() == ZNRESCLASS_TEXTURE);
   auto* texture = dynamic_cast<ZNTextureAP*>(res);
   // Taken after the query, which may have loaded a fallback texture.
   return {texture_id, texture ? texture->GetGLName() : 0u, ZNTextureAP::Generation(), true};
@@ -350,7 +351,7 @@ void RendererAP::SetU32(uint32_t key, uint32_t value) {
 
 void RendererAP::SetF32(uint32_t key, float value) {
   if (key != kRKeyAspect) ZN_FAIL("!\"unsupported key\"");
-  ZN_CHECK_MSG(!in_frame_, "!in_frame");
+  ZN_CHECK(!in_frame_);
   aspect_ = value > 0 ? value : 0;
   InitGLES();
 }

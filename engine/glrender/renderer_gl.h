@@ -9,7 +9,7 @@
 
 #include "engine/glrender/viewport.h"
 #include "engine/render/renderer.h"
-#include "engine/resource/loaders.h"
+#include "engine/render/texture_loader.h"
 
 struct SDL_Window;
 

@@ -5,7 +5,7 @@
 namespace Zarnith {
 
 uint32_t ReadStream::ReadP(uint32_t, uint32_t, uint8_t*) {
-  ZN_FAIL("0");
+  ZN_FAIL("!\"unsupported method\"");
 }
 
 bool ReadStream::Seek(uint32_t) {

@@ -84,24 +84,24 @@ Level::~Level() {
 
 uint32_t Level::ResolveLayer(uint32_t layer) const {
   if (layer == kCurrentLayer) layer = current_layer_;
-  ZN_CHECK_MSG(layer < n_layers_, "layer < n_layers");
+  ZN_CHECK(layer < n_layers_);
   return layer;
 }
 
 World* Level::GetWorld(uint32_t layer) { return layers_[ResolveLayer(layer)].world; }
 
 GraphicsCollection* Level::GetGraphics(uint32_t layer) {
-  ZN_CHECK_MSG(layer < n_layers_, "layer < n_layers");
+  ZN_CHECK(layer < n_layers_);
   return layers_[layer].graphics;
 }
 
 GameObjectCollection* Level::GetLayerObjects(uint32_t layer) {
-  ZN_CHECK_MSG(layer < n_layers_, "layer < n_layers");
+  ZN_CHECK(layer < n_layers_);
   return layers_[layer].objects;
 }
 
 Level::LayerData& Level::GetLayerData(uint32_t layer) {
-  ZN_CHECK_MSG(layer < n_layers_, "layer < n_layers");
+  ZN_CHECK(layer < n_layers_);
   return layers_descr_[layer];
 }
 
@@ -138,16 +138,14 @@ void Level::AddObject(GameObject* go, uint32_t layer, int handle) {
   layer = ResolveLayer(layer);
   go->layer = static_cast<int>(layer);
   if (handle == -1) handle = ++cur_handle;
-  ZN_CHECK_MSG(handle_obj_.find(handle) == handle_obj_.end(),
-               "handle_obj.find(handle) == handle_obj.end()");
+  ZN_CHECK(handle_obj_.find(handle) == handle_obj_.end());
   handle_obj_[handle] = go;
   go->handle = handle;
   added_.push_back(go);
 }
 
 void Level::AddNamedObject(GameObject* go, const std::string& name, uint32_t layer) {
-  ZN_CHECK_MSG(name.empty() || named_objs_.find(name) == named_objs_.end(),
-               "named_objs.find(name) == named_objs.end()");
+  ZN_CHECK(name.empty() || named_objs_.find(name) == named_objs_.end());
   go->AssignField("name", Json::Value(name));
   AddObject(go, layer, -1);
 }
@@ -158,7 +156,7 @@ void Level::ProcessAddedList() {
   for (linked_ = 0; linked_ < added_.size();) {
     GameObject* go = added_[linked_++];
     uint32_t layer = static_cast<uint32_t>(go->layer);
-    ZN_CHECK_MSG(layer < n_layers_, "layer < n_layers");
+    ZN_CHECK(layer < n_layers_);
     LinkToLayer(go, layer);
     go->level = this;
     current_layer_ = layer;
@@ -178,8 +176,8 @@ bool Level::ReleaseHandle(GameObject* go) {
     return std::find(list.begin(), list.end(), go) != list.end();
   };
   if (it == handle_obj_.end() && (held(destroyed_) || held(detached_))) return false;
-  ZN_CHECK_MSG(it != handle_obj_.end(), "handle_obj.find(obj->handle_) != handle_obj.end()");
-  ZN_CHECK_MSG(it->second == go, "handle_obj[obj->handle_] == obj");
+  ZN_CHECK(it != handle_obj_.end());
+  ZN_CHECK(it->second == go);
   if (go->IsStatic()) {
     fprintf(stderr, "Attempted destroying static object. Handle=%d, ID=%d\n", go->handle,
             go->GetId());
@@ -234,7 +232,7 @@ void Level::ProcessDestroyedList() {
   detached.swap(detached_);
   std::sort(list.begin(), list.end());
   for (size_t i = 1; i < list.size(); ++i)
-    ZN_CHECK_MSG(list[i - 1] != list[i], "destroyedList[i-1] != destroyedList[i]");
+    ZN_CHECK(list[i - 1] != list[i]);
   for (GameObject* go : list) RemoveObject(go);
   for (GameObject* go : detached) delete go;
 }
@@ -245,9 +243,9 @@ void Level::ProcessLists() {
 }
 
 void Level::SetObjectLayer(GameObject* go, uint32_t layer) {
-  ZN_CHECK_MSG(go, "obj");
-  ZN_CHECK_MSG(go->level == this, "obj->pLevel == this");
-  ZN_CHECK_MSG(layer < n_layers_, "layer < n_layers");
+  ZN_CHECK(go);
+  ZN_CHECK(go->level == this);
+  ZN_CHECK(layer < n_layers_);
   if (static_cast<uint32_t>(go->layer) == layer) return;
   UnlinkFromLayer(go);
   LinkToLayer(go, layer);
@@ -299,7 +297,7 @@ bool Level::SetObjectName(GameObject* go, const std::string& name) {
 
 void Level::ReplaceNamedObject(GameObject* new_holder, GameObject* old_holder) {
   std::string name = old_holder->GetName();
-  ZN_CHECK_MSG(!name.empty(), "!t.empty()");
+  ZN_CHECK(!name.empty());
   SetObjectName(old_holder, "");
   SetObjectName(new_holder, name);
 }

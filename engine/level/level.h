@@ -29,6 +29,12 @@ class SoundEngine;
 class World;
 class WriteStream;
 
+// Drawing settings of a level (Level::SetParam).
+enum LevelParam : uint32_t {
+  kParamRenderOnlyLayer = 101,  // the one layer drawn; Level::kAllLayers for all
+  kParamPhantomMode = 102,      // how the phantom layer shows marked objects: a MarkedMode
+};
+
 // One running level: layers of objects, each with its collision world and draw list; handle
 // and name registries; timed events; camera; variables and state dictionaries; the object
 // state snapshot. The level is itself the dictionary of its local variables.
@@ -56,7 +62,6 @@ class Level : public MapDictionary, public MapFuncDictionary, public ILevel {
   // A whole file of the newest version, level type included: the initial camera and the
   // static objects.
   void Save(WriteStream* s);
-  void ReadCameraInfo(ReadStream* s);
 
   // ---- objects ---------------------------------------------------------------------------
   // Queues the object; layer kCurrentLayer is the layer being worked on (the last one outside
@@ -113,9 +118,8 @@ class Level : public MapDictionary, public MapFuncDictionary, public ILevel {
   znVector2 GetFlow(const znVector2&) const { return {0, 0}; }
   float GetTime() const { return time_; }
 
-  // ---- update, render, events ------------------------------------------------------------
+  // ---- update, events, sound -------------------------------------------------------------
   virtual void Update(float dt);
-  virtual void Render();
   void AddLevelStateEvent(float delay, uint32_t state);
   // Nothing is queued without a target; a target gone by then drops the event.
   void AddNotifyEvent(float delay, GameObject* sender, GameObject* target, uint32_t code,
@@ -128,9 +132,13 @@ class Level : public MapDictionary, public MapFuncDictionary, public ILevel {
   void SetSuspended(bool b);
   bool IsSuspended() const { return suspended_; }
   void AdvanceSound(float dt);
-  // 101 render-only layer, 102 phantom render mode: 0; unknown codes: 1.
-  uint32_t SetParam(uint32_t code, uint32_t value);
+
+  // ---- drawing ---------------------------------------------------------------------------
+  // Nothing before the first update or after Invalidate until the next update.
+  virtual void Render();
   void Invalidate() { invalidated_ = true; }
+  // A LevelParam: 0; unknown codes: 1.
+  uint32_t SetParam(uint32_t code, uint32_t value);
   CameraInfo GetLayerCamera(uint32_t layer);
   void RenderGrid(Renderer* r);
   void ApplyAspect();

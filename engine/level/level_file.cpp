@@ -9,12 +9,6 @@
 
 namespace Zarnith {
 
-void Level::ReadCameraInfo(ReadStream* s) {
-  camera_.x = s->ReadF32();
-  camera_.y = s->ReadF32();
-  camera_.size = s->ReadF32();
-}
-
 namespace {
 void Refuse(std::string* failure, const std::string& printed, const std::string& reason) {
   if (failure)

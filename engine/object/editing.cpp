@@ -118,7 +118,7 @@ float GraphicsElement::GetLength() const {
     case kSegment: return (p2 - p1).Length();
     case kArc: return (b2 - a2) * r2;
   }
-  ZN_FAIL("0");
+  ZN_FAIL("unknown GraphicsElement kind");
 }
 
 AABB2 GraphicsElement::GetAABB() const {
@@ -132,7 +132,7 @@ AABB2 GraphicsElement::GetAABB() const {
     case kArc:
       return AABB2::Union(AABB2::FromArc(c1, r1, a1, b1), AABB2::FromArc(c2, r2, a2, b2));
   }
-  ZN_FAIL("0");
+  ZN_FAIL("unknown GraphicsElement kind");
 }
 
 namespace {
@@ -154,13 +154,11 @@ void GraphicsElement::ExportObj(ObjWriter* writer) const {
     writer->AddTriangle(At0(p2), At0(p3), At0(p4), color);
     return;
   }
-  ZN_CHECK_MSG(kind == kArc, "0");
+  ZN_CHECK(kind == kArc);
   if (r2 < kArcEps) return;
   ZN_CHECK_MSG(r1 <= r2, "r1 <= r2");
-  ZN_CHECK_MSG(b1 - a1 > -kArcEps && b1 - a1 < 2 * PI + kArcEps,
-               "b1 - a1 > -EPS && b1 - a1 < 2 * (znScalar)3.1415926535897932384626433832795 + EPS");
-  ZN_CHECK_MSG(b2 - a2 > -kArcEps && b2 - a2 < 2 * PI + kArcEps,
-               "b2 - a2 > -EPS && b2 - a2 < 2 * (znScalar)3.1415926535897932384626433832795 + EPS");
+  ZN_CHECK(b1 - a1 > -kArcEps && b1 - a1 < 2 * PI + kArcEps);
+  ZN_CHECK(b2 - a2 > -kArcEps && b2 - a2 < 2 * PI + kArcEps);
   float span = b2 - a2;
   int n = std::min(std::max(static_cast<int>(std::ceil(2 * r2 * span)), 8),
                    std::min(static_cast<int>(std::ceil(span * 32 / PI)), kMaxArcPieces));

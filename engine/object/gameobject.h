@@ -80,7 +80,8 @@ class GameObject : public IRenderable, public ICollidable {
   int GetLayer() const { return layer; }
   const std::string& GetStyle() const { return style; }
   bool IsStatic() const { return static_flag; }
-  bool IsHidden() const { return hidden; }
+  bool IsHidden() const override { return hidden; }
+  bool IsMarked() const override { return marked; }
 
   // Parses the text and loads it; "Json parsing failure" on malformed text.
   bool Load(const char* json_text, bool with_dynamic);

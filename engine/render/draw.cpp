@@ -47,8 +47,7 @@ bool ArcRange(float radius, float a0, float a1, uint32_t& n, uint32_t max_n) {
 // As ArcRange, for callers that may not exceed a full turn: that stops the program.
 bool TurnRange(float radius, float a0, float a1, uint32_t& n, uint32_t max_n) {
   if (!ArcRange(radius, a0, a1, n, max_n)) return false;
-  ZN_CHECK_MSG(a1 < a0 + 2 * (znScalar)3.1415926535897932384626433832795 + EPS,
-               "ang2 < ang1 + 2*(znScalar)3.1415926535897932384626433832795 + EPS");
+  ZN_CHECK(a1 < a0 + 2 * (znScalar)3.1415926535897932384626433832795 + EPS);
   return true;
 }
 

@@ -12,6 +12,7 @@ namespace Zarnith {
 
 class ZNAnimMesh;
 class ZNMesh;
+class ZNWire;
 struct UVQuad;
 
 // Largest segment count of RenderArc and FillPie; larger counts are clamped.
@@ -70,6 +71,13 @@ void RenderMesh(Renderer* r, ZNMesh* mesh, const znVector3& pos, float sx, float
 // ModelToWorld x RotateY(angle) x Translate(pos).
 void RenderAMesh(Renderer* r, ZNAnimMesh* mesh, uint32_t animation, float time, const znVector3& pos,
                  float angle);
+// The mesh's triangles moved by m, group by group with their textures.
+void RenderMesh(Renderer* r, ZNMesh* mesh, const znMatrix44& m, VIColor colour);
+// Frame floor(time) of the action in white; see ZNAnimMesh::Skin.
+void RenderAMesh(Renderer* r, ZNAnimMesh* mesh, const znMatrix44& m, int action, float time);
+// A bone of the given length as a pyramid of lines, from the origin up y, moved by m.
+void RenderBone(Renderer* r, const znMatrix44& m, float length);
+void RenderWire(Renderer* r, const ZNWire* wire, const znVector3& offset, VIColor colour);
 
 // One line of text in a font resource. halign 1/2 centre/right-align on pos.x, valign 1/2
 // raise the text by half/all of size; glyphs hang from y down to y - size.

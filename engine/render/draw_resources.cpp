@@ -1,9 +1,9 @@
 // Helpers that draw resources: text in a font, meshes, sprite tiles.
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "engine/core/check.h"
-#include "engine/object/goresource.h"
 #include "engine/render/draw.h"
 #include "engine/render/sprite.h"
 #include "engine/resource/font.h"
@@ -51,7 +51,7 @@ znMatrix44 MeshMatrix(const znVector3& pos, float angle, float sx, float sy) {
 void RenderText(Renderer* r, uint32_t font_id, const znVector3& pos, VIColor color, float size, uint8_t halign,
                 float spacing, const char* text, uint8_t valign, bool box_only, bool particle) {
   ZNResource* res = ResourceManager::GetInstance().Query(font_id, ZNRESCLASS_FONT);
-  ZN_CHECK_MSG(res->GetResourceType() == 3, "res->GetResourceType() == 3");
+  ZN_CHECK(res->GetResourceType() == ZNRESCLASS_FONT);
   const ZNFont* font = static_cast<const ZNFont*>(res);
   if (particle)
     r->SetParticleTexture(font->GetTextureID());
@@ -90,16 +90,67 @@ void RenderMesh(Renderer* r, ZNMesh* mesh, const znVector3& pos, float angle, fl
 }
 
 void RenderMesh(Renderer* r, ZNMesh* mesh, const znVector3& pos, float sx, float sy, VIColor color) {
-  mesh->Render(r, MeshMatrix(pos, 0, sx, sy), color);
+  RenderMesh(r, mesh, MeshMatrix(pos, 0, sx, sy), color);
 }
 
 void RenderAMesh(Renderer* r, ZNAnimMesh* mesh, uint32_t animation, float time, const znVector3& pos, float angle) {
-  mesh->Render(r, znMatrix44::ModelToWorld() * znMatrix44::RotateY(angle) * znMatrix44::Translate(pos),
-               int(animation), time);
+  RenderAMesh(r, mesh, znMatrix44::ModelToWorld() * znMatrix44::RotateY(angle) * znMatrix44::Translate(pos),
+              int(animation), time);
 }
 
-SpriteRenderer::SpriteRenderer(GOResource& texture) : texture_(texture) {
-  ZNResource* res = ResourceManager::GetInstance().Query(texture_.id, ZNRESCLASS_TEXTURE);
+namespace {
+
+void RenderPlaced(Renderer* r, const ZNMesh& mesh, const std::vector<znVector3>& placed, VIColor colour) {
+  const std::vector<znVector2>& uvs = mesh.GetUVs();
+  const auto& groups = mesh.GetGroups();
+  for (size_t g = 0; g < groups.size(); ++g) {
+    r->SetTexture(mesh.GetTextureIds()[g]);
+    for (const ZNMesh::Tri& t : groups[g]) {
+      VertexCT c[3];
+      for (int k = 0; k < 3; ++k) {
+        const znVector3& p = placed[size_t(t.v[k])];
+        const znVector2& uv = uvs[size_t(t.uv[k])];
+        c[k] = VertexCT{p.x, p.y, p.z, colour, uv.x, uv.y};
+      }
+      r->TriangleTex(c[0], c[1], c[2]);
+    }
+  }
+}
+
+}  // namespace
+
+void RenderMesh(Renderer* r, ZNMesh* mesh, const znMatrix44& m, VIColor colour) {
+  RenderPlaced(r, *mesh, mesh->Place(m), colour);
+}
+
+void RenderAMesh(Renderer* r, ZNAnimMesh* mesh, const znMatrix44& m, int action, float time) {
+  RenderPlaced(r, *mesh, mesh->Skin(m, action, time), ColorWhite);
+}
+
+void RenderBone(Renderer* r, const znMatrix44& m, float length) {
+  const VIColor base_colour(127, 127, 255), side_colour(0, 0, 255), tip_colour(0, 0, 150);
+  auto at = [&](float x, float y, float z, VIColor c) {
+    znVector3 p = m.TransformPoint(znVector3(x, y, z) * length);
+    return VertexC{p.x, p.y, p.z, c};
+  };
+  const float k = 0.2f;
+  const float sides[4][2] = {{k, k}, {k, -k}, {-k, -k}, {-k, k}};
+  for (const auto& s : sides) {
+    r->Line(at(0, 0, 0, base_colour), at(s[0], k, s[1], side_colour));
+    r->Line(at(s[0], k, s[1], side_colour), at(0, 1, 0, tip_colour));
+  }
+}
+
+void RenderWire(Renderer* r, const ZNWire* wire, const znVector3& offset, VIColor colour) {
+  const std::vector<znVector3>& v = wire->GetVertices();
+  for (const ZNWire::Edge& e : wire->GetEdges()) {
+    znVector3 a = v[e.a] + offset, b = v[e.b] + offset;
+    r->Line(VertexC{a.x, a.y, a.z, colour}, VertexC{b.x, b.y, b.z, colour});
+  }
+}
+
+SpriteRenderer::SpriteRenderer(uint32_t texture_id) : texture_id_(texture_id) {
+  ZNResource* res = ResourceManager::GetInstance().Query(texture_id_, ZNRESCLASS_TEXTURE);
   const ZNTexture* tex = dynamic_cast<const ZNTexture*>(res);
   // Tile counts come from a data file; a zero would divide by zero below.
   has_tiles_ = tex && tex->x_tiles > 0 && tex->y_tiles > 0;
@@ -112,7 +163,7 @@ SpriteRenderer::SpriteRenderer(GOResource& texture) : texture_(texture) {
 
 void SpriteRenderer::Render(Renderer* r, const znVector3& pos) {
   if (!has_tiles_) return;
-  r->SetTexture(texture_.id);
+  r->SetTexture(texture_id_);
   float s0 = column_ * ds_, s1 = s0 + ds_;
   float t0 = row_ * dt_, t1 = t0 + dt_;
   if (flip_u_) std::swap(s0, s1);

@@ -3,7 +3,6 @@
 #include <initializer_list>
 
 #include "engine/core/check.h"
-#include "engine/object/gameobject.h"
 #include "engine/render/renderable.h"
 #include "engine/render/special_renderers.h"
 
@@ -51,21 +50,20 @@ bool GraphicsCollection::GetNext(IRenderable** out) {
   return true;
 }
 
-void GraphicsCollection::Render(Renderer* r, const CameraInfo& cam, uint32_t mode, GameObject* highlighted) {
+void GraphicsCollection::Render(Renderer* r, const CameraInfo& cam, uint32_t mode,
+                                const IRenderable* highlighted) {
   HighlightRenderer marked_r(r, ColorYellow, kHighlightLift);
   HighlightRenderer highlighted_r(r, ColorRed, kHighlightLift);
   // The renderer an item draws through, or null to skip it.
   auto choose = [&](IRenderable* item) -> Renderer* {
-    GameObject* obj = dynamic_cast<GameObject*>(item);
-    if (!obj) return r;
-    if (obj == highlighted) return &highlighted_r;
-    if (obj->IsHidden()) return nullptr;
-    if (!obj->marked) return r;
+    if (item == highlighted) return &highlighted_r;
+    if (item->IsHidden()) return nullptr;
+    if (!item->IsMarked()) return r;
     switch (mode) {
-      case 0: return &marked_r;
-      case 1: return r;
-      case 2: return nullptr;
-      default: ZN_FAIL("0");
+      case kMarkedHighlighted: return &marked_r;
+      case kMarkedPlain: return r;
+      case kMarkedSkipped: return nullptr;
+      default: ZN_FAIL("unknown MarkedMode");
     }
   };
   for (bool particles : {false, true}) {

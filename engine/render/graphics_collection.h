@@ -6,9 +6,15 @@
 
 namespace Zarnith {
 
-class GameObject;
 class IRenderable;
 class Renderer;
+
+// How a draw list shows its marked entries.
+enum MarkedMode : uint32_t {
+  kMarkedHighlighted = 0,  // in yellow
+  kMarkedPlain = 1,
+  kMarkedSkipped = 2,
+};
 
 // A layer's draw list: entries (not owned) in z order, culled against the camera and drawn in
 // two passes, geometry first and particles second.
@@ -26,9 +32,9 @@ class GraphicsCollection {
   bool GetNext(IRenderable** out);
   size_t Size() const { return items_.size(); }
 
-  // mode tells what marked objects do: 0 highlighted in yellow, 1 drawn plainly, 2 skipped.
-  // `highlighted` draws in red even when hidden.
-  void Render(Renderer* r, const CameraInfo& cam, uint32_t mode, GameObject* highlighted);
+  // mode (a MarkedMode) tells what marked entries do. `highlighted` draws in red even when
+  // hidden.
+  void Render(Renderer* r, const CameraInfo& cam, uint32_t mode, const IRenderable* highlighted);
 
  private:
   std::list<IRenderable*> items_;

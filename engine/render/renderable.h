@@ -17,6 +17,9 @@ class IRenderable {
   // (zmin, zmax)
   virtual std::pair<float, float> GetZRange() = 0;
   virtual float GetZOrder() = 0;
+  // A hidden entry is not drawn; a marked one is drawn as the draw list's MarkedMode says.
+  virtual bool IsHidden() const { return false; }
+  virtual bool IsMarked() const { return false; }
   virtual ~IRenderable() = default;
 };
 

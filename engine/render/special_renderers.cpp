@@ -5,6 +5,7 @@
 
 #include "engine/core/check.h"
 #include "engine/math/geometry.h"
+#include "engine/render/draw.h"
 #include "engine/render/obj_writer.h"
 #include "engine/render/renderable.h"
 #include "engine/resource/mesh.h"
@@ -113,7 +114,7 @@ void HighlightRenderer::ParticleTriangle(const VertexCT& a, const VertexCT& b, c
   base_->Line(pc, pa);
 }
 
-void HighlightRenderer::DrawMesh(ZNMesh* mesh, const znMatrix44& m) { mesh->Render(this, m, ColorWhite); }
+void HighlightRenderer::DrawMesh(ZNMesh* mesh, const znMatrix44& m) { RenderMesh(this, mesh, m, ColorWhite); }
 
 // ---- HighlightTransformRenderer -------------------------------------------------------------
 
@@ -203,7 +204,7 @@ void CalcdistRenderer::Line(const VertexC& a, const VertexC& b) {
   dist_ = std::min(dist_, zngDistSegPoint(Project(a.x, a.y, a.z), Project(b.x, b.y, b.z), p_));
 }
 
-void CalcdistRenderer::DrawMesh(ZNMesh* mesh, const znMatrix44& m) { mesh->Render(this, m, ColorWhite); }
+void CalcdistRenderer::DrawMesh(ZNMesh* mesh, const znMatrix44& m) { RenderMesh(this, mesh, m, ColorWhite); }
 
 // ---- CalcAABBRenderer -----------------------------------------------------------------------
 

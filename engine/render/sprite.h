@@ -1,17 +1,18 @@
 #pragma once
+#include <cstdint>
+
 #include "engine/math/vector.h"
 #include "engine/render/color.h"
 
 namespace Zarnith {
 
 class Renderer;
-struct GOResource;
 
 // Draws one tile of a texture cut into a grid, 16 pixels to the world unit.
 class SpriteRenderer {
  public:
   // Reads the texture's grid and size once; a texture without tiles draws nothing.
-  explicit SpriteRenderer(GOResource& texture);
+  explicit SpriteRenderer(uint32_t texture_id);
 
   void SetCurTile(int column, int row) {
     column_ = column;
@@ -25,7 +26,7 @@ class SpriteRenderer {
   void Render(Renderer* r, const znVector3& pos);
 
  private:
-  GOResource& texture_;
+  uint32_t texture_id_;
   int column_ = 0, row_ = 0;
   VIColor color_ = ColorWhite;
   float tile_w_ = 0, tile_h_ = 0;

@@ -35,7 +35,7 @@ ZNFont* ZNFont::Create(const char* path, FileSystem* fs) {
   font->texture_id_ = mgr.GetResId(fs->ResolveRelLink(path, texture_name.c_str()).c_str(), ZNRESCLASS_TEXTURE);
   mgr.AddUser(font->texture_id_);  // held from here on; the destructor gives it back
   auto* tex = dynamic_cast<ZNTexture*>(mgr.Query(font->texture_id_, ZNRESCLASS_TEXTURE));
-  ZN_CHECK_MSG(tex != nullptr, "tex != __null");
+  ZN_CHECK(tex != nullptr);
   const float width = float(tex->GetWidth()), height = float(tex->GetHeight());
   if (width <= 0 || height <= 0) return nullptr;  // no glyph could be placed on it
 
@@ -58,7 +58,7 @@ ZNFont::~ZNFont() {
 }
 
 ZNFont::CharDescriptor ZNFont::GetCharDescriptor(uint8_t code) const {
-  ZN_CHECK_MSG(is_available_[code], "is_available[code]");
+  ZN_CHECK(is_available_[code]);
   return chars_[code];
 }
 

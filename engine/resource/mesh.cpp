@@ -5,7 +5,6 @@
 
 #include "engine/core/check.h"
 #include "engine/io/stream.h"
-#include "engine/render/renderer.h"
 #include "engine/resource/tokens.h"
 
 namespace Zarnith {
@@ -19,8 +18,6 @@ constexpr int32_t kMaxBones = 4096;
 // Frames of all actions together. Frames of a mesh without bones hold no numbers, so the data
 // left cannot bound them.
 constexpr uint32_t kMaxFrames = 1u << 20;
-
-constexpr VIColor kWhite(255, 255, 255);
 
 // A count of items of `tokens_each` tokens that must lie in [min, max] and fit in the data left.
 bool ReadCount(TokenReader& in, int32_t& n, int32_t min, int32_t max, uint64_t tokens_each) {
@@ -103,31 +100,16 @@ bool ZNMesh::ReadBody(TokenReader& in) {
       for (int k = 0; k < 3; ++k)
         if (!ReadIndex(in, t.v[k], vertices_.size()) || !ReadIndex(in, t.uv[k], uvs_.size())) return false;
     uint32_t id = mgr.GetResId(name.c_str(), ZNRESCLASS_TEXTURE);
-    ZN_CHECK_MSG(mgr.AddUser(id), "__res");
+    ZN_CHECK(mgr.AddUser(id));
     textures_.push_back(id);  // held from here on; the destructor gives it back
     groups_.push_back(std::move(tris));
   }
   return true;
 }
 
-void ZNMesh::Render(Renderer* r, const znMatrix44& m, VIColor colour) {
+const std::vector<znVector3>& ZNMesh::Place(const znMatrix44& m) {
   for (size_t i = 0; i < vertices_.size(); ++i) work_[i] = m.TransformPoint(vertices_[i]);
-  DrawWork(r, colour);
-}
-
-void ZNMesh::DrawWork(Renderer* r, VIColor colour) {
-  for (size_t g = 0; g < groups_.size(); ++g) {
-    r->SetTexture(textures_[g]);
-    for (const Tri& t : groups_[g]) {
-      VertexCT c[3];
-      for (int k = 0; k < 3; ++k) {
-        const znVector3& p = work_[size_t(t.v[k])];
-        const znVector2& uv = uvs_[size_t(t.uv[k])];
-        c[k] = VertexCT{p.x, p.y, p.z, colour, uv.x, uv.y};
-      }
-      r->TriangleTex(c[0], c[1], c[2]);
-    }
-  }
+  return work_;
 }
 
 // ---- ZNAnimMesh
@@ -181,7 +163,7 @@ bool ZNAnimMesh::ReadPose(TokenReader& in, Pose& out) const {
   return true;
 }
 
-void ZNAnimMesh::Render(Renderer* r, const znMatrix44& m, int action, float time) {
+const std::vector<znVector3>& ZNAnimMesh::Skin(const znMatrix44& m, int action, float time) {
   if (action < 0 || size_t(action) >= actions_.size()) action = 0;
   const std::vector<Pose>& frames = actions_[size_t(action)];
   int64_t n = int64_t(frames.size());
@@ -196,21 +178,7 @@ void ZNAnimMesh::Render(Renderer* r, const znMatrix44& m, int action, float time
     znMatrix44 bm = rest_[b] * pose[b] * m;
     for (const auto& [v, w] : bones_[b].weights) work_[size_t(v)] += bm.TransformPoint(vertices_[size_t(v)]) * w;
   }
-  DrawWork(r, kWhite);
-}
-
-void ZNAnimMesh::RenderBone(Renderer* r, const znMatrix44& m, float length) {
-  const VIColor base_colour(127, 127, 255), side_colour(0, 0, 255), tip_colour(0, 0, 150);
-  auto at = [&](float x, float y, float z, VIColor c) {
-    znVector3 p = m.TransformPoint(znVector3(x, y, z) * length);
-    return VertexC{p.x, p.y, p.z, c};
-  };
-  const float k = 0.2f;
-  const float sides[4][2] = {{k, k}, {k, -k}, {-k, -k}, {-k, k}};
-  for (const auto& s : sides) {
-    r->Line(at(0, 0, 0, base_colour), at(s[0], k, s[1], side_colour));
-    r->Line(at(s[0], k, s[1], side_colour), at(0, 1, 0, tip_colour));
-  }
+  return work_;
 }
 
 // ---- ZNWire
@@ -239,13 +207,6 @@ bool ZNWire::Read(TokenReader& in) {
   for (Edge& e : edges_)
     if (!in.ReadU32(e.a) || !in.ReadU32(e.b) || e.a >= n_verts || e.b >= n_verts) return false;
   return true;
-}
-
-void ZNWire::Render(Renderer* r, const znVector3& offset, VIColor colour) {
-  for (const Edge& e : edges_) {
-    znVector3 a = vertices_[e.a] + offset, b = vertices_[e.b] + offset;
-    r->Line(VertexC{a.x, a.y, a.z, colour}, VertexC{b.x, b.y, b.z, colour});
-  }
 }
 
 }  // namespace Zarnith

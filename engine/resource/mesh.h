@@ -9,12 +9,11 @@
 
 namespace Zarnith {
 
-class Renderer;
 class TokenReader;
-struct VIColor;
 
 // A static textured triangle mesh (".znm"): vertices, texture coordinates and per texture a
-// group of triangles. Drawing reuses a work vector, so one caller draws a mesh at a time.
+// group of triangles. Placing reuses a work vector, so one caller draws a mesh at a time
+// (RenderMesh in engine/render/draw.h).
 class ZNMesh : public ZNResource {
  public:
   struct Tri {
@@ -29,16 +28,18 @@ class ZNMesh : public ZNResource {
   ~ZNMesh() override;
 
   ZNResourceClass GetResourceType() const override { return ZNRESCLASS_MESH; }
-  void Render(Renderer* r, const znMatrix44& m, VIColor colour);
+  // The vertices moved by m, in the work vector.
+  const std::vector<znVector3>& Place(const znMatrix44& m);
 
   const std::vector<znVector3>& GetVertices() const { return vertices_; }
+  const std::vector<znVector2>& GetUVs() const { return uvs_; }
   const std::vector<uint32_t>& GetTextureIds() const { return textures_; }
+  // One group of triangles per texture id.
+  const std::vector<std::vector<Tri>>& GetGroups() const { return groups_; }
 
  protected:
   ZNMesh() = default;
   bool ReadBody(TokenReader& in);
-  // Draws the work vector's positions, group by group.
-  void DrawWork(Renderer* r, VIColor colour);
 
   std::vector<znVector3> vertices_;
   std::vector<znVector3> work_;
@@ -62,9 +63,9 @@ class ZNAnimMesh : public ZNMesh {
   static ZNAnimMesh* Create(TokenReader& in);
 
   ZNResourceClass GetResourceType() const override { return ZNRESCLASS_ANIMMESH; }
-  // Frame floor(time) of the action, wrapped into the action; a bad action plays action 0.
-  void Render(Renderer* r, const znMatrix44& m, int action, float time);
-  static void RenderBone(Renderer* r, const znMatrix44& m, float length);
+  // The vertices of frame floor(time) of the action (wrapped into the action; a bad action
+  // plays action 0) moved by m, in the work vector.
+  const std::vector<znVector3>& Skin(const znMatrix44& m, int action, float time);
   // Appends one matrix per bone; false when the data runs out or is malformed.
   bool ReadPose(TokenReader& in, Pose& out) const;
 
@@ -93,7 +94,6 @@ class ZNWire : public ZNResource {
   static ZNWire* Create(TokenReader& in);
 
   ZNResourceClass GetResourceType() const override { return ZNRESCLASS_WIRE; }
-  void Render(Renderer* r, const znVector3& offset, VIColor colour);
 
   const std::vector<znVector3>& GetVertices() const { return vertices_; }
   const std::vector<Edge>& GetEdges() const { return edges_; }

@@ -70,11 +70,11 @@ ResourceManager::ResourceManager() {
 ResourceManager::~ResourceManager() {
   UnloadFallbacks();
   SetLockResources(false);
-  for (uint32_t i = 0; i < res_count_; ++i) ZN_CHECK_MSG(entries_[i].users_cnt == 0, "entries[i].users_cnt == 0");
+  for (uint32_t i = 0; i < res_count_; ++i) ZN_CHECK(entries_[i].users_cnt == 0);
 }
 
 bool ResourceManager::Init(FileSystem* fs, IEngine* engine) {
-  ZN_CHECK_MSG(res_count_ == 0, "res_count == 0");
+  ZN_CHECK(res_count_ == 0);
   fs_ = fs;
   engine_ = engine;
   std::string damage = ReadCatalogue();
@@ -141,12 +141,12 @@ uint32_t ResourceManager::GetResId(const char* name, ZNResourceClass res_class) 
 }
 
 std::string ResourceManager::GetResName(uint32_t res_id) const {
-  ZN_CHECK_MSG(res_id < res_count_, "res_id < res_count");
+  ZN_CHECK(res_id < res_count_);
   return descriptors_[res_id].name;
 }
 
 const ResourceEntry& ResourceManager::GetEntry(uint32_t res_id) const {
-  ZN_CHECK_MSG(res_id < res_count_, "res_id < res_count");
+  ZN_CHECK(res_id < res_count_);
   return entries_[res_id];
 }
 
@@ -190,7 +190,7 @@ void ResourceManager::Destroy(uint32_t res_id, const char* log_format) {
 }
 
 bool ResourceManager::AddUser(uint32_t res_id) {
-  ZN_CHECK_MSG(res_id < res_count_, "res_id < res_count");
+  ZN_CHECK(res_id < res_count_);
   if (entries_[res_id].state == ResourceEntry::kNotLoaded) {
     ZNResource* obj = Load(res_id);
     ZN_LOG("RESMGR", "Loading resource with id = %u, result = %p", res_id, static_cast<void*>(obj));
@@ -211,9 +211,9 @@ bool ResourceManager::AddUser(uint32_t res_id) {
 }
 
 void ResourceManager::RemoveUser(uint32_t res_id) {
-  ZN_CHECK_MSG(res_id < res_count_, "res_id < res_count");
+  ZN_CHECK(res_id < res_count_);
   ResourceEntry& e = entries_[res_id];
-  ZN_CHECK_MSG(e.users_cnt > 0, "entries[res_id].users_cnt > 0");
+  ZN_CHECK(e.users_cnt > 0);
   --e.users_cnt;
   ZN_LOG("RESMGR", "Removed user for res id %u, users count: %u", res_id, e.users_cnt);
   if (e.users_cnt == 0 && !lock_ && e.state == ResourceEntry::kLoaded)
@@ -229,7 +229,7 @@ ZNResource* ResourceManager::Query(uint32_t res_id, ZNResourceClass res_class) {
   const ResourceEntry& e = entries_[res_id];
   if (e.state == ResourceEntry::kFailed)
     return FallBackFor(ZNResourceClass(descriptors_[res_id].res_class), res_id);
-  ZN_CHECK_MSG(e.obj != nullptr, "entries[res_id].obj != __null");
+  ZN_CHECK(e.obj != nullptr);
   return e.obj;
 }
 
@@ -237,7 +237,7 @@ ZNResource* ResourceManager::FallBack(ZNResourceClass res_class) { return FallBa
 
 ZNResource* ResourceManager::FallBackFor(ZNResourceClass res_class, uint32_t failed_id) {
   ZN_CHECK_MSG(res_class != ZNRESCLASS_INVALID, "res_class != ZNRESCLASS_INVALID");
-  ZN_CHECK_MSG(res_class < kResClassCount, "res_class < ZNRESCLASS_INVALID");
+  ZN_CHECK(res_class < kResClassCount);
   uint32_t id = fallback_id_[res_class];
   if (!fallback_used_[res_class]) {
     // Registered here when Init never ran, so a manager without catalogue still answers.
@@ -275,15 +275,15 @@ void ResourceManager::UnloadFallbacks() {
 }
 
 void ResourceManager::Invalidate(uint32_t res_id) {
-  ZN_CHECK_MSG(res_id < res_count_, "res_id < res_count");
-  ZN_CHECK_MSG(entries_[res_id].state == ResourceEntry::kLoaded, "entries[res_id].state == ResourceEntry::kLoaded");
+  ZN_CHECK(res_id < res_count_);
+  ZN_CHECK(entries_[res_id].state == ResourceEntry::kLoaded);
   ZN_LOG("RESMGR", "Invalidating id = %u", res_id);
   Destroy(res_id, nullptr);
   entries_[res_id].state = ResourceEntry::kFailed;
 }
 
 void ResourceManager::Reload(uint32_t res_id) {
-  ZN_CHECK_MSG(res_id < res_count_, "res_id < res_count");
+  ZN_CHECK(res_id < res_count_);
   if (entries_[res_id].obj) Destroy(res_id, nullptr);
   ZNResource* obj = ReadTimeStamp(res_id) ? Load(res_id) : nullptr;
   entries_[res_id].obj = obj;

@@ -10,7 +10,7 @@ namespace {
 uint32_t Use(const char* path, ZNResourceClass res_class) {
   ResourceManager& mgr = ResourceManager::GetInstance();
   uint32_t id = mgr.GetResId(path, res_class);
-  ZN_CHECK_MSG(mgr.AddUser(id), "__res");
+  ZN_CHECK(mgr.AddUser(id));
   return id;
 }
 

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "engine/core/system.h"
-#include "engine/engine/save_data.h"
 #include "engine/input/input.h"
 #include "engine/level/engine_services.h"
 #include "engine/level/level.h"
@@ -50,10 +49,11 @@ IScriptHost* RequireHost(lua_State* L) {
   return host;
 }
 
-SaveData* RequireSaveData(lua_State* L) {
-  SaveData* save = RequireHost(L)->GetSaveData();
-  if (!save) luaL_error(L, "%s: no save data", CalledName(L));
-  return save;
+// The host, when its engine keeps save data.
+IScriptHost* RequireSaveHost(lua_State* L) {
+  IScriptHost* host = RequireHost(L);
+  if (!host->GetSaveVars()) luaL_error(L, "%s: no save data", CalledName(L));
+  return host;
 }
 
 std::string CheckString(lua_State* L, int arg) {
@@ -102,10 +102,10 @@ IDictionary* EngineVars(lua_State* L) {
   return vars;
 }
 
-IDictionary* SaveVars(lua_State* L) { return &RequireSaveData(L)->GetDict(); }
+IDictionary* SaveVars(lua_State* L) { return RequireSaveHost(L)->GetSaveVars(); }
 
 IDictionary* LevelSaveVars(lua_State* L) {
-  return RequireSaveData(L)->GetLevelDict(CheckU32(L, 1));
+  return RequireSaveHost(L)->GetLevelSaveVars(CheckU32(L, 1));
 }
 
 // The level named by the first argument; a current level is required all the same.
@@ -372,7 +372,7 @@ int LoadGameFn(lua_State* L) {
 }
 
 int ResetSaveFn(lua_State* L) {
-  RequireSaveData(L)->Reset();
+  RequireSaveHost(L)->ResetSaveData();
   return 0;
 }
 

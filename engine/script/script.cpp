@@ -252,14 +252,14 @@ bool LuaScript::Run(const char* label, int ns) {
   // Every run of the chunk shares its environment slot, and a run may start inside another
   // (a script notifying its own object): the outer run's environment goes back afterwards.
   const char* outer = lua_getupvalue(L, -1, 1);
-  ZN_CHECK_MSG(outer, "__res");
+  ZN_CHECK_MSG(outer, "lua_getupvalue of the chunk's environment");
   lua_pushvalue(L, -2);
   if (ns == kNoLuaRef)
     PushEnvironment(L);
   else
     lua_rawgeti(L, LUA_REGISTRYINDEX, ns);
   const char* set = lua_setupvalue(L, -2, 1);
-  ZN_CHECK_MSG(set, "__res");
+  ZN_CHECK_MSG(set, "lua_setupvalue of the chunk's environment");
   bool ok, ended, outermost;
   {
     RunScope run;

@@ -3,8 +3,8 @@
 
 namespace Zarnith {
 
+class IDictionary;
 class Level;
-class SaveData;
 
 // What scripts need of the engine beyond what its levels use: the save game and the error
 // state. The engine implements it; scripts find it through their level's engine, and an
@@ -12,7 +12,12 @@ class SaveData;
 class IScriptHost {
  public:
   virtual ~IScriptHost() = default;
-  virtual SaveData* GetSaveData() = 0;
+  // The save game's dictionary; null when the engine keeps no save data, and then the two
+  // below do nothing.
+  virtual IDictionary* GetSaveVars() = 0;
+  // The dictionary the save game keeps for a level, or null when it keeps none.
+  virtual IDictionary* GetLevelSaveVars(uint32_t level) = 0;
+  virtual void ResetSaveData() = 0;
   virtual bool LoadGame() = 0;
   // False when the save did not reach its file (already reported).
   virtual bool SaveGame() = 0;

@@ -71,7 +71,7 @@ SoundEngineFMOD* SoundEngineFMOD::Create(FileSystem* fs, MixOutput output) {
 bool SoundEngineFMOD::Start(MixOutput output) {
   unsigned version = 0;
   if (mixer.GetVersion(&version) != kMixOk) return false;
-  ZN_CHECK_MSG(version >= kMinMixerVersion, "!\"old FMOD version!\"");
+  ZN_CHECK(version >= kMinMixerVersion);
   MixResult r = mixer.Init(kChannelCount, output);
   if (r == kMixErrOutputFormat) {
     if (mixer.SetSpeakerMode(MixSpeakerMode::Stereo) != kMixOk) return false;
@@ -132,7 +132,7 @@ void SoundEngineFMOD::Seek(void* channel, float seconds, bool absolute) {
 SoundChannelGroup* SoundEngineFMOD::CreateSoundChannelGroup() {
   MixGroup* group = nullptr;
   MixResult res = mixer.CreateChannelGroup(&group);
-  ZN_CHECK_MSG(res == kMixOk, "res == FMOD_OK");
+  ZN_CHECK(res == kMixOk);
   auto* g = new SoundChannelGroupFMOD(this, group);
   g->link = groups.insert(groups.end(), g);
   return g;

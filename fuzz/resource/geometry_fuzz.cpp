@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/render/draw.h"
 #include "engine/render/renderer.h"
 #include "engine/resource/mesh.h"
 #include "engine/resource/tokens.h"
@@ -36,9 +37,9 @@ class NullRenderer : public Zarnith::Renderer {
   float GetF32(uint32_t) override { return 0; }
 };
 
-[[maybe_unused]] void Draw(Zarnith::ZNMesh* m, NullRenderer& r) { m->Render(&r, Zarnith::znMatrix44(), Zarnith::VIColor()); }
-[[maybe_unused]] void Draw(Zarnith::ZNAnimMesh* m, NullRenderer& r) { m->Render(&r, Zarnith::znMatrix44(), 1, -2.5f); }
-[[maybe_unused]] void Draw(Zarnith::ZNWire* m, NullRenderer& r) { m->Render(&r, Zarnith::znVector3(), Zarnith::VIColor()); }
+[[maybe_unused]] void Draw(Zarnith::ZNMesh* m, NullRenderer& r) { Zarnith::RenderMesh(&r, m, Zarnith::znMatrix44(), Zarnith::VIColor()); }
+[[maybe_unused]] void Draw(Zarnith::ZNAnimMesh* m, NullRenderer& r) { Zarnith::RenderAMesh(&r, m, Zarnith::znMatrix44(), 1, -2.5f); }
+[[maybe_unused]] void Draw(Zarnith::ZNWire* m, NullRenderer& r) { Zarnith::RenderWire(&r, m, Zarnith::znVector3(), Zarnith::VIColor()); }
 
 }  // namespace
 

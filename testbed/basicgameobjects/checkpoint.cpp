@@ -94,7 +94,7 @@ void GOCheckPoint::Render(Renderer* r) {
     const znMatrix44 matrix = znMatrix44::RotateX(tilt) * znMatrix44::RotateY(3 * s) *
                               znMatrix44::Scale(znVector3(scale, scale, scale)) *
                               znMatrix44::Translate(znVector3(at.x, at.y, 0));
-    m->Render(r, matrix, ColorScaleAlpha(ColorWhite, 1 - f));
+    RenderMesh(r, m, matrix, ColorScaleAlpha(ColorWhite, 1 - f));
   }
   if (!waiting) return;
   r->SetParticleTexture(tex);
@@ -163,7 +163,7 @@ void GOSwitch::Render(Renderer* r) {
   if (ZNMesh* base = resources.GetMesh(mesh1)) r->DrawMesh(base, place);
   const VIColor colour = ColorLERP(VIColor(255, 15, 0, 255), VIColor(0, 255, 10, 255), 1 - state);
   if (ZNMesh* lever = resources.GetMesh(mesh2))
-    lever->Render(r, znMatrix44::RotateZ(PI * state / 4) * place, colour);
+    RenderMesh(r, lever, znMatrix44::RotateZ(PI * state / 4) * place, colour);
 }
 
 void GOSwitch::SaveState(WriteStream* s, uint32_t flags) {

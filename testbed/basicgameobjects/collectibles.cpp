@@ -292,7 +292,7 @@ void GOHeart::Render(Renderer* r) {
   const znVector2 at = BodyPos();
   const znMatrix44 matrix = znMatrix44::RotateY(t * angVelZ) * znMatrix44::Scale(znVector3(1 + f, 1 + f, 1 + f)) *
                             znMatrix44::Translate(znVector3(at.x, at.y, 0));
-  m->Render(r, matrix, ColorScaleAlpha(ColorWhite, 1 - f));
+  Zarnith::RenderMesh(r, m, matrix, ColorScaleAlpha(ColorWhite, 1 - f));
 }
 
 void GOHeart::OnCollect(GameObject* collector) {

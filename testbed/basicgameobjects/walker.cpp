@@ -8,6 +8,7 @@
 #include "engine/collision/world.h"
 #include "engine/input/input.h"
 #include "engine/level/level.h"
+#include "engine/render/draw.h"
 #include "engine/render/renderer.h"
 #include "engine/resource/mesh.h"
 #include "engine/sound/sound.h"
@@ -473,9 +474,9 @@ void Walker::DrawModel(Renderer* r, float angle) {
                        znMatrix44::Scale(znVector3(0.6f, 0.6f, 0.6f)) *
                        znMatrix44::Translate(znVector3(p.x, p.y - 0.1f, 0));
   if (ovr.is_active)
-    mesh->Render(r, m, ovr.action, ovr.cur_time);
+    RenderAMesh(r, mesh, m, ovr.action, ovr.cur_time);
   else
-    mesh->Render(r, m, cur_action, action_time);
+    RenderAMesh(r, mesh, m, cur_action, action_time);
 }
 
 }  // namespace Zarnith

@@ -21,7 +21,7 @@ void DrawAnimMesh(Renderer* r, const AnimMeshUser& mesh, uint32_t anim, float ti
   if (!m) return;
   const znMatrix44 world = znMatrix44::ModelToWorld().mul(znMatrix44::RotateY(angle)).mul(
       znMatrix44::Translate(znVector3(pos.x, pos.y, 0)));
-  m->Render(r, world, static_cast<int>(anim), time);
+  RenderAMesh(r, m, world, static_cast<int>(anim), time);
 }
 
 }  // namespace

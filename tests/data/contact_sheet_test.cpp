@@ -8,6 +8,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/render/draw.h"
 #include "engine/resource/mesh.h"
 #include "tests/data/package_fixture.h"
 
@@ -99,7 +100,7 @@ TEST_F(ContactSheet, EveryModelIsDrawnAndEveryActionMoves) {
       std::vector<int> covers;
       for (int c = 0; c < kColumns; ++c) {
         const float time = float(frames * size_t(c) / kColumns);
-        covers.push_back(Cell(row, c, m.view, [&] { mesh->Render(renderer.get(), m.transform, int(action), time); }));
+        covers.push_back(Cell(row, c, m.view, [&] { RenderAMesh(renderer.get(), mesh, m.transform, int(action), time); }));
         EXPECT_GT(covers.back(), kCell * kCell / 50) << "action " << action << " frame " << time;
         EXPECT_LT(covers.back(), kCell * kCell * 9 / 10) << "action " << action << " frame " << time;
       }
@@ -128,7 +129,7 @@ TEST_F(ContactSheet, EveryModelIsDrawnAndEveryActionMoves) {
     SCOPED_TRACE(m.name);
     ZNMesh* mesh = mgr.GetMesh(Use(m.name, ZNRESCLASS_MESH));
     ASSERT_TRUE(mesh);
-    int covered = Cell(row, column, m.view, [&] { mesh->Render(renderer.get(), m.transform, VIColor(255, 255, 255)); });
+    int covered = Cell(row, column, m.view, [&] { RenderMesh(renderer.get(), mesh, m.transform, VIColor(255, 255, 255)); });
     EXPECT_GT(covered, kCell * kCell / 50);
     EXPECT_LT(covered, kCell * kCell * 9 / 10);
     if (++column == kColumns) column = 0, ++row;

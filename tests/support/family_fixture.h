@@ -93,7 +93,7 @@ class KeyScript {
   std::vector<Change> changes_;
 };
 
-// The recording renderer with a viewport of 800x450 at 16:9, whose mode bits (GetU32(1)) are
+// The recording renderer with a viewport of 800x450 at 16:9, whose mode bits (GetU32(kRKeyFlags)) are
 // `mode` (bit 0 debug view, bit 1 outline view) plus bit 2 while the camera set last is a
 // perspective one.
 class FamilyRenderer : public RecordingRenderer {

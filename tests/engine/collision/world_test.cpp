@@ -75,7 +75,7 @@ TEST(ResolveDeath, TwoStaticBodies) {
   CSSphere sa(&a, 1), sb(&b, 1);
   Collision c;
   ASSERT_TRUE(CheckCollision(&sa, &sb, c));
-  EXPECT_DEATH(ResolveCollision(c, false), "Assertion failed: 0");
+  EXPECT_DEATH(ResolveCollision(c, false), "a collision of two static bodies");
 }
 
 // Something else comes first in the object, so the collidable part sits at an offset.

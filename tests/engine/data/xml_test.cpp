@@ -267,8 +267,8 @@ namespace {
 TEST(XmlDeathTest, NullNameStops) {
   slim::XmlDocument doc;
   slim::NodeIterator it;
-  EXPECT_DEATH(doc.findChild(nullptr), "name != __null");
-  EXPECT_DEATH(doc.findFirstChild(nullptr, it), "name != __null");
+  EXPECT_DEATH(doc.findChild(nullptr), "wanted != nullptr");
+  EXPECT_DEATH(doc.findFirstChild(nullptr, it), "wanted != nullptr");
 }
 
 }  // namespace

@@ -143,11 +143,11 @@ TEST(FrameLoop, LevelsHeldWhileNothingIsDrawnRunAgainOnceAFrameIs) {
 
 TEST(FrameLoop, WireframeReachesTheRendererEachFrame) {
   TestEngine t;
-  EXPECT_EQ(t.engine->SetParam(2, 7), 0u);
+  EXPECT_EQ(t.engine->SetParam(kParamWireframe, 7), 0u);
   t.engine->Process(false, true);
   auto sets = t.renderer->Of(Kind::kSetU32);
   ASSERT_EQ(sets.size(), 1u);
-  EXPECT_EQ(sets[0].id, 3u);
+  EXPECT_EQ(sets[0].id, uint32_t(kRKeyWireframe));
   EXPECT_EQ(sets[0].value, 1u);
 }
 
@@ -155,15 +155,16 @@ TEST(FrameLoop, SetParamCodes) {
   struct Case {
     uint32_t code, value, result;
   };
-  const Case cases[] = {{1, 1, 0}, {2, 0, 0}, {3, 1, 0}, {4, 1, 0}, {5, 1, 1}, {0, 1, 1}};
+  const Case cases[] = {{kParamFocusOnly, 1, 0}, {kParamWireframe, 0, 0}, {kParamDebug, 1, 0},
+                        {kParamQuiet, 1, 0},     {5, 1, 1},                {0, 1, 1}};
   for (const Case& c : cases) {
     TestEngine t;
     EXPECT_EQ(t.engine->SetParam(c.code, c.value), c.result) << "code " << c.code;
   }
   TestEngine t;
-  t.engine->SetParam(3, 1);
+  t.engine->SetParam(kParamDebug, 1);
   EXPECT_TRUE(t.renderer->IsEnabled());
-  t.engine->SetParam(4, 1);
+  t.engine->SetParam(kParamQuiet, 1);
   EXPECT_TRUE(t.engine->IsQuiet());
 }
 
@@ -174,12 +175,12 @@ TEST(FrameLoop, FocusOnlyDrawsTheFocusLevel) {
   t.engine->LoadLevel("empty.lev", nullptr, nullptr);
   Level* b = t.engine->LoadLevel("empty.lev", nullptr, nullptr);
   t.engine->SetFocusLevel(b);
-  t.engine->SetParam(1, 1);
+  t.engine->SetParam(kParamFocusOnly, 1);
   t.engine->Process(false, true);
   // Each level sets its camera when it draws.
   size_t with_focus_only = t.renderer->Count(Kind::kSetCamera);
   t.renderer->Clear();
-  t.engine->SetParam(1, 0);
+  t.engine->SetParam(kParamFocusOnly, 0);
   t.engine->Process(false, true);
   EXPECT_EQ(t.renderer->Count(Kind::kSetCamera), 2 * with_focus_only);
 }

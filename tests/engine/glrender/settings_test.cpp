@@ -124,8 +124,8 @@ struct Refusal {
 const Refusal kRefusals[] = {
     {"SetU32 key 7", [](RendererAP& r) { r.SetU32(7, 1); }, "unsupported key"},
     {"SetU32 key 4", [](RendererAP& r) { r.SetU32(kRKeyViewportH, 1); }, "unsupported key"},
-    {"GetU32 key 2", [](RendererAP& r) { r.GetU32(2); }, "unsupported key"},
-    {"GetF32 key 2", [](RendererAP& r) { r.GetF32(2); }, "unsupported key"},
+    {"GetU32 key 2", [](RendererAP& r) { r.GetU32(kRKeyDepthTest); }, "unsupported key"},
+    {"GetF32 key 2", [](RendererAP& r) { r.GetF32(kRKeyDepthTest); }, "unsupported key"},
     {"SetF32 key 1", [](RendererAP& r) { r.SetF32(kRKeyUnitsPerPixel, 1); }, "unsupported key"},
     {"SetF32 key 1 in a frame", [](RendererAP& r) { r.BeginFrame(); r.SetF32(kRKeyUnitsPerPixel, 1); },
      "unsupported key"},

@@ -246,7 +246,7 @@ TEST_F(GLTest, BindingAResourceOfAnotherClassStops) {
   uint32_t mesh = m.GetResId("m.znm", ZNRESCLASS_MESH);
   m.AddUser(mesh);
   used.push_back(mesh);
-  EXPECT_DEATH(r->SetTexture(mesh), "res->GetResourceType\\(\\) == 2");
+  EXPECT_DEATH(r->SetTexture(mesh), "res->GetResourceType\\(\\) == ZNRESCLASS_TEXTURE");
 }
 
 }  // namespace

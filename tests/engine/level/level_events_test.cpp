@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <random>
 
+#include "engine/render/graphics_collection.h"
 #include "tests/engine/level/level_fixture.h"
 
 namespace Zarnith {
@@ -153,8 +154,8 @@ TEST_F(LevelTest, SuspendedLevelStandsStill) {
 }
 
 TEST_F(LevelTest, ParamsOfTheEditingHost) {
-  EXPECT_EQ(level->SetParam(101, 2), 0u);
-  EXPECT_EQ(level->SetParam(102, 0), 0u);
+  EXPECT_EQ(level->SetParam(kParamRenderOnlyLayer, 2), 0u);
+  EXPECT_EQ(level->SetParam(kParamPhantomMode, kMarkedHighlighted), 0u);
   EXPECT_EQ(level->SetParam(103, 0), 1u);
 }
 

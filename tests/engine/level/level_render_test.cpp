@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(Grid, LevelGridTest,
                                            GridCase{2000, 5, 0, 0}));  // lines 0.225 px apart
 
 TEST_F(LevelRenderTest, RenderOnlyLayer) {
-  level->SetParam(101, 2);
+  level->SetParam(kParamRenderOnlyLayer, 2);
   level->Update(1);
   level->Render();
   EXPECT_EQ(r.Count(Kind::kSetCamera), 2u);

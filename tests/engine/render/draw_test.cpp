@@ -81,8 +81,8 @@ TEST(Draw, ArcSegmentCountsAreClampedToTheBuffers) {
 
 TEST(DrawDeathTest, ArcBeyondAFullTurnStops) {
   RecordingRenderer r;
-  EXPECT_DEATH(RenderArc(&r, {0, 0}, 1, 0, 7, ColorRed, 8, 0), "ang2 < ang1 \\+ 2\\*\\(znScalar\\)");
-  EXPECT_DEATH(FillPie(&r, {0, 0}, 1, 2, 0, 7, ColorRed, ColorBlue, 8, 0), "ang2 < ang1");
+  EXPECT_DEATH(RenderArc(&r, {0, 0}, 1, 0, 7, ColorRed, 8, 0), "a1 < a0 \\+ 2 \\* \\(znScalar\\)");
+  EXPECT_DEATH(FillPie(&r, {0, 0}, 1, 2, 0, 7, ColorRed, ColorBlue, 8, 0), "a1 < a0");
   EXPECT_DEATH(RenderStar(&r, ColorRed, 2, {0, 0}, 1, 2, 0, 0), "n >= 3 && n < 1000");
 }
 

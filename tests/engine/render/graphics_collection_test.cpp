@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/object/gameobject.h"
 #include "engine/render/draw.h"
 #include "engine/render/graphics_collection.h"
+#include "engine/render/renderable.h"
 #include "tests/support/recording_renderer.h"
 
 namespace Zarnith {
@@ -34,11 +34,14 @@ struct Drawn : Base {
 };
 
 struct PlainItem : IRenderable {};
-struct TestObject : GameObject {
-  int GetId() override { return 1; }
+// An entry that can be hidden and marked, as a level's objects are.
+struct MarkableItem : IRenderable {
+  bool IsHidden() const override { return hidden; }
+  bool IsMarked() const override { return marked; }
+  bool hidden = false, marked = false;
 };
 using Item = Drawn<PlainItem>;
-using Object = Drawn<TestObject>;
+using Object = Drawn<MarkableItem>;
 
 TEST(GraphicsCollection, CullsAgainstTheViewAndDrawsTouchingBoxes) {
   CameraInfo cam;  // 20 high, 4:3: x within +-13.33, y within +-10
@@ -78,13 +81,13 @@ TEST(GraphicsCollection, HighlightAndMarkedObjects) {
     size_t triangles;
     VIColor overlay;  // alpha 0: no overlay expected
   } cases[] = {
-      {"plain", false, false, false, 0, 1, {}},
-      {"marked, mode 0", true, false, false, 0, 1, {255, 255, 0, 100}},
-      {"marked, mode 1", true, false, false, 1, 1, {}},
-      {"marked, mode 2", true, false, false, 2, 0, {}},
-      {"hidden", false, true, false, 0, 0, {}},
-      {"hidden but highlighted", false, true, true, 0, 1, {255, 0, 0, 100}},
-      {"marked and highlighted", true, false, true, 2, 1, {255, 0, 0, 100}},
+      {"plain", false, false, false, kMarkedHighlighted, 1, {}},
+      {"marked, highlighted mode", true, false, false, kMarkedHighlighted, 1, {255, 255, 0, 100}},
+      {"marked, plain mode", true, false, false, kMarkedPlain, 1, {}},
+      {"marked, skipped mode", true, false, false, kMarkedSkipped, 0, {}},
+      {"hidden", false, true, false, kMarkedHighlighted, 0, {}},
+      {"hidden but highlighted", false, true, true, kMarkedHighlighted, 1, {255, 0, 0, 100}},
+      {"marked and highlighted", true, false, true, kMarkedSkipped, 1, {255, 0, 0, 100}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -113,7 +116,7 @@ TEST(GraphicsCollectionDeathTest, UnknownModeForAMarkedObjectStops) {
   GraphicsCollection gc;
   gc.Add(&obj);
   RecordingRenderer r;
-  EXPECT_DEATH(gc.Render(&r, CameraInfo(), 3, nullptr), "Assertion failed: 0,");
+  EXPECT_DEATH(gc.Render(&r, CameraInfo(), 3, nullptr), "unknown MarkedMode");
 }
 
 TEST(GraphicsCollection, SortIsStableAndEnumerationSurvivesDeletes) {

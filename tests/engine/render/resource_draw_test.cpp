@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "engine/io/filesystem.h"
-#include "engine/object/goresource.h"
 #include "engine/render/draw.h"
 #include "engine/render/special_renderers.h"
 #include "engine/render/sprite.h"
@@ -136,7 +135,7 @@ TEST_F(ResourceDraw, TextInANonFontResourceStops) {
   uint32_t tex = Use("8x8_1x1.png", ZNRESCLASS_TEXTURE);
   RecordingRenderer r;
   EXPECT_DEATH(RenderText(&r, tex, {0, 0, 0}, ColorWhite, 1, 0, 0, "A", 0, false, false),
-               "res->GetResourceType\\(\\) == 3");
+               "res->GetResourceType\\(\\) == ZNRESCLASS_FONT");
 }
 
 TEST_F(ResourceDraw, SpriteTiles) {
@@ -154,8 +153,7 @@ TEST_F(ResourceDraw, SpriteTiles) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.texture);
-    GOResource tex;
-    tex.id = Use(c.texture, ZNRESCLASS_TEXTURE);
+    const uint32_t tex = Use(c.texture, ZNRESCLASS_TEXTURE);
     SpriteRenderer sprite(tex);
     sprite.SetCurTile(c.column, c.row);
     sprite.SetScale(2);
@@ -165,7 +163,7 @@ TEST_F(ResourceDraw, SpriteTiles) {
     RecordingRenderer r;
     sprite.Render(&r, {3, 4, 5});
     ASSERT_EQ(r.calls.size(), 3u);
-    EXPECT_EQ(r.calls[0].id, tex.id);
+    EXPECT_EQ(r.calls[0].id, tex);
     const auto& abc = r.calls[1].v;
     ExpectAt(abc[0], 3, 4, 5);
     ExpectUV(abc[0], c.s0, c.t1);
@@ -173,19 +171,15 @@ TEST_F(ResourceDraw, SpriteTiles) {
     ExpectUV(abc[2], c.s1, c.t0);
     EXPECT_EQ(abc[1].color, ColorCyan);
     ExpectAt(r.calls[2].v[2], 3, 4 + c.h, 5);
-    tex.id = kGONoResource;
   }
 }
 
 TEST_F(ResourceDraw, SpriteOfATextureWithoutTilesDrawsNothing) {
   for (const char* name : {"64x32_0x2.png", "64x32_4x0.png"}) {
-    GOResource tex;
-    tex.id = Use(name, ZNRESCLASS_TEXTURE);
-    SpriteRenderer sprite(tex);
+    SpriteRenderer sprite(Use(name, ZNRESCLASS_TEXTURE));
     RecordingRenderer r;
     sprite.Render(&r, {0, 0, 0});
     EXPECT_TRUE(r.calls.empty()) << name;
-    tex.id = kGONoResource;
   }
 }
 

@@ -54,8 +54,8 @@ TEST(TransformRenderer, MovesEveryPrimitiveButMeshes) {
   }
   EXPECT_EQ(base.calls[5].matrix.m[13], 2);
   EXPECT_EQ(base.calls[6].id, 9u);
-  EXPECT_FLOAT_EQ(t.GetF32(1), 0.25f);
-  EXPECT_FLOAT_EQ(t.GetF32(4), 60);
+  EXPECT_FLOAT_EQ(t.GetF32(kRKeyUnitsPerPixel), 0.25f);
+  EXPECT_FLOAT_EQ(t.GetF32(kRKeyFps), 60);
 }
 
 TEST(HighlightRenderer, TintsWhatPassesThrough) {
@@ -105,8 +105,8 @@ TEST(HighlightTransformRenderer, MarksFilledShapesWithLiftedParticles) {
   ExpectAt(base.calls[2].v[1], 3, 0, 3);
   EXPECT_EQ(base.calls[2].v[1].color, ColorYellow);
   ExpectAt(base.calls[3].v[0], 1, 1, 4);  // particles pass unchanged
-  EXPECT_EQ(h.GetU32(1), 3u);
-  EXPECT_EQ(h.GetU32(4), 0u);
+  EXPECT_EQ(h.GetU32(kRKeyFlags), uint32_t(kRenderFlagDebug | kRenderFlagOutline));
+  EXPECT_EQ(h.GetU32(kRKeyViewportH), 0u);
 }
 
 TEST(SpecialRendererDeathTest, RefusedCalls) {
@@ -114,7 +114,7 @@ TEST(SpecialRendererDeathTest, RefusedCalls) {
   HighlightRenderer h(&base, ColorRed, 1);
   EXPECT_DEATH(h.OverlayTriangle(VC(0, 0, 0), VC(1, 0, 0), VC(0, 1, 0)), "!\"unsupported method\"");
   EXPECT_DEATH(h.BeginFrame(), "this method is not supposed to be called");
-  EXPECT_DEATH(h.SetU32(1, 1), "this method is not supposed to be called");
+  EXPECT_DEATH(h.SetU32(kRKeyFlags, 1), "this method is not supposed to be called");
   SimpleDeferredRenderer d;
   EXPECT_DEATH(d.TriangleTex(VCT(0, 0, 0), VCT(0, 0, 0), VCT(0, 0, 0)), "!\"method is not supported\"");
   EXPECT_DEATH(d.GetCamera(), "!\"not supported\"");
@@ -136,7 +136,7 @@ TEST(CalcdistRenderer, DistanceToWhatIsDrawn) {
   c.InitCalculation({0, 3}, 0);
   c.Line(VC(-1, 0, 0), VC(1, 0, 0));
   EXPECT_FLOAT_EQ(c.GetDistance(), 3);
-  EXPECT_EQ(c.GetU32(1), 0u);
+  EXPECT_EQ(c.GetU32(kRKeyFlags), 0u);
   EXPECT_EQ(c.GetCamera().size, 20);
 }
 
@@ -166,8 +166,8 @@ TEST(CalcAABBRenderer, BoxOfPrimitivesOnly) {
   c.ParticleTriangle(VCT(0, 7, -2), VCT(0, 0, 0), VCT(0, 0, 0));
   EXPECT_EQ(c.GetAABB(), AABB2({-1, 0}, {1, 7}));
   EXPECT_EQ(c.GetZRange(), std::make_pair(-2.0f, 5.0f));
-  EXPECT_EQ(c.GetU32(1), 1u);
-  EXPECT_EQ(c.GetF32(1), 1.0f);
+  EXPECT_EQ(c.GetU32(kRKeyFlags), 1u);
+  EXPECT_EQ(c.GetF32(kRKeyUnitsPerPixel), 1.0f);
 }
 
 struct Logged : IRenderable {

@@ -50,7 +50,7 @@ TEST_F(ResourceTest, FontGlyphsAreFractionsOfTheTexture) {
     EXPECT_FLOAT_EQ(d.width, c.d.width);
     EXPECT_FLOAT_EQ(d.height, c.d.height);
   }
-  EXPECT_DEATH(font->GetCharDescriptor(66), "is_available\\[code\\]");
+  EXPECT_DEATH(font->GetCharDescriptor(66), "is_available_\\[code\\]");
 }
 
 TEST_F(ResourceTest, FontWithoutItsDescriptionIsRefused) {

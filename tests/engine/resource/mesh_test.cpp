@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/render/draw.h"
 #include "engine/resource/mesh.h"
 #include "engine/resource/tokens.h"
 #include "tests/engine/resource/resource_fakes.h"
@@ -41,7 +42,7 @@ TEST_F(ResourceTest, MeshDrawsTransformedVerticesTexturePerGroup) {
   ASSERT_TRUE(mesh);
   RecordingRenderer r;
   const VIColor colour(10, 20, 30, 40);
-  mesh->Render(&r, znMatrix44::Scale({2, 3, 1}) * znMatrix44::Translate({5, 0, -1}), colour);
+  RenderMesh(&r, mesh.get(), znMatrix44::Scale({2, 3, 1}) * znMatrix44::Translate({5, 0, -1}), colour);
   ASSERT_EQ(r.calls.size(), 4u);
   const uint32_t a = mgr().GetResId("a.png", ZNRESCLASS_TEXTURE), b = mgr().GetResId("b.png", ZNRESCLASS_TEXTURE);
   EXPECT_EQ(r.calls[0].kind, Kind::kSetTexture);
@@ -79,7 +80,7 @@ TEST_F(ResourceTest, AnimatedMeshPicksTheFrameOfTheTime) {
   };
   for (const Case& c : cases) {
     RecordingRenderer r;
-    mesh->Render(&r, znMatrix44(), c.action, c.time);
+    RenderAMesh(&r, mesh.get(), znMatrix44(), c.action, c.time);
     auto tris = r.Of(Kind::kTriangleTex);
     ASSERT_EQ(tris.size(), 1u);
     EXPECT_FLOAT_EQ(tris[0].v[0].x, c.x) << "action " << c.action << " time " << c.time;
@@ -96,7 +97,7 @@ TEST_F(ResourceTest, VertexWeightedByTwoBonesLandsHalfway) {
   auto mesh = Parse<ZNAnimMesh>(text);
   ASSERT_TRUE(mesh);
   RecordingRenderer r;
-  mesh->Render(&r, znMatrix44::Translate({10, 0, 0}), 0, 0);
+  RenderAMesh(&r, mesh.get(), znMatrix44::Translate({10, 0, 0}), 0, 0);
   auto tris = r.Of(Kind::kTriangleTex);
   ASSERT_EQ(tris.size(), 1u);
   EXPECT_FLOAT_EQ(tris[0].v[0].x, 11);
@@ -107,7 +108,7 @@ TEST_F(ResourceTest, VertexWeightedByTwoBonesLandsHalfway) {
 // length and then moved by the matrix.
 TEST_F(ResourceTest, BoneDrawsFourSidesFromBaseToTip) {
   RecordingRenderer r;
-  ZNAnimMesh::RenderBone(&r, znMatrix44::Translate({10, 0, 0}), 2);
+  RenderBone(&r, znMatrix44::Translate({10, 0, 0}), 2);
   auto lines = r.Of(Kind::kLine);
   ASSERT_EQ(lines.size(), 8u);
   const VIColor base(127, 127, 255), side(0, 0, 255), tip(0, 0, 150);
@@ -134,7 +135,7 @@ TEST_F(ResourceTest, WireDrawsEachEdgeOffset) {
   ASSERT_TRUE(wire);
   RecordingRenderer r;
   const VIColor colour(1, 2, 3);
-  wire->Render(&r, {10, 20, 30}, colour);
+  RenderWire(&r, wire.get(), {10, 20, 30}, colour);
   auto lines = r.Of(Kind::kLine);
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_FLOAT_EQ(lines[1].v[0].y, 22);

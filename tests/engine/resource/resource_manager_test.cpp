@@ -200,8 +200,8 @@ TEST_F(ResourceTest, BrokenInvariantsStopTheProgram) {
       {"AddUser out of range", [&] { mgr().AddUser(100); }, "res_id < res_count"},
       {"RemoveUser without users", [&] { mgr().RemoveUser(0); }, "users_cnt > 0"},
       {"GetResName out of range", [&] { mgr().GetResName(100); }, "res_id < res_count"},
-      {"query before AddUser", [&] { mgr().Query(0, ZNRESCLASS_SOUND_SAMPLE); }, "obj != __null"},
-      {"second Init", [&] { mgr().Init(&fs, nullptr); }, "res_count == 0"},
+      {"query before AddUser", [&] { mgr().Query(0, ZNRESCLASS_SOUND_SAMPLE); }, "obj != nullptr"},
+      {"second Init", [&] { mgr().Init(&fs, nullptr); }, "res_count_ == 0"},
   };
   for (const Case& c : cases) EXPECT_DEATH(c.run(), c.message) << c.what;
 }

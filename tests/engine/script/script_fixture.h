@@ -32,7 +32,11 @@ class ScriptEngine : public FakeEngine, public IScriptHost {
     auto it = named.find(name);
     return it == named.end() ? nullptr : it->second;
   }
-  SaveData* GetSaveData() override { return save; }
+  IDictionary* GetSaveVars() override { return save ? &save->GetDict() : nullptr; }
+  IDictionary* GetLevelSaveVars(uint32_t level) override { return save ? save->GetLevelDict(level) : nullptr; }
+  void ResetSaveData() override {
+    if (save) save->Reset();
+  }
   bool LoadGame() override {
     ++loads;
     return true;

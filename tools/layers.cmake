@@ -1,0 +1,108 @@
+# cmake -DROOT=<checkout> -P layers.cmake
+# The order of the code's areas, lowest first. Areas on one line are peers: neither uses the
+# other. An area includes only its own headers and those of the lines above it, and an engine
+# area's library lists only libraries of the lines above it, so nothing runs back up and the
+# libraries form no circle. Stops with every include or library that breaks the order.
+set(layers
+  "engine/core"
+  "engine/math"
+  "engine/io"
+  "engine/data"
+  "engine/util engine/triangulation engine/resource engine/input engine/collision"
+  "engine/render engine/sound"
+  "engine/glrender engine/object"
+  "engine/level"
+  "engine/script"
+  "engine/engine"
+  "objects/hex"
+  "testbed/basicgameobjects"
+  "testbed/gopolylines testbed/gamelogic testbed/zidu"
+  "testbed/go_characters testbed/gyrogameobjects"
+  "testbed/welmiogameobjects"
+  "testbed/Zarnith")
+
+if(NOT ROOT)
+  message(FATAL_ERROR "usage: cmake -DROOT=<checkout> -P layers.cmake")
+endif()
+
+set(rank 0)
+foreach(line IN LISTS layers)
+  string(REPLACE " " ";" peers "${line}")
+  foreach(area IN LISTS peers)
+    set(rank_of_${area} ${rank})
+  endforeach()
+  math(EXPR rank "${rank} + 1")
+endforeach()
+
+set(faults "")
+
+# Every folder with sources under these tops must have a place in the order.
+foreach(top engine objects testbed)
+  file(GLOB folders LIST_DIRECTORIES true RELATIVE "${ROOT}" "${ROOT}/${top}/*")
+  foreach(folder IN LISTS folders)
+    if(IS_DIRECTORY "${ROOT}/${folder}" AND NOT DEFINED rank_of_${folder})
+      file(GLOB_RECURSE srcs "${ROOT}/${folder}/*.h" "${ROOT}/${folder}/*.cpp")
+      if(srcs)
+        list(APPEND faults "${folder} has no place in the order of tools/layers.cmake")
+      endif()
+    endif()
+  endforeach()
+endforeach()
+
+# The area a repository path lies in ("engine/core/check.h" -> "engine/core"), or "" for
+# places above every area (tools, tests, bench, fuzz).
+function(area_of path out)
+  string(REGEX MATCH "^(engine|objects|testbed)/[^/]+" area "${path}")
+  set(${out} "${area}" PARENT_SCOPE)
+endfunction()
+
+foreach(line IN LISTS layers)
+  string(REPLACE " " ";" peers "${line}")
+  foreach(area IN LISTS peers)
+    file(GLOB_RECURSE srcs RELATIVE "${ROOT}" "${ROOT}/${area}/*.h" "${ROOT}/${area}/*.cpp")
+    foreach(src IN LISTS srcs)
+      file(STRINGS "${ROOT}/${src}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+      foreach(inc IN LISTS includes)
+        string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*" "\\1" target "${inc}")
+        if(NOT target MATCHES "/")
+          continue()  # a file beside it
+        endif()
+        string(REGEX MATCH "^[^/]+" top "${target}")
+        if(NOT EXISTS "${ROOT}/${top}")
+          continue()  # a system or package header
+        endif()
+        area_of("${target}" used)
+        if(used STREQUAL area)
+          continue()
+        endif()
+        if(NOT used OR NOT DEFINED rank_of_${used})
+          list(APPEND faults "${src} includes ${target}, which is above every area")
+        elseif(NOT rank_of_${used} LESS rank_of_${area})
+          list(APPEND faults "${src} includes ${target}: ${used} is not below ${area}")
+        endif()
+      endforeach()
+    endforeach()
+
+    # Engine libraries: zn_<area>(<area> deps...) lists only libraries of areas below.
+    if(area MATCHES "^engine/(.*)$" AND EXISTS "${ROOT}/${area}/CMakeLists.txt")
+      set(name "${CMAKE_MATCH_1}")
+      file(READ "${ROOT}/${area}/CMakeLists.txt" text)
+      string(REGEX MATCH "zn_engine_area\\(([^)]*)\\)" call "${text}")
+      string(REGEX MATCHALL "zn_[a-z_]+" libs "${CMAKE_MATCH_1}")
+      foreach(lib IN LISTS libs)
+        string(REGEX REPLACE "^zn_" "engine/" used "${lib}")
+        if(NOT DEFINED rank_of_${used})
+          list(APPEND faults "${area}/CMakeLists.txt links ${lib}, which is no engine area")
+        elseif(NOT rank_of_${used} LESS rank_of_${area})
+          list(APPEND faults "${area}/CMakeLists.txt links ${lib}: ${used} is not below ${area}")
+        endif()
+      endforeach()
+    endif()
+  endforeach()
+endforeach()
+
+if(faults)
+  list(JOIN faults "\n" text)
+  message(FATAL_ERROR "Includes or libraries against the order of the areas:\n${text}")
+endif()
+message(STATUS "Every include and engine library runs downward")
