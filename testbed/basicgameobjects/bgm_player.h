@@ -23,7 +23,7 @@ class GOBGMPlayer : public GONonVisual {
   void* GetChannel() const { return channel_; }
 
   GOResource res_id;
-  float volume = 0.5f;  // negative: the sound's own volume
+  float volume{};  // negative: the sound's own volume
   float offset = 0;     // start position in seconds
 
  private:

@@ -56,18 +56,18 @@ class GOCameraController : public GONonVisual {
   // Snaps to the target at the next step, as after a respawn.
   void LoadState(ReadStream* s, uint32_t flags) override;
 
-  float alpha = 0.37f;  // target band, as fractions of the view height from the bottom
-  float beta = 0.63f;
-  float dampX = 0.7f;
-  float dampY = 0.35f;
+  float alpha{};  // target band, as fractions of the view height from the bottom
+  float beta{};
+  float dampX{};
+  float dampY{};
   float dampXd = 0;  // the follow factors in use
   float dampYd = 0;
-  float shake_y = 1;
-  float velY = 0.4f;
+  float shake_y{};
+  float velY{};
   bool pixel_align = false;
   uint32_t default_camtype = 0;
   bool was_on_ground = false;
-  bool first_update = true;
+  bool first_update{};
   float x0 = 0, x1 = 0, y0 = 0, y1 = 0;  // smoothed limits of the view centre
   float vy = 0;
   float oldq = 0;

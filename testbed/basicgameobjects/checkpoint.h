@@ -65,7 +65,7 @@ class GOSwitch : public GameObject, public IHittable {
   bool bActivated = false;
   float state = 0;  // lever position, 0 off to 1 on
   UniqueVarName var_name;
-  float z = -3;
+  float z{};
   znVector2 pos;
   GOResource mesh1;  // the base
   GOResource mesh2;  // the lever

@@ -49,8 +49,8 @@ class GOCollectible : public GameObject, public Stated {
   float angVelZ = 0;  // spin, radians per second
   UVQuad glow_uv;
   float glow_size = 0;
-  float alpha_period = 0.25f;
-  float alpha_phase = -1.5707964f;
+  float alpha_period{};
+  float alpha_phase{};
   float t = 0;  // animation clock
   GOResource mesh;
   GOResource tex_id;

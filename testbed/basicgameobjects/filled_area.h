@@ -51,7 +51,7 @@ class GOFilledArea : public GameObject {
   std::string pos_var;
   znVector2 scale;  // texture coordinates per world unit, per axis
   znVector2 disp;
-  VIColor col = ColorWhite;
+  VIColor col{};
   GOResource tex_id;
 
  private:

@@ -36,7 +36,7 @@ class GOTiles : public GameObject {
   float scale = 0;  // edge of one tile in world units
   znVector2 base;   // lower-left corner of tile (0, 0)
   uint32_t tiles_count = 0;
-  VIColor col = ColorWhite;  // kept and saved; tiles are drawn in white
+  VIColor col{};  // kept and saved; tiles are drawn in white
   std::string pos_var;
   // data[i][j]: the atlas cell of the tile at column i, row j, or kEmpty.
   std::vector<std::vector<uint32_t>> data;

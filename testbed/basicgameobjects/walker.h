@@ -294,22 +294,22 @@ class Walker {
   void DrawModel(Renderer* r, float angle);
 
   // ---- reflected fields ------------------------------------------------------------------
-  VIColor color = ColorWhite;
+  VIColor color{};
   znVector2 start_pos;
   PHSphere cs;
-  bool old_midair = true;
+  bool old_midair{};
   bool midair = false;
-  bool pos_dir = true;
+  bool pos_dir{};
   bool hurted = false;
   float hurted_time = 0;
-  uint32_t hp = 5;
+  uint32_t hp{};
   bool was_updated = false;
   bool disable_controls = false;
   uint32_t dead_state = 0;  // 0 alive, 1 dying, 2 dead
   float dead_time = 0;
   float time = 0;
-  AnimStates anim_state = kAnimStand;
-  AnimStates anim_state_old = kAnimNone;
+  AnimStates anim_state{};
+  AnimStates anim_state_old{};
   int cur_action = 0;
   float action_time = 0;
   AnimationOverlay ovr;

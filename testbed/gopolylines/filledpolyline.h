@@ -24,8 +24,8 @@ class GOFilledPolyline : public GOPolylineBase {
   void GenTris();
 
   // Fields.
-  znVector2 tex_scale{1, 1};
-  znVector2 tex_disp{0, 0};
+  znVector2 tex_scale{};
+  znVector2 tex_disp{};
   GOResource tex;
 
   geTriangulation tris;

@@ -125,8 +125,8 @@ class GOPolylineBase : public GameObject {
 
   // Fields.
   float z = 0;
-  VIColor col = ColorWhite;
-  bool bVisible = true;
+  VIColor col{};
+  bool bVisible{};
   std::string pos_var;
   std::vector<gePolylineNode> nodes;
 

@@ -47,9 +47,9 @@ class GOPolyPath : public GOPolylineBase, public TFunction {
   float CycleTime() const;
 
   // Fields.
-  float move_time_ = 2;
+  float move_time_{};
   float stop_time_ = 0;
-  float acc_ = 20;
+  float acc_{};
   float offset_ = 0;
   bool requires_activation_ = false;
   std::string visibility_var_;

@@ -37,7 +37,7 @@ class GOBGGears : public GameObject {
   GOResource tex;
   float d = 0;
   float scale = 0;
-  VIColor color = ColorWhite;
+  VIColor color{};
 
   // By the parity of a cell's column and row.
   GearPair pairs[2][2];
@@ -98,16 +98,16 @@ class GOBGFlyingThings : public GameObject {
   // Refuses a pattern cell of no size; brings n and m into [0, 20].
   bool InitStatic() override;
 
-  float w2 = 15;
+  float w2{};
   float z = 0;
-  float h2 = 10;
-  float xs = 60;
-  float ys = 40;
-  float scale = 0.2f;
-  int n = 6;
-  int m = 4;
+  float h2{};
+  float xs{};
+  float ys{};
+  float scale{};
+  int n{};
+  int m{};
   GOResource tex;
-  VIColor c = ColorGray;
+  VIColor c{};
 
   std::vector<Thing> things;
 };

@@ -53,7 +53,7 @@ class GOHUDVarText : public GameObject {
   float h = 0;
   float w = 0;
   bool draw_back = false;
-  uint32_t halignment = 1;
+  uint32_t halignment{};
   bool no_var = false;
   bool debug = false;
 };

@@ -34,7 +34,7 @@ class GOGoal : public GameObject {
   znVector2 pos;
   znVector2 dir;
   int32_t n_spheres = 0;
-  int32_t state = kWaiting;
+  int32_t state{};
   float t = 0;
   bool bActive = false;
   float d = 0;

@@ -30,7 +30,7 @@ class GOPickUpItem : public GameObject {
 
   znVector2 pos;
   uint32_t itemtype = 0;
-  VIColor col = ColorWhite;
+  VIColor col{};
   GOResource pickup_snd;
   std::string var;
   uint32_t notify_param = 0;

@@ -20,7 +20,7 @@ class GOAccelerator : public GOGyroPolyline {
   bool Describe() override;
 
   float speed = 0;
-  float acc = 20;
+  float acc{};
 
  protected:
   bool CheckFields() override;
@@ -36,9 +36,9 @@ class GOAnimRail : public GOGyroPolyline {
   int GetId() override { return kTypeId; }
   bool Describe() override;
 
-  uint32_t n_frames = 1;
+  uint32_t n_frames{};
   float u_speed = 0;
-  float frame_time = 0.1f;
+  float frame_time{};
   float t = 0;  // in the current frame
   uint32_t cur_frame = 0;
 
@@ -69,12 +69,12 @@ class GOBurnRail : public GOGyroPolyline {
   // the two may fall inside an element.
   void RenderFragment(Renderer* r, float from, float to, unsigned int texture);
 
-  float burn_speed = 1;
+  float burn_speed{};
   std::string listener;
   uint32_t notify_param = 0;
   GOResource tex2;
   float t = 0;  // distance of the front from the start
-  uint32_t state = kIntact;
+  uint32_t state{};
 
   // Sum of the band's element lengths.
   float rail_length = 0;

@@ -25,15 +25,15 @@ class GOSprite : public GameObject {
   bool InitStatic() override;
 
   znVector2 pos;
-  znVector2 dir{1, 0};
-  float scale = 1;
+  znVector2 dir{};
+  float scale{};
   GOResource tex;
   float z = 0;
   bool u_flip = false;
   bool v_flip = false;
   uint32_t r = 0;  // tile row, 0 at the top
   uint32_t c = 0;  // tile column
-  VIColor color = ColorWhite;
+  VIColor color{};
 
   // Half extents along and across `dir`.
   float a_ = 0;

@@ -78,13 +78,13 @@ class GOGyroWheel : public GameObject {
 
   // Fields.
   znVector2 init_pos;
-  float r = 0.25f;
-  float J = 0.25f;
-  VIColor color = ColorWhite;
-  float Fm = 70;
+  float r{};
+  float J{};
+  VIColor color{};
+  float Fm{};
   float init_w = 0;
-  float jump_imp = 10;
-  uint32_t w_type = 1;
+  float jump_imp{};
+  uint32_t w_type{};
   GOResource jump_snd, boost_snd, flip_snd, bounce_snd, discharge_snd;
   PHSphere cs;
   znVector2 g;
@@ -93,7 +93,7 @@ class GOGyroWheel : public GameObject {
   float theta0 = 0;
   float w = 0;
   float worldAngle = 0;
-  bool midair = true;
+  bool midair{};
   znVector2 norm;
   znVector2 surf_v;
   znVector2 tan;
@@ -105,7 +105,7 @@ class GOGyroWheel : public GameObject {
   bool suspended = false;
   float lev_timer = 0;
   float midair_time = 0;
-  uint32_t state = kPlaying;
+  uint32_t state{};
 
   // Run-time members.
   float w0 = 0;
