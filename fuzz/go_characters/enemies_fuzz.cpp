@@ -13,24 +13,14 @@
 #include "engine/data/records.h"
 #include "engine/level/level.h"
 #include "engine/resource/resource.h"
+#include "fuzz/object_pokes.h"
 #include "testbed/go_characters/enemies.h"
 #include "tests/support/memory_filesystem.h"
-#include "tests/support/recording_renderer.h"
+#include "tests/support/counting_renderer.h"
 
 namespace {
 
 using namespace Zarnith;
-
-// Keeps the drawing's memory flat.
-class CountingRenderer : public RecordingRenderer {
- public:
-  void Triangle(const VertexC&, const VertexC&, const VertexC&) override { ++primitives; }
-  void TriangleTex(const VertexCT&, const VertexCT&, const VertexCT&) override { ++primitives; }
-  void ParticleTriangle(const VertexCT&, const VertexCT&, const VertexCT&) override { ++primitives; }
-  void DrawMesh(ZNMesh*, const znMatrix44&) override { ++primitives; }
-  void Line(const VertexC&, const VertexC&) override { ++primitives; }
-  size_t primitives = 0;
-};
 
 class Carrier : public IMooOwner {
  public:
@@ -76,10 +66,8 @@ class Terrain : public GameObject {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool ready = Resources();
   (void)ready;
-  GOResource::catalog = nullptr;
   Json::Value doc;
-  const char* text = reinterpret_cast<const char*>(data);
-  if (!JsonFromText(text, text + size, doc) || !doc.isObject()) return 0;
+  if (!FuzzDocument(data, size, doc)) return 0;
   const int kind = doc["kind"].isInt() ? doc["kind"].asInt() % 3 : 1;
   GOCharacter* go = Make(kind < 0 ? -kind : kind);
   if (!go->LoadJV(doc["fields"], true)) {

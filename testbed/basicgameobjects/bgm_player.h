@@ -1,6 +1,7 @@
 #pragma once
 #include "engine/object/gameobject.h"
 #include "engine/object/goresource.h"
+#include "testbed/type_ids.h"
 
 namespace Zarnith {
 
@@ -8,7 +9,7 @@ namespace Zarnith {
 // with the level. It starts at the object's first update.
 class GOBGMPlayer : public GONonVisual {
  public:
-  static constexpr int kTypeId = 200;
+  static constexpr int kTypeId = TypeId::kBGMPlayer;
 
   ~GOBGMPlayer() override;
   int GetId() override { return kTypeId; }

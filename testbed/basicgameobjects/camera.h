@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/object/gameobject.h"
+#include "testbed/type_ids.h"
 
 namespace Zarnith {
 
@@ -8,7 +9,7 @@ namespace Zarnith {
 // the camera type. Reshaped in an editor by its four corner nodes.
 class GOCameraLimits : public GameObject {
  public:
-  static constexpr int kTypeId = 754;
+  static constexpr int kTypeId = TypeId::kCameraLimits;
   // Field flags of the rectangle's x and y extents.
   static constexpr uint32_t kFieldExtentX = 4;
   static constexpr uint32_t kFieldExtentY = 8;

@@ -4,6 +4,7 @@
 #include "engine/object/gameobject.h"
 #include "testbed/basicgameobjects/moo.h"
 #include "testbed/basicgameobjects/stated.h"
+#include "testbed/type_ids.h"
 
 namespace Zarnith {
 
@@ -12,7 +13,7 @@ class PHSphere;
 // Records a respawn point and snapshots the level when the player's wind bullet first hits it.
 class GOCheckPoint : public GameObject, public IHittable, public Stated {
  public:
-  static constexpr int kTypeId = 512;
+  static constexpr int kTypeId = TypeId::kCheckPoint;
   static constexpr float kFadeTime = 0.6f;
   enum : uint32_t { kWaiting = 0, kActivated = 1 };
 

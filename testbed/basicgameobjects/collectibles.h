@@ -4,6 +4,7 @@
 #include "engine/object/gameobject.h"
 #include "engine/util/uvquad.h"
 #include "testbed/basicgameobjects/stated.h"
+#include "testbed/type_ids.h"
 
 namespace Zarnith {
 
@@ -71,7 +72,7 @@ class GOCollectible : public GameObject, public Stated {
 
 class GODreamStone : public GOCollectible {
  public:
-  static constexpr int kTypeId = 30;
+  static constexpr int kTypeId = TypeId::kDreamStone;
 
   GODreamStone();
   int GetId() override { return kTypeId; }

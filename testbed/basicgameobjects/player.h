@@ -8,6 +8,7 @@
 #include "testbed/basicgameobjects/moo.h"
 #include "testbed/basicgameobjects/shadows.h"
 #include "testbed/basicgameobjects/walker.h"
+#include "testbed/type_ids.h"
 
 namespace Zarnith {
 
@@ -23,7 +24,7 @@ class GOPlayerCharacter : public GameObject,
                           public IShadowy,
                           public Walker {
  public:
-  static constexpr int kTypeId = 10;
+  static constexpr int kTypeId = TypeId::kPlayerCharacter;
 
   enum BulletState : uint32_t { kIdle = 0, kFlying = 1, kCarrying = 2, kThrowing = 3 };
 

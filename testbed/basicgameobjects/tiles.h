@@ -8,6 +8,7 @@
 #include "engine/object/gameobject.h"
 #include "engine/object/goresource.h"
 #include "engine/render/color.h"
+#include "testbed/type_ids.h"
 
 namespace Zarnith {
 
@@ -16,7 +17,7 @@ namespace Zarnith {
 // through the level variables named by "pos_var".
 class GOTiles : public GameObject {
  public:
-  static constexpr int kTypeId = 514;
+  static constexpr int kTypeId = TypeId::kTiles;
   // A cell without a tile.
   static constexpr uint32_t kEmpty = 0xFFFFFFFFu;
 

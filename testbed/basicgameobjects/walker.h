@@ -17,6 +17,7 @@
 #include "engine/object/notifications.h"
 #include "engine/render/color.h"
 #include "engine/resource/resource.h"
+#include "testbed/type_ids.h"
 
 namespace Zarnith {
 
@@ -39,10 +40,6 @@ enum BodyMask : uint32_t {
   kMaskSolidWhenCarrying = 2,  // solid only for a player that carries an enemy
   kMaskGhost = 4,
 };
-
-// Type ids of the objects the walk reacts to by id.
-constexpr int kTargetTypeId = 50;
-constexpr int kPolylineTypeId = 5100;
 
 enum AnimStates : int {
   kAnimStand = 0,
@@ -375,9 +372,9 @@ void Walker::HandleContacts(GameObject* self, std::vector<Collision>& contacts,
         continue;
       }
       const int id = o->GetId();
-      if (id == kTargetTypeId)
+      if (id == TypeId::kTarget)
         on_target(static_cast<const Collision&>(c));
-      else if (id == kPolylineTypeId)
+      else if (id == TypeId::kPolyline)
         on_pit();
       continue;
     }

@@ -6,6 +6,7 @@
 #include "testbed/go_characters/inflatable.h"
 #include "testbed/go_characters/strategies.h"
 #include "testbed/go_characters/updaters.h"
+#include "testbed/type_ids.h"
 
 namespace Zarnith {
 
@@ -18,7 +19,7 @@ CharacterRenderBasicParams GetSampleRenderParams();
 // Walks back and forth on the terrain from its base point, turning at walls.
 class GOWalkingMoo : public GOInflableThrowableMoo {
  public:
-  static constexpr int kTypeId = 504;
+  static constexpr int kTypeId = TypeId::kWalkingMoo;
 
   GOWalkingMoo();
 

@@ -21,8 +21,6 @@ namespace {
 constexpr uint32_t kMaskSolid = 1;
 constexpr uint32_t kMaskGhost = 4;
 constexpr uint32_t kMaskReflecting = 0x10;
-constexpr uint32_t kMeshClass = 4;
-constexpr uint32_t kSampleClass = 0;
 constexpr float kHitDepth = -0.5f;
 constexpr float kSpin = 3.0f;  // radians per second of the inflated mesh
 constexpr float kPortalTime = 1.0f;
@@ -82,9 +80,9 @@ GOInflableThrowableMoo::GOInflableThrowableMoo(CharacterInputGenerator* input_ge
                                                CharacterUpdater* updater, CharacterRenderer* renderer,
                                                const char* inflated_mesh)
     : GOCharacter(kRadius, kDepth, updater, renderer, input_generator) {
-  infl_mesh.Set(inflated_mesh, kMeshClass);
+  infl_mesh.Set(inflated_mesh, ZNRESCLASS_MESH);
   explode_sound_ = UseSound(kExplodeSound);
-  reflect_sound.Set("data/sound/moo_inflate.wav", kSampleClass);
+  reflect_sound.Set("data/sound/moo_inflate.wav", ZNRESCLASS_SOUND_SAMPLE);
 }
 
 GOInflableThrowableMoo::~GOInflableThrowableMoo() {
@@ -101,7 +99,7 @@ bool GOInflableThrowableMoo::Describe() {
   AddField("lifetime", &GOInflableThrowableMoo::lifetime, false, 2.0f);
   AddField("respawn_pos", &GOInflableThrowableMoo::respawn_pos, true, znVector2(0, 0));
   AddField("reflect_sound", &GOInflableThrowableMoo::reflect_sound, false,
-           Json::Value("data/sound/moo_inflate.wav"), kSampleClass);
+           Json::Value("data/sound/moo_inflate.wav"), ZNRESCLASS_SOUND_SAMPLE);
   AddField("infl_pos", &GOInflableThrowableMoo::infl_pos, true, znVector3(0, 0, 0));
   AddField("infl_scalex", &GOInflableThrowableMoo::infl_scalex, true, 0.0f);
   AddField("infl_scaley", &GOInflableThrowableMoo::infl_scaley, true, 0.0f);

@@ -7,13 +7,13 @@
 #include "engine/level/level.h"
 #include "engine/object/notifications.h"
 #include "engine/util/mathutil.h"
+#include "testbed/type_ids.h"
 
 namespace Zarnith {
 
 namespace {
 
 constexpr uint32_t kGhost = 4;
-constexpr int kPolylineTypeId = 5100;
 // |normal.x| below this is ground; above kWallLimit an approached solid is a wall.
 constexpr float kGroundLimit = 0.5f;
 constexpr float kWallLimit = 0.95f;
@@ -84,7 +84,7 @@ void CUSimple::Update(Level* level, GameObject* obj, float dt, const CharacterIn
   for (Collision& c : contacts) {
     const Physical& other = *c.a->body;
     if (other.mask & kGhost) {
-      if (other.owner && other.owner->GetId() == kPolylineTypeId) state->pitfall = true;
+      if (other.owner && other.owner->GetId() == TypeId::kPolyline) state->pitfall = true;
       continue;
     }
     if (!(other.mask & params.solid_mask)) continue;

@@ -2,6 +2,7 @@
 #include "engine/object/goresource.h"
 #include "engine/triangulation/triangulation.h"
 #include "testbed/gopolylines/polylinebase.h"
+#include "testbed/type_ids.h"
 
 namespace Zarnith {
 
@@ -9,7 +10,7 @@ namespace Zarnith {
 // texture is laid in node space, so it moves with the shape.
 class GOFilledPolyline : public GOPolylineBase {
  public:
-  static constexpr int kTypeId = 5115;
+  static constexpr int kTypeId = TypeId::kFilledPolyline;
 
   GOFilledPolyline() = default;
   ~GOFilledPolyline() override;

@@ -7,6 +7,7 @@
 #include "engine/object/goresource.h"
 #include "testbed/basicgameobjects/shadows.h"
 #include "testbed/gopolylines/polyline.h"
+#include "testbed/type_ids.h"
 
 namespace Zarnith {
 
@@ -24,7 +25,7 @@ namespace Zarnith {
 // drawing never changes them.
 class GOGyroPolyline : public GOPolyline, public IShadowy {
  public:
-  static constexpr int kTypeId = 5110;
+  static constexpr int kTypeId = TypeId::kGyroPolyline;
 
   GOGyroPolyline();
   ~GOGyroPolyline() override;

@@ -9,6 +9,7 @@
 #include "engine/object/gameobject.h"
 #include "engine/render/color.h"
 #include "engine/triangulation/triangulation.h"
+#include "testbed/type_ids.h"
 
 namespace Zarnith {
 
@@ -24,7 +25,7 @@ class Renderer;
 // with `using GOPolylineBase::GenComponents;`, or its own outline code cannot reach them.
 class GOPolylineBase : public GameObject {
  public:
-  static constexpr int kTypeId = 5000;
+  static constexpr int kTypeId = TypeId::kPolylineBase;
   static constexpr uint8_t kComponentSegment = 0;
   static constexpr uint8_t kComponentArc = 1;
 

@@ -4,6 +4,7 @@
 
 #include "engine/object/vars.h"
 #include "testbed/gopolylines/polylinebase.h"
+#include "testbed/type_ids.h"
 
 namespace Zarnith {
 
@@ -17,7 +18,7 @@ namespace Zarnith {
 // notification 21003 and runs one cycle per activation.
 class GOPolyPath : public GOPolylineBase, public TFunction {
  public:
-  static constexpr int kTypeId = 5124;
+  static constexpr int kTypeId = TypeId::kPolyPath;
 
   GOPolyPath();
   ~GOPolyPath() override;

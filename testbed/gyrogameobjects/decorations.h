@@ -8,13 +8,14 @@
 
 #include "engine/object/gameobject.h"
 #include "engine/object/goresource.h"
+#include "testbed/type_ids.h"
 
 namespace Zarnith {
 
 // Pairs of turning gears on a checkerboard of cells of size d.
 class GOBGGears : public GameObject {
  public:
-  static constexpr int kTypeId = 752;
+  static constexpr int kTypeId = TypeId::kBGGears;
 
   struct GearPair {
     bool active = false;

@@ -7,6 +7,7 @@
 
 #include "engine/object/gameobject.h"
 #include "engine/object/goresource.h"
+#include "testbed/type_ids.h"
 
 namespace Zarnith {
 
@@ -14,7 +15,7 @@ namespace Zarnith {
 // capsule from pos.x - 4 to pos.x + 12 hanging below pos.y.
 class GOHUDSpeed : public GameObject {
  public:
-  static constexpr int kTypeId = 1215;
+  static constexpr int kTypeId = TypeId::kHUDSpeed;
 
   void Render(Renderer* r) override;
   std::pair<float, float> GetZRange() override { return {z, z}; }

@@ -5,6 +5,7 @@
 
 #include "engine/object/goresource.h"
 #include "testbed/gopolylines/gyropolyline.h"
+#include "testbed/type_ids.h"
 
 namespace Zarnith {
 
@@ -13,7 +14,7 @@ namespace Zarnith {
 // follows pos_var: bound to one, it stays disabled.
 class GOAccelerator : public GOGyroPolyline {
  public:
-  static constexpr int kTypeId = 750;
+  static constexpr int kTypeId = TypeId::kAccelerator;
 
   void Update(float dt) override;
   int GetId() override { return kTypeId; }

@@ -4,6 +4,7 @@
 
 #include "engine/object/gameobject.h"
 #include "engine/object/goresource.h"
+#include "testbed/type_ids.h"
 
 namespace Zarnith {
 
@@ -13,7 +14,7 @@ class ZNTexture;
 // scaled, optionally mirrored and tinted. A tile of P pixels spans P / 8 units at scale 1.
 class GOSprite : public GameObject {
  public:
-  static constexpr int kTypeId = 758;
+  static constexpr int kTypeId = TypeId::kSprite;
 
   void Render(Renderer* r) override;
   AABB2 GetAABB() override { return box_; }

@@ -5,6 +5,7 @@
 
 #include "engine/collision/shapes.h"
 #include "engine/object/gameobject.h"
+#include "testbed/type_ids.h"
 
 namespace Zarnith {
 
@@ -37,7 +38,7 @@ void RenderCircleLt(Renderer* r, const znVector2& centre, float radius, VIColor 
 // crosses an active goal's line; both are told to "manager" of the "hud" level.
 class GOGyroWheel : public GameObject {
  public:
-  static constexpr int kTypeId = 13;
+  static constexpr int kTypeId = TypeId::kGyroWheel;
   // Key codes (SDL scancodes).
   static constexpr uint8_t kKeyX = 27;
   static constexpr uint8_t kKeyZ = 29;
@@ -46,9 +47,6 @@ class GOGyroWheel : public GameObject {
   // Codes to "manager".
   static constexpr uint32_t kCodeFailed = 1;
   static constexpr uint32_t kCodeFinished = 2;
-  // Type ids the contact passes recognise.
-  static constexpr int kAcceleratorId = 750;
-  static constexpr int kCameraLimitsId = 754;
 
   GOGyroWheel();
   ~GOGyroWheel() override;

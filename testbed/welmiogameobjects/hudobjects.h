@@ -8,6 +8,7 @@
 
 #include "engine/object/gameobject.h"
 #include "engine/util/curves.h"
+#include "testbed/type_ids.h"
 
 namespace Zarnith {
 
@@ -57,7 +58,7 @@ class GOHUDElement : public GameObject {
 // A textured rectangle centred on the element's position.
 class GOHUDImage : public GOHUDElement {
  public:
-  static constexpr int kTypeId = 216;
+  static constexpr int kTypeId = TypeId::kHUDImage;
 
   void Render(Renderer* r) override;
   int GetId() override { return kTypeId; }
