@@ -197,10 +197,10 @@ void GOCameraController::ProcessNotification(GameObject* sender, uint32_t code, 
   }
 }
 
-void GOCameraController::SaveState(WriteStream*, uint32_t flags) { ZN_CHECK_MSG(flags == 0, "mode == 0"); }
+void GOCameraController::SaveState(WriteStream*, uint32_t flags) { ZN_CHECK(flags == 0); }
 
 void GOCameraController::LoadState(ReadStream*, uint32_t flags) {
-  ZN_CHECK_MSG(flags == 0, "mode == 0");
+  ZN_CHECK(flags == 0);
   was_on_ground = false;
   first_update = true;
 }

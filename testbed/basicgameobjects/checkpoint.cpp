@@ -101,12 +101,12 @@ void GOCheckPoint::Render(Renderer* r) {
 }
 
 void GOCheckPoint::SaveState(WriteStream* s, uint32_t flags) {
-  ZN_CHECK_MSG(flags == 0, "mode == 0");
+  ZN_CHECK(flags == 0);
   SaveStated(s);
 }
 
 void GOCheckPoint::LoadState(ReadStream* s, uint32_t flags) {
-  ZN_CHECK_MSG(flags == 0, "mode == 0");
+  ZN_CHECK(flags == 0);
   LoadStated(s);
 }
 
@@ -165,13 +165,13 @@ void GOSwitch::Render(Renderer* r) {
 }
 
 void GOSwitch::SaveState(WriteStream* s, uint32_t flags) {
-  ZN_CHECK_MSG(flags == 0, "mode == 0");
+  ZN_CHECK(flags == 0);
   WriteBool(s, bActivated);
 }
 
 // Shows the lever at its end at once, without the swing.
 void GOSwitch::LoadState(ReadStream* s, uint32_t flags) {
-  ZN_CHECK_MSG(flags == 0, "mode == 0");
+  ZN_CHECK(flags == 0);
   bActivated = ReadBool(s);
   state = bActivated ? 1.0f : 0.0f;
 }

@@ -260,7 +260,7 @@ void GOPlayerCharacter::FlyBullet() {
   const std::vector<Collision> hits =
       Lev()->GetWorld(static_cast<uint32_t>(layer))->DetectCollisions(&wrapped, kMaskGhost);
   for (const Collision& c : hits) {
-    ZN_CHECK_MSG(c.b == &probe, "coll_list[i].pB == &wb");
+    ZN_CHECK(c.b == &probe);
     GameObject* o = c.a->body->owner;
     if (!o) continue;
     auto* hittable = dynamic_cast<IHittable*>(o);

@@ -219,7 +219,7 @@ std::vector<Collision> Walker::Contacts(GameObject* self) {
   World* world = self->GetLevel()->GetWorld(static_cast<uint32_t>(self->GetLayer()));
   std::vector<Collision> contacts = world->DetectCollisions(self, 0xFFFFFFFFu);
   for (const Collision& c : contacts)
-    ZN_CHECK_MSG(c.b->body->owner == self, "c.pB->owner() == this");
+    ZN_CHECK(c.b->body->owner == self);
   return contacts;
 }
 

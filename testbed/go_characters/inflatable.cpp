@@ -72,7 +72,7 @@ void InflableThrowableMoo::StateChangeHandler(uint32_t, uint32_t new_state) {
   o->MooLost(this);
 }
 
-void NonInflableUndestructableMoo::Throw(const znVector2&) { ZN_FAIL("0"); }
+void NonInflableUndestructableMoo::Throw(const znVector2&) { ZN_FAIL("a non-inflatable enemy is never thrown"); }
 
 // ---- the object -------------------------------------------------------------------------------
 
@@ -181,7 +181,7 @@ void GOInflableThrowableMoo::Update(float dt) {
       UpdateDestroyed(dt);
       break;
     default:
-      ZN_FAIL("0");
+      ZN_FAIL("unknown inflatable enemy state");
   }
 }
 
@@ -200,7 +200,7 @@ void GOInflableThrowableMoo::Render(Renderer* r) {
     case STATE_DESTROYED:
       break;
     default:
-      ZN_FAIL("0");
+      ZN_FAIL("unknown inflatable enemy state");
   }
 }
 
@@ -225,7 +225,7 @@ void GOInflableThrowableMoo::UpdateInflated(float) {
     std::vector<Collision> contacts = lev->GetWorld(Level::kCurrentLayer)->DetectCollisions(this, kMaskGhost);
     for (const Collision& c : contacts) {
       if (!(c.Depth() < kHitDepth)) continue;
-      ZN_CHECK_MSG(c.b->body->owner == this, "coll_list[i].pB->owner() == this");
+      ZN_CHECK(c.b->body->owner == this);
       GameObject* other = c.a->body->owner;
       if (!other || !other->Is("moo")) continue;
       auto* moo = dynamic_cast<IMoo*>(other);
@@ -323,7 +323,7 @@ void GOInflableThrowableMoo::UpdateThrown(float dt) {
   GameObject* thrower_object = dynamic_cast<GameObject*>(thrower);
   for (const Collision& c : contacts) {
     if (!(c.Depth() < kHitDepth)) continue;
-    ZN_CHECK_MSG(c.b->body->owner == this, "coll_list[i].pB->owner() == this");
+    ZN_CHECK(c.b->body->owner == this);
     GameObject* other = c.a->body->owner;
     if (!other) continue;
     if (auto* hittable = dynamic_cast<IHittable*>(other)) {

@@ -32,7 +32,7 @@ void CUSimple::Reset() {
 void CUSimple::Update(Level* level, GameObject* obj, float dt, const CharacterInput* input,
                       CharacterState* state, ICollidable* coll) {
   CollisionShape* cs = coll->GetCollisionShape();
-  ZN_CHECK_MSG(cs != nullptr, "cs != __null");
+  ZN_CHECK(cs != nullptr);
   Physical& body = *cs->body;
   body.Advance(dt);
   body.ApplyAcceleration(znVector2(0, params.gravity), dt);
@@ -44,8 +44,7 @@ void CUSimple::Update(Level* level, GameObject* obj, float dt, const CharacterIn
 
   const Collision* ground = nullptr;
   for (const Collision& c : contacts) {
-    ZN_CHECK_MSG(static_cast<ICollidable*>(c.b->body->owner) == coll,
-                 "static_cast<ICollidable*>(c.pB->owner()) == coll");
+    ZN_CHECK(static_cast<ICollidable*>(c.b->body->owner) == coll);
     if (c.a->body->mask & kGhost) continue;
     if (c.normal.y > 0 && c.NormVel() < 0 && std::fabs(c.normal.x) < kGroundLimit) {
       ground = &c;

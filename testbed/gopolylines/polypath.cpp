@@ -238,7 +238,7 @@ void GOPolyPath::ProcessNotification(GameObject* sender, uint32_t code, uint32_t
 }
 
 void GOPolyPath::SaveState(WriteStream* s, uint32_t flags) {
-  ZN_CHECK_MSG(flags == 0, "mode == 0");
+  ZN_CHECK(flags == 0);
   if (!IsClosed() && requires_activation_) return;
   WriteBool(s, active_);
   s->WriteF32(cur_time_);
@@ -246,7 +246,7 @@ void GOPolyPath::SaveState(WriteStream* s, uint32_t flags) {
 }
 
 void GOPolyPath::LoadState(ReadStream* s, uint32_t flags) {
-  ZN_CHECK_MSG(flags == 0, "mode == 0");
+  ZN_CHECK(flags == 0);
   was_activated_ = false;
   if (!IsClosed() && requires_activation_) {
     // A one-shot path is back at its start, waiting.

@@ -120,7 +120,7 @@ void GOGyroWheel::ProcessGhostCollisions(float) {
   const znVector2 p = cs.phys.pos;
 
   for (const Collision& c : world->DetectCollisions(this, kGhostMask)) {
-    ZN_CHECK_MSG(c.b->body->owner == this, "c.pB->owner() == this");
+    ZN_CHECK(c.b->body->owner == this);
     if (c.a->body->mask & kFatalMask) {
       // A finished wheel is beyond harm; any other is discharged once.
       if (state == kFinished) return;
@@ -149,7 +149,7 @@ void GOGyroWheel::ProcessGhostCollisions(float) {
   PHSphere sph(this, 0, 1.0f, p, kProbeRadius, 0.05f);
   CSWrapper probe(&sph);
   for (const Collision& c : world->DetectCollisions(&probe, kGhostMask)) {
-    ZN_CHECK_MSG(c.b == &sph, "c.pB == &sph");
+    ZN_CHECK(c.b == &sph);
     GameObject* o = c.a->body->owner;
     if (!o) continue;
     if (o->Is("collectible")) {
