@@ -1,4 +1,5 @@
 #pragma once
+// Platformer core (basicgameobjects): player, camera, collectibles, checkpoints, scenery, shadows.
 // The platformer's player: walks on polylines, jumps and hovers, fires a short wind bullet that
 // catches enemies, carries and throws them, takes damage, dies and respawns at the last
 // checkpoint.

@@ -1,4 +1,5 @@
 #pragma once
+// Game flow (gamelogic): the screen-to-screen controller and the platformer's save data.
 #include <cstdint>
 #include <string>
 

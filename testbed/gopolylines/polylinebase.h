@@ -1,4 +1,5 @@
 #pragma once
+// Polylines (gopolylines): rounded terrain outlines, fills, textured ribbons, the path mover.
 #include <cstdint>
 #include <string>
 #include <utility>
