@@ -15,8 +15,9 @@
 #include "engine/resource/resource.h"
 #include "fuzz/object_pokes.h"
 #include "testbed/go_characters/enemies.h"
-#include "tests/support/memory_filesystem.h"
+#include "testbed/type_ids.h"
 #include "tests/support/counting_renderer.h"
+#include "tests/support/memory_filesystem.h"
 
 namespace {
 
@@ -50,11 +51,12 @@ float Number(const Json::Value& v, const char* key) {
   return m.isNumeric() ? m.asFloat() : 0.0f;
 }
 
-// A static polyline stand-in: a segment of a body with the mask, owned by an object of id 5100.
+// A static polyline stand-in: a segment of a body with the mask, owned by an object of the
+// polyline's id.
 class Terrain : public GameObject {
  public:
   Terrain(uint32_t mask, znVector2 a, znVector2 b) : body(this, mask, 0, {0, 0}), seg(&body, a, b, 0.05f) {}
-  int GetId() override { return 5100; }
+  int GetId() override { return TypeId::kPolyline; }
   void ProcessNotification(GameObject*, uint32_t, uint32_t) override {}
   CollisionShape* GetCollisionShape() override { return &seg; }
   Physical body;
