@@ -86,6 +86,7 @@ TEST(Families, AnObjectFromTheFactoryStartsWithItsFieldDefaults) {
   for (auto& f : AllFactories()) {
     for (int id : f->GetIds()) {
       std::unique_ptr<GameObject> made(f->CreateObject(id));
+      made->Describe();
       const FieldList* fields = GetObjectFields(id);
       ASSERT_NE(fields, nullptr) << id;
       for (const FieldDescr& field : *fields) {
