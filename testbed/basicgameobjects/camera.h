@@ -45,7 +45,7 @@ class GOCameraLimits : public GameObject {
 // vector "cam". Its own position is only an editing handle.
 class GOCameraController : public GONonVisual {
  public:
-  static constexpr int kTypeId = 201;
+  static constexpr int kTypeId = TypeId::kCameraController;
 
   int GetId() override { return kTypeId; }
   bool Describe() override;

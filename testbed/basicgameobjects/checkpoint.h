@@ -46,7 +46,7 @@ class GOCheckPoint : public GameObject, public IHittable, public Stated {
 // Turned on once by a hit; mirrors its state in the level variable "var_name" every step.
 class GOSwitch : public GameObject, public IHittable {
  public:
-  static constexpr int kTypeId = 51;
+  static constexpr int kTypeId = TypeId::kSwitch;
 
   GOSwitch();
   ~GOSwitch() override;
@@ -79,7 +79,7 @@ class GOSwitch : public GameObject, public IHittable {
 // The level exit: the player clears the level standing at it. Only a sphere and a drawing.
 class GOTarget : public GameObject {
  public:
-  static constexpr int kTypeId = 50;
+  static constexpr int kTypeId = TypeId::kTarget;
 
   GOTarget();
   ~GOTarget() override;

@@ -91,7 +91,7 @@ class GODreamStone : public GOCollectible {
 
 class GODreamStoneLarge : public GODreamStone {
  public:
-  static constexpr int kTypeId = 31;
+  static constexpr int kTypeId = TypeId::kDreamStoneLarge;
 
   GODreamStoneLarge();
   int GetId() override { return kTypeId; }
@@ -103,7 +103,7 @@ class GODreamStoneLarge : public GODreamStone {
 // a star without a name keeps its own state.
 class GOStar : public GOCollectible {
  public:
-  static constexpr int kTypeId = 32;
+  static constexpr int kTypeId = TypeId::kStar;
 
   GOStar();
   int GetId() override { return kTypeId; }
@@ -128,7 +128,7 @@ class GOStar : public GOCollectible {
 
 class GOHeart : public GOCollectible {
  public:
-  static constexpr int kTypeId = 510;
+  static constexpr int kTypeId = TypeId::kHeart;
   static constexpr float kFadeTime = 0.6f;
 
   int GetId() override { return kTypeId; }
@@ -142,7 +142,7 @@ class GOHeart : public GOCollectible {
 
 class GOCoin : public GOCollectible {
  public:
-  static constexpr int kTypeId = 511;
+  static constexpr int kTypeId = TypeId::kCoin;
 
   int GetId() override { return kTypeId; }
   bool Describe() override;

@@ -47,7 +47,7 @@ class GOBGGears : public GameObject {
 // A grid of translucent coloured stripes, columns of period d and width s, rows likewise.
 class GOBGStrips : public GameObject {
  public:
-  static constexpr int kTypeId = 753;
+  static constexpr int kTypeId = TypeId::kBGStrips;
   static constexpr int kTableSize = 20;
 
   void Render(Renderer* r) override;
@@ -77,7 +77,7 @@ class GOBGStrips : public GameObject {
 // grid over a pattern cell of xs × ys in which they wrap.
 class GOBGFlyingThings : public GameObject {
  public:
-  static constexpr int kTypeId = 755;
+  static constexpr int kTypeId = TypeId::kBGFlyingThings;
   static constexpr int kMaxRowsColumns = 20;
 
   struct Thing {

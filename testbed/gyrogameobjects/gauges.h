@@ -39,7 +39,7 @@ class GOHUDSpeed : public GameObject {
 // optionally on a capsule 2w wide and 2h high.
 class GOHUDVarText : public GameObject {
  public:
-  static constexpr int kTypeId = 1216;
+  static constexpr int kTypeId = TypeId::kHUDVarText;
 
   void Render(Renderer* r) override;
   std::pair<float, float> GetZRange() override { return {z, z}; }
@@ -62,7 +62,7 @@ class GOHUDVarText : public GameObject {
 // A dial of radius 3 with an arrow along the level vector "grav" of its own level.
 class GOHUDGravityPointer : public GameObject {
  public:
-  static constexpr int kTypeId = 214;
+  static constexpr int kTypeId = TypeId::kHUDGravityPointer;
 
   void Render(Renderer* r) override;
   int GetId() override { return kTypeId; }

@@ -31,7 +31,7 @@ class GOAccelerator : public GOGyroPolyline {
 // vertically in it, frame_time seconds each.
 class GOAnimRail : public GOGyroPolyline {
  public:
-  static constexpr int kTypeId = 756;
+  static constexpr int kTypeId = TypeId::kAnimRail;
 
   void Update(float dt) override;
   int GetId() override { return kTypeId; }
@@ -53,7 +53,7 @@ class GOAnimRail : public GOGyroPolyline {
 // `listener`, once. Burning changes nothing of its collision.
 class GOBurnRail : public GOGyroPolyline {
  public:
-  static constexpr int kTypeId = 757;
+  static constexpr int kTypeId = TypeId::kBurnRail;
   static constexpr uint32_t kIntact = 0;
   static constexpr uint32_t kBurning = 1;
   static constexpr uint32_t kBurnt = 2;

@@ -72,7 +72,7 @@ class GOHUDImage : public GOHUDElement {
 // One line of text: fixed, or the level's string variable of that name.
 class GOHUDText : public GOHUDElement {
  public:
-  static constexpr int kTypeId = 215;
+  static constexpr int kTypeId = TypeId::kHUDText;
 
   void Render(Renderer* r) override;
   int GetId() override { return kTypeId; }
@@ -91,7 +91,7 @@ class GOHUDText : public GOHUDElement {
 // fixed speed; the game fades the screen through it.
 class GOHUDShade : public GameObject {
  public:
-  static constexpr int kTypeId = 205;
+  static constexpr int kTypeId = TypeId::kHUDShade;
 
   void Render(Renderer* r) override;
   std::pair<float, float> GetZRange() override { return {z, z}; }
@@ -116,7 +116,7 @@ class GOHUDShade : public GameObject {
 // was started.
 class GOHUDImageEffect : public GameObject {
  public:
-  static constexpr int kTypeId = 208;
+  static constexpr int kTypeId = TypeId::kHUDImageEffect;
 
   void Render(Renderer* r) override;
   std::pair<float, float> GetZRange() override { return {z, z}; }
