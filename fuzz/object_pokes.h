@@ -1,16 +1,27 @@
 #pragma once
-// What the level-JSON fuzz targets do to an object that loaded: edit its nodes (with lists of
-// the wrong length too) and move it, and draw it in the normal and the debug view.
+// What the level-JSON fuzz targets share: reading the fuzzer's document, and what they do to an
+// object that loaded: edit its nodes (with lists of the wrong length too) and move it, and draw
+// it in the normal and the debug view.
 #include <json/json.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "engine/data/records.h"
 #include "engine/level/level.h"
 #include "engine/object/gameobject.h"
 #include "tests/support/recording_renderer.h"
 
 namespace Zarnith {
+
+// The fuzzer's bytes as a JSON object, or false. Resource names stay unresolved: the fuzzer has
+// no resource catalogue.
+inline bool FuzzDocument(const uint8_t* data, size_t size, Json::Value& doc) {
+  GOResource::catalog = nullptr;
+  const char* text = reinterpret_cast<const char*>(data);
+  return JsonFromText(text, text + size, doc) && doc.isObject();
+}
 
 // A number of the fuzzer's JSON; 0 for anything else.
 inline float FuzzNumber(const Json::Value& v) { return v.isNumeric() ? v.asFloat() : 0.0f; }

@@ -42,6 +42,8 @@ GameObject* ObjectCreatorTable::Create(int id) const {
   if (it == creators.end()) return nullptr;
   GameObject* go = it->second();
   ZN_CHECK_MSG(go->GetId() == id, "created object answers the id it was created for");
+  // The field table is the one place a family states its defaults.
+  go->AssignDefaults();
   return go;
 }
 

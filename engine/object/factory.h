@@ -33,7 +33,8 @@ std::vector<int> _ObjectsMapKeys(const ObjectCreatorMap& creators);
 // A family's table: the creators by id (a repeated id keeps its first creator) and the ids.
 struct ObjectCreatorTable {
   explicit ObjectCreatorTable(const ObjectCreatorList& creators);
-  // Null for an id the table does not hold. Checks that the object answers its id.
+  // Null for an id the table does not hold. Checks that the object answers its id; the object
+  // starts with its fields' defaults.
   GameObject* Create(int id) const;
 
   ObjectCreatorMap creators;

@@ -125,6 +125,11 @@ bool GameObject::AssignFieldRS(const FieldDescr* field, ReadStream* s) {
   return field->load(this, s, field->flags);
 }
 
+void GameObject::AssignDefaults() {
+  for (const FieldDescr& f : Fields())
+    if (f.type != kFieldResource) f.assign(this, f.initval);
+}
+
 bool GameObject::LoadSerial(ReadStream* s) {
   for (const FieldDescr& f : Fields())
     if (!f.dynamic && !AssignFieldRS(&f, s)) return false;

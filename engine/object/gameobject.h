@@ -83,6 +83,11 @@ class GameObject : public IRenderable, public ICollidable {
   bool IsHidden() const override { return hidden; }
   bool IsMarked() const override { return marked; }
 
+  // Gives every field its default, so that an object not yet loaded starts as a load from an
+  // empty record would leave it. Resources stay unset: asking the catalogue for them would load
+  // textures for objects made only to be described; a load resolves them.
+  void AssignDefaults();
+
   // Parses the text and loads it; "Json parsing failure" on malformed text.
   bool Load(const char* json_text, bool with_dynamic);
   // Compact one-line JSON of SaveJV.
@@ -131,7 +136,8 @@ class GameObject : public IRenderable, public ICollidable {
   int handle = -1;
 
   // Registering fields (from Describe). The default is given in the field's JSON form, or as a
-  // value of the member's type.
+  // value of the member's type. It is the only statement of the default: the factory assigns
+  // it (AssignDefaults), so a member's own initial value only keeps it defined until then.
   template <class T, class C>
   void AddField(const std::string& name, T C::*member, bool dynamic, const Json::Value& def,
                 uint32_t flags = 0);

@@ -10,22 +10,9 @@
 #include "engine/level/level.h"
 #include "engine/object/notifications.h"
 #include "testbed/basicgameobjects/player.h"
-#include "tests/support/recording_renderer.h"
-
-namespace {
+#include "tests/support/counting_renderer.h"
 
 using namespace Zarnith;
-
-// Keeps the drawing's memory flat.
-class CountingRenderer : public RecordingRenderer {
- public:
-  void Triangle(const VertexC&, const VertexC&, const VertexC&) override { ++primitives; }
-  void TriangleTex(const VertexCT&, const VertexCT&, const VertexCT&) override { ++primitives; }
-  void DebugPrint(const char*, VIColor) override { ++primitives; }
-  size_t primitives = 0;
-};
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   GOResource::catalog = nullptr;

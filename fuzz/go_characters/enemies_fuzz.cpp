@@ -13,24 +13,15 @@
 #include "engine/data/records.h"
 #include "engine/level/level.h"
 #include "engine/resource/resource.h"
+#include "fuzz/object_pokes.h"
 #include "testbed/go_characters/enemies.h"
+#include "testbed/type_ids.h"
+#include "tests/support/counting_renderer.h"
 #include "tests/support/memory_filesystem.h"
-#include "tests/support/recording_renderer.h"
 
 namespace {
 
 using namespace Zarnith;
-
-// Keeps the drawing's memory flat.
-class CountingRenderer : public RecordingRenderer {
- public:
-  void Triangle(const VertexC&, const VertexC&, const VertexC&) override { ++primitives; }
-  void TriangleTex(const VertexCT&, const VertexCT&, const VertexCT&) override { ++primitives; }
-  void ParticleTriangle(const VertexCT&, const VertexCT&, const VertexCT&) override { ++primitives; }
-  void DrawMesh(ZNMesh*, const znMatrix44&) override { ++primitives; }
-  void Line(const VertexC&, const VertexC&) override { ++primitives; }
-  size_t primitives = 0;
-};
 
 class Carrier : public IMooOwner {
  public:
@@ -60,11 +51,12 @@ float Number(const Json::Value& v, const char* key) {
   return m.isNumeric() ? m.asFloat() : 0.0f;
 }
 
-// A static polyline stand-in: a segment of a body with the mask, owned by an object of id 5100.
+// A static polyline stand-in: a segment of a body with the mask, owned by an object of the
+// polyline's id.
 class Terrain : public GameObject {
  public:
   Terrain(uint32_t mask, znVector2 a, znVector2 b) : body(this, mask, 0, {0, 0}), seg(&body, a, b, 0.05f) {}
-  int GetId() override { return 5100; }
+  int GetId() override { return TypeId::kPolyline; }
   void ProcessNotification(GameObject*, uint32_t, uint32_t) override {}
   CollisionShape* GetCollisionShape() override { return &seg; }
   Physical body;
@@ -76,10 +68,8 @@ class Terrain : public GameObject {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool ready = Resources();
   (void)ready;
-  GOResource::catalog = nullptr;
   Json::Value doc;
-  const char* text = reinterpret_cast<const char*>(data);
-  if (!JsonFromText(text, text + size, doc) || !doc.isObject()) return 0;
+  if (!FuzzDocument(data, size, doc)) return 0;
   const int kind = doc["kind"].isInt() ? doc["kind"].asInt() % 3 : 1;
   GOCharacter* go = Make(kind < 0 ? -kind : kind);
   if (!go->LoadJV(doc["fields"], true)) {

@@ -13,19 +13,11 @@
 #include "testbed/gopolylines/gyropolyline.h"
 #include "testbed/gopolylines/polyline.h"
 #include "testbed/gopolylines/polypath.h"
-#include "tests/support/recording_renderer.h"
+#include "tests/support/counting_renderer.h"
 
 namespace {
 
 using namespace Zarnith;
-
-// Keeps the drawing's memory flat however long the outline is.
-class CountingRenderer : public RecordingRenderer {
- public:
-  void Line(const VertexC&, const VertexC&) override { ++primitives; }
-  void TriangleTex(const VertexCT&, const VertexCT&, const VertexCT&) override { ++primitives; }
-  size_t primitives = 0;
-};
 
 // What only some classes have.
 void ExerciseMore(GOPolylineBase*) {}

@@ -9,44 +9,14 @@
 #include "engine/data/records.h"
 #include "engine/level/engine_services.h"
 #include "engine/level/level.h"
+#include "fuzz/object_pokes.h"
 #include "testbed/welmiogameobjects/healthbar.h"
 #include "testbed/welmiogameobjects/hudobjects.h"
+#include "tests/support/counting_renderer.h"
 
 namespace {
 
 using namespace Zarnith;
-
-// Counts what is drawn; answers the view mode it is given.
-class CountingRenderer : public Renderer {
- public:
-  void DebugPrint(const char*, VIColor) override {}
-  void DebugClear() override {}
-  void SetCamera(const CameraInfo& c) override { camera_ = c; }
-  CameraInfo GetCamera() override { return camera_; }
-  ZNBOOL BeginFrame() override { return 1; }
-  ZNBOOL EndFrame() override { return 1; }
-  void Triangle(const VertexC&, const VertexC&, const VertexC&) override { ++primitives; }
-  void Line(const VertexC&, const VertexC&) override { ++primitives; }
-  void DrawMesh(ZNMesh*, const znMatrix44&) override { ++primitives; }
-  void SetTexture(uint32_t) override {}
-  void TriangleTex(const VertexCT&, const VertexCT&, const VertexCT&) override { ++primitives; }
-  void SetParticleTexture(uint32_t) override {}
-  void ParticleTriangle(const VertexCT&, const VertexCT&, const VertexCT&) override { ++primitives; }
-  void OverlayTriangle(const VertexC&, const VertexC&, const VertexC&) override { ++primitives; }
-  void Flush() override {}
-  ZNTexture* LoadResource(const char*, FileSystem*) override { return nullptr; }
-  void Resize(uint32_t, uint32_t) override {}
-  void SetU32(uint32_t, uint32_t) override {}
-  void SetF32(uint32_t, float) override {}
-  uint32_t GetU32(uint32_t key) override { return key == kRKeyFlags ? mode : 0; }
-  float GetF32(uint32_t) override { return 0; }
-
-  uint32_t mode = 0;
-  size_t primitives = 0;
-
- private:
-  CameraInfo camera_;
-};
 
 // Text needs a font file, which the fuzzer has not got: text elements step but do not draw.
 GameObject* Make(int kind) {
@@ -62,11 +32,8 @@ GameObject* Make(int kind) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  // Resource names stay unresolved: the fuzzer has no resource catalogue.
-  GOResource::catalog = nullptr;
   Json::Value doc;
-  const char* text = reinterpret_cast<const char*>(data);
-  if (!JsonFromText(text, text + size, doc) || !doc.isObject()) return 0;
+  if (!FuzzDocument(data, size, doc)) return 0;
   const int kind = doc["kind"].isInt() ? doc["kind"].asInt() & 7 : 0;
   IEngineServices engine;
   if (doc["hp"].isInt()) engine.SetVariable("hud_hp", static_cast<int32_t>(doc["hp"].asInt()));
@@ -83,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CountingRenderer r;
   for (uint32_t mode : {0u, 1u}) {
     level.Update(1.0f / 60);
-    r.mode = mode;
+    r.u32_values[kRKeyFlags] = mode;
     r.primitives = 0;
     if (kind < 4) go->Render(&r);
     // Hearts, path marks and quads: a few hundred at the very most.

@@ -34,11 +34,8 @@ GameObject* Make(int kind) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  // Resource names stay unresolved: the fuzzer has no resource catalogue.
-  GOResource::catalog = nullptr;
   Json::Value doc;
-  const char* text = reinterpret_cast<const char*>(data);
-  if (!JsonFromText(text, text + size, doc) || !doc.isObject()) return 0;
+  if (!FuzzDocument(data, size, doc)) return 0;
   const int kind = doc["kind"].isInt() ? doc["kind"].asInt() % 5 : 0;
   IEngineServices engine;
   Level level(&engine, 1, nullptr, nullptr);

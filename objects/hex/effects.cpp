@@ -6,6 +6,7 @@
 #include "engine/data/dictionary.h"
 #include "engine/level/level.h"
 #include "engine/render/draw.h"
+#include "engine/resource/resource.h"
 #include "engine/util/mathutil.h"
 #include "engine/util/random.h"
 #include "engine/util/uvquad.h"
@@ -15,8 +16,6 @@ using namespace Zarnith;
 
 namespace {
 
-constexpr uint32_t kTextureClass = 2;
-constexpr uint32_t kFontClass = 3;
 constexpr float kTwoPi = 6.2831855f;
 
 // Corners of the two pictures of the particle texture.
@@ -44,7 +43,7 @@ void GOHexEffect::DescribePos() {
 void GOHexEffect::DescribeTimeAndTexture() {
   AddField("time", &GOHexEffect::time, true, 0.0f);
   AddField("tex_id", &GOHexEffect::tex_id, true, Json::Value("data/textures/particles.png"),
-           kTextureClass);
+           ZNRESCLASS_TEXTURE);
 }
 
 void GOHexEffect::LoadValues(const Json::Value& values) {
@@ -79,7 +78,7 @@ bool GOHexLetter::Describe() {
   SetName("GOHexLetter");
   DescribePos();
   AddField("text", &GOHexLetter::text, false, std::string());
-  AddField("font", &GOHexLetter::font, false, Json::Value("data/textures/font_menu.xml"), kFontClass);
+  AddField("font", &GOHexLetter::font, false, Json::Value("data/textures/font_menu.xml"), ZNRESCLASS_FONT);
   DescribeTimeAndTexture();
   return true;
 }

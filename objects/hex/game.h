@@ -34,11 +34,11 @@ class GOHexGame : public GOHexTiles {
 
   std::string commands;
   std::vector<Unit> units;
-  std::vector<std::string> powerwords{"wild", "bashkort", "mages", "present"};
-  float step = 1.0f / 60.0f;
+  std::vector<std::string> powerwords{};
+  float step{};
   std::string varname;
   std::vector<PAR> startpos;
-  bool active_on_start = true;
+  bool active_on_start{};
   bool cyclic = false;
   STATE state;
   int cur_move = 0;
@@ -48,9 +48,9 @@ class GOHexGame : public GOHexTiles {
   bool active = false;
   bool magic = false;
   int var_move = 0;
-  float duration = -1;
+  float duration{};
   bool writespawn = false;
-  Zarnith::VIColor unitcol = Zarnith::VIColorRGB(255, 255, 0);
+  Zarnith::VIColor unitcol{};
   bool draw_lines = false;
 
  private:

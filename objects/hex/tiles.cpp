@@ -6,6 +6,7 @@
 #include "engine/object/levelinterface.h"
 #include "engine/render/draw.h"
 #include "engine/render/renderer.h"
+#include "engine/resource/resource.h"
 
 using namespace Zarnith;
 
@@ -13,7 +14,6 @@ namespace {
 
 // Above this many visible cells the board is drawn as one quad of the far-away texture.
 constexpr int kMaxOutlinedCells = 10000;
-constexpr uint32_t kTextureClass = 2;
 
 float OddShift(int y) { return (y & 1) ? 0.5f : 0.0f; }
 
@@ -75,9 +75,9 @@ bool GOHexTiles::Describe() {
   AddField("data", &GOHexTiles::data, false, std::vector<Cell>{});
   AddField("pivot", &GOHexTiles::pivot, false, Cell{});
   AddField("comment", &GOHexTiles::comment, false, std::string());
-  AddField("tex_uu", &GOHexTiles::tex_uu, false, Json::Value(""), kTextureClass);
+  AddField("tex_uu", &GOHexTiles::tex_uu, false, Json::Value(""), ZNRESCLASS_TEXTURE);
   AddField("tex_fake", &GOHexTiles::tex_fake, false, Json::Value("data/textures/fakehex.png"),
-           kTextureClass);
+           ZNRESCLASS_TEXTURE);
   AddField("hide_on_start", &GOHexTiles::hide_on_start, false, false);
   AddField("hidden", &GameObject::hidden, true, false);
   return true;

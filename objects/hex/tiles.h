@@ -52,12 +52,12 @@ class GOHexTiles : public Zarnith::GameObject {
   HexGeometry Geometry() const { return {base, scale}; }
 
   float z = 0;
-  float scale = 1.0f;
-  uint32_t w = 20;
-  uint32_t h = 20;
+  float scale{};
+  uint32_t w{};
+  uint32_t h{};
   Zarnith::znVector2 base;
-  Zarnith::VIColor col = Zarnith::VIColorRGB(127, 127, 255);
-  Zarnith::VIColor bcol = Zarnith::VIColorRGB(63, 63, 63);
+  Zarnith::VIColor col{};
+  Zarnith::VIColor bcol{};
   std::vector<Cell> data;
   Cell pivot;
   std::string comment;

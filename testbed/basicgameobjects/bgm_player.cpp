@@ -10,7 +10,6 @@
 namespace Zarnith {
 
 namespace {
-constexpr uint32_t kStreamClass = 1;
 }  // namespace
 
 GOBGMPlayer::~GOBGMPlayer() { CleanUp(); }
@@ -18,7 +17,7 @@ GOBGMPlayer::~GOBGMPlayer() { CleanUp(); }
 bool GOBGMPlayer::Describe() {
   if (!GONonVisual::Describe()) return false;
   SetName("GOBGMPlayer");
-  AddField("res_id", &GOBGMPlayer::res_id, false, Json::Value(""), kStreamClass);
+  AddField("res_id", &GOBGMPlayer::res_id, false, Json::Value(""), ZNRESCLASS_SOUND_STREAM);
   AddField("volume", &GOBGMPlayer::volume, false, 0.5f);
   AddField("offset", &GOBGMPlayer::offset, false, 0.0f);
   return true;

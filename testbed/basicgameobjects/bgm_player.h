@@ -1,6 +1,7 @@
 #pragma once
 #include "engine/object/gameobject.h"
 #include "engine/object/goresource.h"
+#include "testbed/type_ids.h"
 
 namespace Zarnith {
 
@@ -8,7 +9,7 @@ namespace Zarnith {
 // with the level. It starts at the object's first update.
 class GOBGMPlayer : public GONonVisual {
  public:
-  static constexpr int kTypeId = 200;
+  static constexpr int kTypeId = TypeId::kBGMPlayer;
 
   ~GOBGMPlayer() override;
   int GetId() override { return kTypeId; }
@@ -23,7 +24,7 @@ class GOBGMPlayer : public GONonVisual {
   void* GetChannel() const { return channel_; }
 
   GOResource res_id;
-  float volume = 0.5f;  // negative: the sound's own volume
+  float volume{};  // negative: the sound's own volume
   float offset = 0;     // start position in seconds
 
  private:

@@ -3,36 +3,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <initializer_list>
 #include <utility>
 
 #include "engine/level/level.h"
 #include "engine/object/collection.h"
 #include "engine/render/draw.h"
+#include "engine/util/finite.h"
 #include "engine/util/mathutil.h"
 #include "engine/util/random.h"
+#include "testbed/basicgameobjects/var_names.h"
 
 namespace Zarnith {
-
-namespace {
-
-struct NamedValue {
-  const char* name;
-  float value;
-};
-
-// Level data may hold NaN or infinities, which would spread through the camera into the
-// engine's "cam": such an object fails to load, naming the field.
-bool AllFinite(const char* cls, std::initializer_list<NamedValue> fields) {
-  for (const NamedValue& f : fields) {
-    if (std::isfinite(f.value)) continue;
-    fprintf(stderr, "%s: \"%s\" is not a finite number\n", cls, f.name);
-    return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 // ---- limits --------------------------------------------------------------------------------
 
@@ -216,10 +197,10 @@ void GOCameraController::ProcessNotification(GameObject* sender, uint32_t code, 
   }
 }
 
-void GOCameraController::SaveState(WriteStream*, uint32_t flags) { ZN_CHECK_MSG(flags == 0, "mode == 0"); }
+void GOCameraController::SaveState(WriteStream*, uint32_t flags) { ZN_CHECK(flags == 0); }
 
 void GOCameraController::LoadState(ReadStream*, uint32_t flags) {
-  ZN_CHECK_MSG(flags == 0, "mode == 0");
+  ZN_CHECK(flags == 0);
   was_on_ground = false;
   first_update = true;
 }
@@ -227,14 +208,14 @@ void GOCameraController::LoadState(ReadStream*, uint32_t flags) {
 void GOCameraController::Update(float dt) {
   if (!level) return;
   Level* lev = static_cast<Level*>(level);
-  if (lev->GetVariableI("camsuspend") != 0) return;
-  const float midair = lev->GetVariableF("cam_midair");
+  if (lev->GetVariableI(VarName::kCamSuspend) != 0) return;
+  const float midair = lev->GetVariableF(VarName::kCamMidair);
   CameraInfo cam = lev->GetCameraInfo();
   float cx = cam.x, cy = cam.y;
-  const znVector2 target(lev->GetVariableF("camtgt_x"), lev->GetVariableF("camtgt_y"));
+  const znVector2 target(lev->GetVariableF(VarName::kCamTargetX), lev->GetVariableF(VarName::kCamTargetY));
   // A wanted height that is no height keeps the current one; without a usable height (or
   // target) this step would only make the camera NaN.
-  float S = lev->GetVariableF("camtgt_scale");
+  float S = lev->GetVariableF(VarName::kCamTargetScale);
   if (!(std::isfinite(S) && S > 0)) S = cam.size;
   if (!(std::isfinite(S) && S > 0) || !std::isfinite(target.x) || !std::isfinite(target.y)) return;
   const float tx = target.x, ty = target.y;
@@ -327,14 +308,14 @@ void GOCameraController::Update(float dt) {
   cam.y = fy;
   cam.size = S;
   cam.pixel_snap = pixel_align;
-  const znVector2 up = LVarV("cam_up");
+  const znVector2 up = LVarV(VarName::kCamUp);
   if (up.LengthSq() > 0) {
     const znVector2 u = up.Normalized();
     cam.up_x = u.x;
     cam.up_y = u.y;
   }
   lev->SetCameraInfo(cam);
-  GVarV("cam") = znVector2(fx, fy);
+  GVarV(VarName::kCam) = znVector2(fx, fy);
 }
 
 }  // namespace Zarnith

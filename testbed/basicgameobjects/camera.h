@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/object/gameobject.h"
+#include "testbed/type_ids.h"
 
 namespace Zarnith {
 
@@ -8,7 +9,7 @@ namespace Zarnith {
 // the camera type. Reshaped in an editor by its four corner nodes.
 class GOCameraLimits : public GameObject {
  public:
-  static constexpr int kTypeId = 754;
+  static constexpr int kTypeId = TypeId::kCameraLimits;
   // Field flags of the rectangle's x and y extents.
   static constexpr uint32_t kFieldExtentX = 4;
   static constexpr uint32_t kFieldExtentY = 8;
@@ -44,7 +45,7 @@ class GOCameraLimits : public GameObject {
 // vector "cam". Its own position is only an editing handle.
 class GOCameraController : public GONonVisual {
  public:
-  static constexpr int kTypeId = 201;
+  static constexpr int kTypeId = TypeId::kCameraController;
 
   int GetId() override { return kTypeId; }
   bool Describe() override;
@@ -56,18 +57,18 @@ class GOCameraController : public GONonVisual {
   // Snaps to the target at the next step, as after a respawn.
   void LoadState(ReadStream* s, uint32_t flags) override;
 
-  float alpha = 0.37f;  // target band, as fractions of the view height from the bottom
-  float beta = 0.63f;
-  float dampX = 0.7f;
-  float dampY = 0.35f;
+  float alpha{};  // target band, as fractions of the view height from the bottom
+  float beta{};
+  float dampX{};
+  float dampY{};
   float dampXd = 0;  // the follow factors in use
   float dampYd = 0;
-  float shake_y = 1;
-  float velY = 0.4f;
+  float shake_y{};
+  float velY{};
   bool pixel_align = false;
   uint32_t default_camtype = 0;
   bool was_on_ground = false;
-  bool first_update = true;
+  bool first_update{};
   float x0 = 0, x1 = 0, y0 = 0, y1 = 0;  // smoothed limits of the view centre
   float vy = 0;
   float oldq = 0;

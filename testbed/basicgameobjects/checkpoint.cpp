@@ -12,14 +12,12 @@
 #include "engine/util/streamutil.h"
 #include "testbed/basicgameobjects/collectibles.h"
 #include "testbed/basicgameobjects/spheres.h"
+#include "testbed/basicgameobjects/var_names.h"
 
 namespace Zarnith {
 
 namespace {
 
-constexpr uint32_t kSampleClass = 0;
-constexpr uint32_t kTextureClass = 2;
-constexpr uint32_t kMeshClass = 4;
 constexpr uint32_t kGhostMask = 4;
 const char* const kSwitchSound = "data/sound/switch.wav";
 
@@ -48,9 +46,9 @@ bool GOCheckPoint::Describe() {
   DescribeStated(this);
   AddField("pos", &GOCheckPoint::pos, false, znVector2(0, 0), kFieldTranslatable);
   AddField("resp_pos", &GOCheckPoint::resp_pos, false, znVector2(0, 0), kFieldTranslatable);
-  AddField("mesh", &GOCheckPoint::mesh, true, Json::Value("data/checkpoint.znm"), kMeshClass);
-  AddField("snd", &GOCheckPoint::snd, true, Json::Value(kSwitchSound), kSampleClass);
-  AddField("tex", &GOCheckPoint::tex, true, Json::Value("data/textures/particles.png"), kTextureClass);
+  AddField("mesh", &GOCheckPoint::mesh, true, Json::Value("data/checkpoint.znm"), ZNRESCLASS_MESH);
+  AddField("snd", &GOCheckPoint::snd, true, Json::Value(kSwitchSound), ZNRESCLASS_SOUND_SAMPLE);
+  AddField("tex", &GOCheckPoint::tex, true, Json::Value("data/textures/particles.png"), ZNRESCLASS_TEXTURE);
   return true;
 }
 
@@ -71,8 +69,8 @@ bool GOCheckPoint::Hit(const znVector2&, GameObject*) {
   SetState(kActivated);
   PlayOnce(this, snd);
   if (Level* lev = LevelOf(this)) {
-    lev->SetVariable("respawn_x", resp_pos.x);
-    lev->SetVariable("respawn_y", resp_pos.y);
+    lev->SetVariable(VarName::kRespawnX, resp_pos.x);
+    lev->SetVariable(VarName::kRespawnY, resp_pos.y);
     lev->SaveObjectsState();
   }
   return true;
@@ -103,12 +101,12 @@ void GOCheckPoint::Render(Renderer* r) {
 }
 
 void GOCheckPoint::SaveState(WriteStream* s, uint32_t flags) {
-  ZN_CHECK_MSG(flags == 0, "mode == 0");
+  ZN_CHECK(flags == 0);
   SaveStated(s);
 }
 
 void GOCheckPoint::LoadState(ReadStream* s, uint32_t flags) {
-  ZN_CHECK_MSG(flags == 0, "mode == 0");
+  ZN_CHECK(flags == 0);
   LoadStated(s);
 }
 
@@ -125,9 +123,9 @@ bool GOSwitch::Describe() {
   AddField("var_name", &GOSwitch::var_name, false, Json::Value(""));
   AddField("z", &GOSwitch::z, false, -3.0f);
   AddField("pos", &GOSwitch::pos, false, znVector2(0, 0), kFieldTranslatable);
-  AddField("mesh1", &GOSwitch::mesh1, true, Json::Value("data/switch.znm"), kMeshClass);
-  AddField("mesh2", &GOSwitch::mesh2, true, Json::Value("data/switch2.znm"), kMeshClass);
-  AddField("snd", &GOSwitch::snd, true, Json::Value(kSwitchSound), kSampleClass);
+  AddField("mesh1", &GOSwitch::mesh1, true, Json::Value("data/switch.znm"), ZNRESCLASS_MESH);
+  AddField("mesh2", &GOSwitch::mesh2, true, Json::Value("data/switch2.znm"), ZNRESCLASS_MESH);
+  AddField("snd", &GOSwitch::snd, true, Json::Value(kSwitchSound), ZNRESCLASS_SOUND_SAMPLE);
   return true;
 }
 
@@ -167,13 +165,13 @@ void GOSwitch::Render(Renderer* r) {
 }
 
 void GOSwitch::SaveState(WriteStream* s, uint32_t flags) {
-  ZN_CHECK_MSG(flags == 0, "mode == 0");
+  ZN_CHECK(flags == 0);
   WriteBool(s, bActivated);
 }
 
 // Shows the lever at its end at once, without the swing.
 void GOSwitch::LoadState(ReadStream* s, uint32_t flags) {
-  ZN_CHECK_MSG(flags == 0, "mode == 0");
+  ZN_CHECK(flags == 0);
   bActivated = ReadBool(s);
   state = bActivated ? 1.0f : 0.0f;
 }

@@ -4,6 +4,7 @@
 #include "engine/object/gameobject.h"
 #include "testbed/basicgameobjects/moo.h"
 #include "testbed/basicgameobjects/stated.h"
+#include "testbed/type_ids.h"
 
 namespace Zarnith {
 
@@ -12,7 +13,7 @@ class PHSphere;
 // Records a respawn point and snapshots the level when the player's wind bullet first hits it.
 class GOCheckPoint : public GameObject, public IHittable, public Stated {
  public:
-  static constexpr int kTypeId = 512;
+  static constexpr int kTypeId = TypeId::kCheckPoint;
   static constexpr float kFadeTime = 0.6f;
   enum : uint32_t { kWaiting = 0, kActivated = 1 };
 
@@ -45,7 +46,7 @@ class GOCheckPoint : public GameObject, public IHittable, public Stated {
 // Turned on once by a hit; mirrors its state in the level variable "var_name" every step.
 class GOSwitch : public GameObject, public IHittable {
  public:
-  static constexpr int kTypeId = 51;
+  static constexpr int kTypeId = TypeId::kSwitch;
 
   GOSwitch();
   ~GOSwitch() override;
@@ -65,7 +66,7 @@ class GOSwitch : public GameObject, public IHittable {
   bool bActivated = false;
   float state = 0;  // lever position, 0 off to 1 on
   UniqueVarName var_name;
-  float z = -3;
+  float z{};
   znVector2 pos;
   GOResource mesh1;  // the base
   GOResource mesh2;  // the lever
@@ -78,7 +79,7 @@ class GOSwitch : public GameObject, public IHittable {
 // The level exit: the player clears the level standing at it. Only a sphere and a drawing.
 class GOTarget : public GameObject {
  public:
-  static constexpr int kTypeId = 50;
+  static constexpr int kTypeId = TypeId::kTarget;
 
   GOTarget();
   ~GOTarget() override;

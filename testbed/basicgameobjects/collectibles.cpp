@@ -16,6 +16,7 @@
 #include "testbed/basicgameobjects/hudtrail.h"
 #include "testbed/basicgameobjects/sparkles.h"
 #include "testbed/basicgameobjects/spheres.h"
+#include "testbed/basicgameobjects/var_names.h"
 
 namespace Zarnith {
 
@@ -27,9 +28,6 @@ const UVQuad uvHeartGlow{{{0.75f, 0.25f}, {1, 0.25f}, {1, 0.5f}, {0.75f, 0.5f}}}
 
 namespace {
 
-constexpr uint32_t kSampleClass = 0;
-constexpr uint32_t kTextureClass = 2;
-constexpr uint32_t kMeshClass = 4;
 constexpr uint32_t kGhostMask = 4;
 constexpr float kCollisionRadius = 1;  // whatever "collRad" says
 constexpr uint32_t kHudShowMs = 2000;
@@ -85,8 +83,8 @@ bool GOCollectible::Describe() {
   AddField("alpha_period", &GOCollectible::alpha_period, false, 0.25f);
   AddField("alpha_phase", &GOCollectible::alpha_phase, false, -1.5707964f);
   AddField("t", &GOCollectible::t, true, 0.0f);
-  AddField("mesh", &GOCollectible::mesh, false, Json::Value(""), kMeshClass);
-  AddField("tex_id", &GOCollectible::tex_id, true, Json::Value("data/textures/particles.png"), kTextureClass);
+  AddField("mesh", &GOCollectible::mesh, false, Json::Value(""), ZNRESCLASS_MESH);
+  AddField("tex_id", &GOCollectible::tex_id, true, Json::Value("data/textures/particles.png"), ZNRESCLASS_TEXTURE);
   return true;
 }
 
@@ -160,7 +158,7 @@ GODreamStone::GODreamStone() : GODreamStone(kSndDreamStone, kSparkleSmall, 1) {}
 
 GODreamStone::GODreamStone(const char* sound, const UVQuad& sparkle, uint32_t amount)
     : sparkle_(sparkle), amount_(amount) {
-  sound_.Set(sound, kSampleClass);
+  sound_.Set(sound, ZNRESCLASS_SOUND_SAMPLE);
 }
 
 bool GODreamStone::Describe() {
@@ -187,9 +185,9 @@ bool GODreamStoneLarge::Describe() {
 // ---- star ----------------------------------------------------------------------------------
 
 GOStar::GOStar() {
-  star2d_.Set("data/textures/star2d.png", kTextureClass);
-  sound_.Set(kSndStar, kSampleClass);
-  sound_last_.Set(kSndStarAll, kSampleClass);
+  star2d_.Set("data/textures/star2d.png", ZNRESCLASS_TEXTURE);
+  sound_.Set(kSndStar, ZNRESCLASS_SOUND_SAMPLE);
+  sound_last_.Set(kSndStarAll, ZNRESCLASS_SOUND_SAMPLE);
 }
 
 bool GOStar::Describe() {
@@ -257,10 +255,10 @@ void GOStar::OnCollect(GameObject*) {
   if (!level) return;
   Level* lev = GetLev();
   MapDictionary& local = lev->GetLocalState();
-  const int32_t n = local.GetVariableI("n_stars");
-  const int32_t total = lev->GetGlobalVars()->GetVariableI("stars_count");
+  const int32_t n = local.GetVariableI(VarName::kStars);
+  const int32_t total = lev->GetGlobalVars()->GetVariableI(VarName::kStarsCount);
   Play(n + 1 == total ? sound_last_ : sound_);
-  local.SetVariable("n_stars", n + 1);
+  local.SetVariable(VarName::kStars, n + 1);
   if (!state_name.empty()) local.SetVariable(state_name.c_str(), 1);
   ShowOnHud(lev, BodyPos(), "hud_stars", "hud_stars_bg", kStarsCounter, uvSimpleGlow, this);
 }
@@ -270,7 +268,7 @@ void GOStar::OnCollect(GameObject*) {
 bool GOHeart::Describe() {
   if (!GOCollectible::Describe()) return false;
   DescribeKind("GOHeart", "data/heart_item.znm", 0.9f, uvHeartGlow, 1.5f);
-  AddField("snd_id", &GOHeart::snd_id, false, Json::Value(kSndDreamStone), kSampleClass);
+  AddField("snd_id", &GOHeart::snd_id, false, Json::Value(kSndDreamStone), ZNRESCLASS_SOUND_SAMPLE);
   return true;
 }
 
@@ -305,7 +303,7 @@ void GOHeart::OnCollect(GameObject* collector) {
 bool GOCoin::Describe() {
   if (!GOCollectible::Describe()) return false;
   DescribeKind("GOCoin", "data/coin_item.znm", 0.9f, uvCoinGlow, 1.5f);
-  AddField("snd_id", &GOCoin::snd_id, false, Json::Value("data/sound/wel_1up.wav"), kSampleClass);
+  AddField("snd_id", &GOCoin::snd_id, false, Json::Value("data/sound/wel_1up.wav"), ZNRESCLASS_SOUND_SAMPLE);
   return true;
 }
 
@@ -314,7 +312,7 @@ void GOCoin::OnCollect(GameObject*) {
   Level* lev = GetLev();
   Play(snd_id);
   MapDictionary& global = lev->GetGlobalState();
-  global.SetVariable("n_lives", global.GetVariableI("n_lives") + 1);
+  global.SetVariable(VarName::kLives, global.GetVariableI(VarName::kLives) + 1);
   ShowOnHud(lev, BodyPos(), "hud_lives", "hud_lives_bg", kLivesCounter, uvCoinGlow, this);
 }
 

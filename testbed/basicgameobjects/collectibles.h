@@ -4,6 +4,7 @@
 #include "engine/object/gameobject.h"
 #include "engine/util/uvquad.h"
 #include "testbed/basicgameobjects/stated.h"
+#include "testbed/type_ids.h"
 
 namespace Zarnith {
 
@@ -49,8 +50,8 @@ class GOCollectible : public GameObject, public Stated {
   float angVelZ = 0;  // spin, radians per second
   UVQuad glow_uv;
   float glow_size = 0;
-  float alpha_period = 0.25f;
-  float alpha_phase = -1.5707964f;
+  float alpha_period{};
+  float alpha_phase{};
   float t = 0;  // animation clock
   GOResource mesh;
   GOResource tex_id;
@@ -71,7 +72,7 @@ class GOCollectible : public GameObject, public Stated {
 
 class GODreamStone : public GOCollectible {
  public:
-  static constexpr int kTypeId = 30;
+  static constexpr int kTypeId = TypeId::kDreamStone;
 
   GODreamStone();
   int GetId() override { return kTypeId; }
@@ -90,7 +91,7 @@ class GODreamStone : public GOCollectible {
 
 class GODreamStoneLarge : public GODreamStone {
  public:
-  static constexpr int kTypeId = 31;
+  static constexpr int kTypeId = TypeId::kDreamStoneLarge;
 
   GODreamStoneLarge();
   int GetId() override { return kTypeId; }
@@ -102,7 +103,7 @@ class GODreamStoneLarge : public GODreamStone {
 // a star without a name keeps its own state.
 class GOStar : public GOCollectible {
  public:
-  static constexpr int kTypeId = 32;
+  static constexpr int kTypeId = TypeId::kStar;
 
   GOStar();
   int GetId() override { return kTypeId; }
@@ -127,7 +128,7 @@ class GOStar : public GOCollectible {
 
 class GOHeart : public GOCollectible {
  public:
-  static constexpr int kTypeId = 510;
+  static constexpr int kTypeId = TypeId::kHeart;
   static constexpr float kFadeTime = 0.6f;
 
   int GetId() override { return kTypeId; }
@@ -141,7 +142,7 @@ class GOHeart : public GOCollectible {
 
 class GOCoin : public GOCollectible {
  public:
-  static constexpr int kTypeId = 511;
+  static constexpr int kTypeId = TypeId::kCoin;
 
   int GetId() override { return kTypeId; }
   bool Describe() override;

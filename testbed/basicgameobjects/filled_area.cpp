@@ -7,11 +7,11 @@
 #include "engine/object/levelinterface.h"
 #include "engine/render/renderer.h"
 #include "engine/render/special_renderers.h"
+#include "engine/resource/resource.h"
 
 namespace Zarnith {
 
 namespace {
-constexpr uint32_t kTextureClass = 2;
 }  // namespace
 
 bool GOFilledArea::Describe() {
@@ -24,7 +24,7 @@ bool GOFilledArea::Describe() {
   AddField("scale", &GOFilledArea::scale, false, znVector2(0, 0));
   AddField("disp", &GOFilledArea::disp, false, znVector2(0, 0));
   AddField("col", &GOFilledArea::col, false, ColorWhite);
-  AddField("tex_id", &GOFilledArea::tex_id, false, Json::Value(""), kTextureClass);
+  AddField("tex_id", &GOFilledArea::tex_id, false, Json::Value(""), ZNRESCLASS_TEXTURE);
   return true;
 }
 

@@ -9,6 +9,7 @@
 #include "engine/object/goresource.h"
 #include "engine/render/color.h"
 #include "engine/render/renderer.h"
+#include "testbed/type_ids.h"
 
 namespace Zarnith {
 
@@ -18,7 +19,7 @@ namespace Zarnith {
 // by "pos_var".
 class GOFilledArea : public GameObject {
  public:
-  static constexpr int kTypeId = 500;
+  static constexpr int kTypeId = TypeId::kFilledArea;
 
   // Three indices into "vers"; JSON {"p": [a, b, c]}.
   struct Triangle {
@@ -51,7 +52,7 @@ class GOFilledArea : public GameObject {
   std::string pos_var;
   znVector2 scale;  // texture coordinates per world unit, per axis
   znVector2 disp;
-  VIColor col = ColorWhite;
+  VIColor col{};
   GOResource tex_id;
 
  private:

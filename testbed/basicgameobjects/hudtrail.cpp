@@ -2,12 +2,12 @@
 
 #include "engine/level/level.h"
 #include "engine/render/draw.h"
+#include "engine/resource/resource.h"
 #include "engine/util/curves.h"
 
 namespace Zarnith {
 
 namespace {
-constexpr uint32_t kTextureClass = 2;
 }  // namespace
 
 GOHUDTrail::GOHUDTrail(ISpline* spline, float duration, const UVQuad& quad, float first_size, float last_size,
@@ -21,7 +21,7 @@ GOHUDTrail::GOHUDTrail(ISpline* spline, float duration, const UVQuad& quad, floa
       spacing_(spacing),
       owns_spline_(owns_spline),
       z_(z) {
-  texture_.Set("data/textures/particles.png", kTextureClass);
+  texture_.Set("data/textures/particles.png", ZNRESCLASS_TEXTURE);
 }
 
 GOHUDTrail::~GOHUDTrail() {

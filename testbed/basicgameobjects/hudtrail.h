@@ -1,6 +1,7 @@
 #pragma once
 #include "engine/object/gameobject.h"
 #include "engine/util/uvquad.h"
+#include "testbed/type_ids.h"
 
 namespace Zarnith {
 
@@ -11,7 +12,7 @@ class ISpline;
 class GOHUDTrail : public GameObject {
  public:
   // Unused by every other class: the field registry is keyed by id.
-  static constexpr int kTypeId = 213;
+  static constexpr int kTypeId = TypeId::kHUDTrail;
 
   GOHUDTrail(ISpline* spline, float duration, const UVQuad& quad, float first_size, float last_size,
              uint32_t count, float spacing, float z, bool owns_spline);

@@ -8,7 +8,6 @@
 namespace Zarnith {
 
 namespace {
-constexpr uint32_t kMeshClass = 4;
 }  // namespace
 
 bool GOMesh::Describe() {
@@ -16,7 +15,7 @@ bool GOMesh::Describe() {
   SetName("GOMesh");
   AddField("pos", &GOMesh::pos, false, znVector3(0, 0, 0), kFieldTranslatable);
   AddField("scale", &GOMesh::scale, false, 0.0f);
-  AddField("mesh_id", &GOMesh::mesh_id, false, Json::Value(""), kMeshClass);
+  AddField("mesh_id", &GOMesh::mesh_id, false, Json::Value(""), ZNRESCLASS_MESH);
   return true;
 }
 

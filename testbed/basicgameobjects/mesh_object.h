@@ -2,6 +2,7 @@
 #include "engine/math/vector.h"
 #include "engine/object/gameobject.h"
 #include "engine/object/goresource.h"
+#include "testbed/type_ids.h"
 
 namespace Zarnith {
 
@@ -9,7 +10,7 @@ namespace Zarnith {
 // as long as it lives.
 class GOMesh : public GameObject {
  public:
-  static constexpr int kTypeId = 509;
+  static constexpr int kTypeId = TypeId::kMesh;
 
   int GetId() override { return kTypeId; }
   bool Describe() override;

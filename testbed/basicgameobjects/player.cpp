@@ -10,6 +10,7 @@
 #include "engine/object/notifications.h"
 #include "engine/render/renderer.h"
 #include "engine/util/random.h"
+#include "testbed/basicgameobjects/var_names.h"
 
 namespace Zarnith {
 
@@ -69,8 +70,8 @@ bool GOPlayerCharacter::InitDynamic() {
 }
 
 void GOPlayerCharacter::InitGO() {
-  Lev()->SetVariable("respawn_x", Body().pos.x);
-  Lev()->SetVariable("respawn_y", Body().pos.y - 1.5f);
+  Lev()->SetVariable(VarName::kRespawnX, Body().pos.x);
+  Lev()->SetVariable(VarName::kRespawnY, Body().pos.y - 1.5f);
   RegisterShadowyObject(this);
 }
 
@@ -86,7 +87,7 @@ void GOPlayerCharacter::LoadState(ReadStream*, uint32_t mode) {
   LetGoOfCarried();
   wbi = WindBulletInfo();
   Level* lev = Lev();
-  const znVector2 at(lev->GetVariableF("respawn_x"), lev->GetVariableF("respawn_y") + 1.5f);
+  const znVector2 at(lev->GetVariableF(VarName::kRespawnX), lev->GetVariableF(VarName::kRespawnY) + 1.5f);
   // A respawn point from level data that is no number would spread into the whole body.
   if (std::isfinite(at.x) && std::isfinite(at.y)) Body().pos = at;
   old_midair = true;
@@ -125,7 +126,7 @@ void GOPlayerCharacter::Update(float dt) {
       },
       [this] { FallDown(); });
   EndStep(this, ground, w, ji.state == kHover,
-          std::to_string(lev->GetGlobalState().GetVariableI("n_ds")), kPlayerAnimTable, dt);
+          std::to_string(lev->GetGlobalState().GetVariableI(VarName::kDreamStones)), kPlayerAnimTable, dt);
 }
 
 void GOPlayerCharacter::ProcessJumping(float dt) {
@@ -259,7 +260,7 @@ void GOPlayerCharacter::FlyBullet() {
   const std::vector<Collision> hits =
       Lev()->GetWorld(static_cast<uint32_t>(layer))->DetectCollisions(&wrapped, kMaskGhost);
   for (const Collision& c : hits) {
-    ZN_CHECK_MSG(c.b == &probe, "coll_list[i].pB == &wb");
+    ZN_CHECK(c.b == &probe);
     GameObject* o = c.a->body->owner;
     if (!o) continue;
     auto* hittable = dynamic_cast<IHittable*>(o);
@@ -334,12 +335,12 @@ void GOPlayerCharacter::HandOverToDead() {
   dead_time = 0;
   Level* lev = Lev();
   MapDictionary& global = lev->GetGlobalState();
-  const int32_t lives = global.GetVariableI("n_lives");
+  const int32_t lives = global.GetVariableI(VarName::kLives);
   if (lives < 1) {
     ScheduleLostLevel(this, mail_);
     return;
   }
-  global.SetVariable("n_lives", lives - 1);
+  global.SetVariable(VarName::kLives, lives - 1);
   // Fade to black, respawn, fade back in.
   mail_.Post(this, 1.0f, "shade", kNotifyShadeTo, 255);
   lev->AddLoadStateEvent(2.0f);
@@ -358,12 +359,12 @@ void GOPlayerCharacter::ProcessNotification(GameObject* sender, uint32_t code, u
     case kNotifyAddCollected: {
       if (!level) return;
       MapDictionary& global = Lev()->GetGlobalState();
-      int64_t n = static_cast<int64_t>(global.GetVariableI("n_ds")) + param;
+      int64_t n = static_cast<int64_t>(global.GetVariableI(VarName::kDreamStones)) + param;
       if (n > 99) {
         GainLives(this, n / 100);
         n %= 100;
       }
-      global.SetVariable("n_ds", static_cast<int32_t>(n));
+      global.SetVariable(VarName::kDreamStones, static_cast<int32_t>(n));
       break;
     }
     default:

@@ -1,4 +1,5 @@
 #pragma once
+// Platformer core (basicgameobjects): player, camera, collectibles, checkpoints, scenery, shadows.
 // The platformer's player: walks on polylines, jumps and hovers, fires a short wind bullet that
 // catches enemies, carries and throws them, takes damage, dies and respawns at the last
 // checkpoint.
@@ -8,6 +9,7 @@
 #include "testbed/basicgameobjects/moo.h"
 #include "testbed/basicgameobjects/shadows.h"
 #include "testbed/basicgameobjects/walker.h"
+#include "testbed/type_ids.h"
 
 namespace Zarnith {
 
@@ -23,7 +25,7 @@ class GOPlayerCharacter : public GameObject,
                           public IShadowy,
                           public Walker {
  public:
-  static constexpr int kTypeId = 10;
+  static constexpr int kTypeId = TypeId::kPlayerCharacter;
 
   enum BulletState : uint32_t { kIdle = 0, kFlying = 1, kCarrying = 2, kThrowing = 3 };
 

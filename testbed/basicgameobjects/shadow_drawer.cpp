@@ -11,13 +11,13 @@
 #include "engine/level/level.h"
 #include "engine/render/color.h"
 #include "engine/render/renderer.h"
+#include "engine/resource/resource.h"
 #include "engine/triangulation/arcs.h"
 
 namespace Zarnith {
 
 namespace {
 
-constexpr uint32_t kTextureClass = 2;
 // Receivers narrower than this are ignored, and slivers this thin are not kept.
 constexpr float kMinWidth = 1e-6f;
 // Arc points go into a fixed buffer of one more than this.
@@ -169,7 +169,7 @@ bool GOShadowDrawer::Describe() {
   if (!GONonVisual::Describe()) return false;
   SetName("GOShadowDrawer");
   AddField("tex_id", &GOShadowDrawer::tex_id, false, Json::Value("data/textures/shadow.png"),
-           kTextureClass);
+           ZNRESCLASS_TEXTURE);
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include "engine/object/gameobject.h"
 #include "engine/object/goresource.h"
 #include "testbed/basicgameobjects/shadows.h"
+#include "testbed/type_ids.h"
 
 namespace Zarnith {
 
@@ -15,7 +16,7 @@ namespace Zarnith {
 // level camera.
 class GOShadowDrawer : public GONonVisual, public IShadowProcessor {
  public:
-  static constexpr int kTypeId = 508;
+  static constexpr int kTypeId = TypeId::kShadowDrawer;
 
   int GetId() override { return kTypeId; }
   bool Describe() override;

@@ -4,15 +4,15 @@
 
 #include "engine/level/level.h"
 #include "engine/render/draw.h"
+#include "engine/resource/resource.h"
 
 namespace Zarnith {
 
 namespace {
-constexpr uint32_t kTextureClass = 2;
 constexpr int kCount = 8;
 }  // namespace
 
-GOSparkles::GOSparkles() { texture_.Set("data/textures/particles.png", kTextureClass); }
+GOSparkles::GOSparkles() { texture_.Set("data/textures/particles.png", ZNRESCLASS_TEXTURE); }
 
 GOSparkles::GOSparkles(const znVector2& p, const UVQuad& uv) : GOSparkles() {
   pos = p;

@@ -1,6 +1,7 @@
 #pragma once
 #include "engine/object/gameobject.h"
 #include "engine/util/uvquad.h"
+#include "testbed/type_ids.h"
 
 namespace Zarnith {
 
@@ -8,7 +9,7 @@ namespace Zarnith {
 // makes it); it removes itself once older than kLifetime.
 class GOSparkles : public GameObject {
  public:
-  static constexpr int kTypeId = 20;
+  static constexpr int kTypeId = TypeId::kSparkles;
   static constexpr float kLifetime = 0.4f;
 
   GOSparkles();

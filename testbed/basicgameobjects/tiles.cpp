@@ -13,7 +13,6 @@
 namespace Zarnith {
 
 namespace {
-constexpr uint32_t kTextureClass = 2;
 constexpr uint32_t kDefaultSide = 10;
 }  // namespace
 
@@ -27,7 +26,7 @@ bool GOTiles::Describe() {
   AddField("col", &GOTiles::col, false, ColorWhite);
   AddField("pos_var", &GOTiles::pos_var, false, Json::Value(""), 2);
   AddField("data", &GOTiles::data, false, Json::Value(Json::arrayValue));
-  AddField("tex_id", &GOTiles::tex_id, false, Json::Value(""), kTextureClass);
+  AddField("tex_id", &GOTiles::tex_id, false, Json::Value(""), ZNRESCLASS_TEXTURE);
   return true;
 }
 

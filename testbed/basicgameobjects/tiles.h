@@ -8,6 +8,7 @@
 #include "engine/object/gameobject.h"
 #include "engine/object/goresource.h"
 #include "engine/render/color.h"
+#include "testbed/type_ids.h"
 
 namespace Zarnith {
 
@@ -16,7 +17,7 @@ namespace Zarnith {
 // through the level variables named by "pos_var".
 class GOTiles : public GameObject {
  public:
-  static constexpr int kTypeId = 514;
+  static constexpr int kTypeId = TypeId::kTiles;
   // A cell without a tile.
   static constexpr uint32_t kEmpty = 0xFFFFFFFFu;
 
@@ -36,7 +37,7 @@ class GOTiles : public GameObject {
   float scale = 0;  // edge of one tile in world units
   znVector2 base;   // lower-left corner of tile (0, 0)
   uint32_t tiles_count = 0;
-  VIColor col = ColorWhite;  // kept and saved; tiles are drawn in white
+  VIColor col{};  // kept and saved; tiles are drawn in white
   std::string pos_var;
   // data[i][j]: the atlas cell of the tile at column i, row j, or kEmpty.
   std::vector<std::vector<uint32_t>> data;

@@ -14,6 +14,7 @@
 #include "engine/sound/sound.h"
 #include "engine/util/mathutil.h"
 #include "engine/util/random.h"
+#include "testbed/basicgameobjects/var_names.h"
 
 namespace Zarnith {
 
@@ -219,7 +220,7 @@ std::vector<Collision> Walker::Contacts(GameObject* self) {
   World* world = self->GetLevel()->GetWorld(static_cast<uint32_t>(self->GetLayer()));
   std::vector<Collision> contacts = world->DetectCollisions(self, 0xFFFFFFFFu);
   for (const Collision& c : contacts)
-    ZN_CHECK_MSG(c.b->body->owner == self, "c.pB->owner() == this");
+    ZN_CHECK(c.b->body->owner == self);
   return contacts;
 }
 
@@ -288,8 +289,8 @@ void Walker::ClearLevel(GameObject* self, HudMail& mail, float shade_delay, floa
 }
 
 void Walker::PublishCamera(GameObject* self) {
-  self->LVarV("camtgt") = Body().pos;
-  self->GetLevel()->GetLocalVars()->SetVariable("cam_midair",
+  self->LVarV(VarName::kCamTarget) = Body().pos;
+  self->GetLevel()->GetLocalVars()->SetVariable(VarName::kCamMidair,
                                                 midair || old_midair ? 1.0f : -1.0f);
 }
 
@@ -338,9 +339,9 @@ void Walker::PrintDebug(Level* level) {
 
 void Walker::PublishHud(GameObject* self, const std::string& stones) {
   if (IDictionary* engine = self->GetLevel()->GetGlobalVars())
-    engine->SetVariable("hud_hp", static_cast<int32_t>(std::min<uint32_t>(
+    engine->SetVariable(VarName::kHudHp, static_cast<int32_t>(std::min<uint32_t>(
                                       hp, std::numeric_limits<int32_t>::max())));
-  if (Level* hud = HudLevel(self)) hud->SetVariable("hud_dreamstones", stones);
+  if (Level* hud = HudLevel(self)) hud->SetVariable(VarName::kHudDreamStones, stones);
 }
 
 void Walker::AdvanceAnimation(const AnimTable& table, float dt) {
@@ -405,8 +406,8 @@ void Walker::ScheduleLostLevel(GameObject* self, HudMail& mail) {
 
 void Walker::GainLives(GameObject* self, int64_t lives) {
   MapDictionary& global = static_cast<Level*>(self->GetLevel())->GetGlobalState();
-  const int64_t total = global.GetVariableI("n_lives") + lives;
-  global.SetVariable("n_lives", static_cast<int32_t>(std::min<int64_t>(
+  const int64_t total = global.GetVariableI(VarName::kLives) + lives;
+  global.SetVariable(VarName::kLives, static_cast<int32_t>(std::min<int64_t>(
                                     total, std::numeric_limits<int32_t>::max())));
   PlaySound(self, PlayerSounds::kExtraLife);
   NotifyHud(self, "hud_lives", kNotifyHudShowFor, 2000);

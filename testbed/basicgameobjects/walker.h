@@ -17,6 +17,7 @@
 #include "engine/object/notifications.h"
 #include "engine/render/color.h"
 #include "engine/resource/resource.h"
+#include "testbed/type_ids.h"
 
 namespace Zarnith {
 
@@ -39,10 +40,6 @@ enum BodyMask : uint32_t {
   kMaskSolidWhenCarrying = 2,  // solid only for a player that carries an enemy
   kMaskGhost = 4,
 };
-
-// Type ids of the objects the walk reacts to by id.
-constexpr int kTargetTypeId = 50;
-constexpr int kPolylineTypeId = 5100;
 
 enum AnimStates : int {
   kAnimStand = 0,
@@ -294,22 +291,22 @@ class Walker {
   void DrawModel(Renderer* r, float angle);
 
   // ---- reflected fields ------------------------------------------------------------------
-  VIColor color = ColorWhite;
+  VIColor color{};
   znVector2 start_pos;
   PHSphere cs;
-  bool old_midair = true;
+  bool old_midair{};
   bool midair = false;
-  bool pos_dir = true;
+  bool pos_dir{};
   bool hurted = false;
   float hurted_time = 0;
-  uint32_t hp = 5;
+  uint32_t hp{};
   bool was_updated = false;
   bool disable_controls = false;
   uint32_t dead_state = 0;  // 0 alive, 1 dying, 2 dead
   float dead_time = 0;
   float time = 0;
-  AnimStates anim_state = kAnimStand;
-  AnimStates anim_state_old = kAnimNone;
+  AnimStates anim_state{};
+  AnimStates anim_state_old{};
   int cur_action = 0;
   float action_time = 0;
   AnimationOverlay ovr;
@@ -375,9 +372,9 @@ void Walker::HandleContacts(GameObject* self, std::vector<Collision>& contacts,
         continue;
       }
       const int id = o->GetId();
-      if (id == kTargetTypeId)
+      if (id == TypeId::kTarget)
         on_target(static_cast<const Collision&>(c));
-      else if (id == kPolylineTypeId)
+      else if (id == TypeId::kPolyline)
         on_pit();
       continue;
     }

@@ -6,6 +6,7 @@
 #include "engine/core/check.h"
 #include "engine/engine/engine.h"
 #include "engine/level/level.h"
+#include "testbed/basicgameobjects/var_names.h"
 #include "testbed/gamelogic/savedata.h"
 
 namespace Zarnith {
@@ -27,10 +28,10 @@ bool GOGameManager::Describe() {
 void GOGameManager::Update(float) {
   auto* engine = dynamic_cast<Engine*>(GameObject::engine);
   if (!level || !engine) return;
-  if (GVarI("INIT_DONE") == 0) {
+  if (GVarI(VarName::kInitDone) == 0) {
     engine->LoadGame();
-    GVarI("INIT_DONE") = 1;
-    GVarI("VISIONS_COUNT") = static_cast<int>(kVisionsCount);
+    GVarI(VarName::kInitDone) = 1;
+    GVarI(VarName::kVisionsCount) = static_cast<int>(kVisionsCount);
   }
   auto* sd = dynamic_cast<WelmioSaveData*>(engine->GetSaveData());
   ZN_CHECK_MSG(sd, "sd");
@@ -39,37 +40,37 @@ void GOGameManager::Update(float) {
 }
 
 bool GOGameManager::Dispatch(Engine* engine, WelmioSaveData* sd) {
-  const int32_t state = GVarI("GAME_STATE");
+  const int32_t state = GVarI(VarName::kGameState);
   switch (state) {
     case kStartTitle:
-      GVarS("NEXT_LEVEL") = std::string(kTitle);
-      GVarI("GAME_STATE") = kTitleRunning;
+      GVarS(VarName::kNextLevel) = std::string(kTitle);
+      GVarI(VarName::kGameState) = kTitleRunning;
       EndLevel(kEndLevel);
       return false;
     case kStartVision: {
-      const int32_t cur = GVarI("CUR_LEV");
-      if (RefuseVision(cur, "CUR_LEV")) return true;
+      const int32_t cur = GVarI(VarName::kCurLev);
+      if (RefuseVision(cur, VarName::kCurLev)) return true;
       IDictionary::Assign(&sd->GetDict(), engine->GetGlobalStateInit());
       IDictionary::Assign(sd->GetLevelDict(static_cast<uint32_t>(cur)), engine->GetLocalStateInit());
-      GVarS("NEXT_LEVEL") = VisionSpec(static_cast<uint32_t>(cur));
-      GVarI("GAME_STATE") = kVisionRunning;
+      GVarS(VarName::kNextLevel) = VisionSpec(static_cast<uint32_t>(cur));
+      GVarI(VarName::kGameState) = kVisionRunning;
       EndLevel(kEndLevel);
       return false;
     }
     case kGameOverRunning:
-      GVarI("GAME_STATE") = kStartHub;
+      GVarI(VarName::kGameState) = kStartHub;
       return true;
     case kStartHub:
-      GVarS("NEXT_LEVEL") = std::string(kHub);
-      GVarI("GAME_STATE") = kHubRunning;
+      GVarS(VarName::kNextLevel) = std::string(kHub);
+      GVarI(VarName::kGameState) = kHubRunning;
       EndLevel(kEndLevel);
       return false;
     case kTitleRunning:
-      return OnTitleEnd(GVarI("LAST_STATE"));
+      return OnTitleEnd(GVarI(VarName::kLastState));
     case kVisionRunning:
-      return OnVisionEnd(engine, sd, GVarI("LAST_STATE"));
+      return OnVisionEnd(engine, sd, GVarI(VarName::kLastState));
     case kHubRunning:
-      return OnHubEnd(GVarI("LAST_STATE"));
+      return OnHubEnd(GVarI(VarName::kLastState));
     default:
       fprintf(stderr, "wrong state: %d (174)\n", state);
       EndLevel(kQuit);
@@ -80,7 +81,7 @@ bool GOGameManager::Dispatch(Engine* engine, WelmioSaveData* sd) {
 bool GOGameManager::OnTitleEnd(int32_t last) {
   switch (last) {
     case kCleared:
-      GVarI("GAME_STATE") = kStartHub;
+      GVarI(VarName::kGameState) = kStartHub;
       return true;
     case kLeave:
       EndLevel(kQuit);
@@ -92,38 +93,38 @@ bool GOGameManager::OnTitleEnd(int32_t last) {
 }
 
 bool GOGameManager::OnVisionEnd(Engine* engine, WelmioSaveData* sd, int32_t last) {
-  const int32_t cur = GVarI("CUR_LEV");
+  const int32_t cur = GVarI(VarName::kCurLev);
   switch (last) {
     case kCleared: {
-      if (RefuseVision(cur, "CUR_LEV")) return true;
+      if (RefuseVision(cur, VarName::kCurLev)) return true;
       MapDictionary& globals = sd->GetDict();
       IDictionary::Assign(engine->GetGlobalStateRes(), &globals);
       IDictionary::Assign(engine->GetLocalStateRes(), sd->GetLevelDict(static_cast<uint32_t>(cur)));
-      globals.SetVariable("levels_cleared", std::max(globals.GetVariableI("levels_cleared"), cur + 1));
+      globals.SetVariable(VarName::kLevelsCleared, std::max(globals.GetVariableI(VarName::kLevelsCleared), cur + 1));
       // Only a save that reached its file counts as saved.
-      const int32_t was_saved = globals.GetVariableI("was_saved");
-      globals.SetVariable("was_saved", 1);
+      const int32_t was_saved = globals.GetVariableI(VarName::kWasSaved);
+      globals.SetVariable(VarName::kWasSaved, 1);
       if (!engine->SaveGame()) {
-        globals.SetVariable("was_saved", was_saved);
+        globals.SetVariable(VarName::kWasSaved, was_saved);
         fprintf(stderr, "The progress of vision %d was not saved\n", cur + 1);
       }
-      GVarI("GAME_STATE") = kStartHub;
+      GVarI(VarName::kGameState) = kStartHub;
       return true;
     }
     case kLivesLost: {
       MapDictionary& globals = sd->GetDict();
-      globals.SetVariable("n_lives", WelmioSaveData::kStartLives);
-      globals.SetVariable("n_ds", 0);
-      GVarS("NEXT_LEVEL") = std::string(kGameOver);
-      GVarI("GAME_STATE") = kGameOverRunning;
+      globals.SetVariable(VarName::kLives, WelmioSaveData::kStartLives);
+      globals.SetVariable(VarName::kDreamStones, 0);
+      GVarS(VarName::kNextLevel) = std::string(kGameOver);
+      GVarI(VarName::kGameState) = kGameOverRunning;
       EndLevel(kEndLevel);
       return false;
     }
     case kReplay:
-      GVarI("GAME_STATE") = kStartVision;
+      GVarI(VarName::kGameState) = kStartVision;
       return true;
     case kLeave:
-      GVarI("GAME_STATE") = kStartHub;
+      GVarI(VarName::kGameState) = kStartHub;
       return true;
     default:
       Unexpected(last, 144);
@@ -134,13 +135,13 @@ bool GOGameManager::OnVisionEnd(Engine* engine, WelmioSaveData* sd, int32_t last
 bool GOGameManager::OnHubEnd(int32_t last) {
   switch (last) {
     case kLeave:
-      GVarI("GAME_STATE") = kStartTitle;
+      GVarI(VarName::kGameState) = kStartTitle;
       return true;
     case kCleared: {
-      const int32_t chosen = GVarI("cur_lev");
-      if (RefuseVision(chosen, "cur_lev")) return true;
-      GVarI("CUR_LEV") = chosen;
-      GVarI("GAME_STATE") = kStartVision;
+      const int32_t chosen = GVarI(VarName::kChosenLev);
+      if (RefuseVision(chosen, VarName::kChosenLev)) return true;
+      GVarI(VarName::kCurLev) = chosen;
+      GVarI(VarName::kGameState) = kStartVision;
       return true;
     }
     default:
@@ -152,7 +153,7 @@ bool GOGameManager::OnHubEnd(int32_t last) {
 bool GOGameManager::RefuseVision(int32_t index, const char* what) {
   if (index >= 0 && static_cast<uint32_t>(index) < kVisionsCount) return false;
   fprintf(stderr, "No vision %d (%s); back to the hub\n", index, what);
-  GVarI("GAME_STATE") = kStartHub;
+  GVarI(VarName::kGameState) = kStartHub;
   return true;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
+// Game flow (gamelogic): the screen-to-screen controller and the platformer's save data.
 #include <cstdint>
 #include <string>
 
 #include "engine/object/gameobject.h"
+#include "testbed/type_ids.h"
 
 namespace Zarnith {
 
@@ -16,7 +18,7 @@ class WelmioSaveData;
 // on where the last one stopped.
 class GOGameManager : public GONonVisual {
  public:
-  static constexpr int kTypeId = 220;
+  static constexpr int kTypeId = TypeId::kGameManager;
   static constexpr uint32_t kVisionsCount = 3;
   static const char* const kVisionFiles[kVisionsCount];
   static constexpr const char* kTitle = "data/levels/title.lev";

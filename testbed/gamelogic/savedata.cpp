@@ -1,6 +1,7 @@
 #include "testbed/gamelogic/savedata.h"
 
 #include "engine/data/streamend.h"
+#include "testbed/basicgameobjects/var_names.h"
 
 namespace Zarnith {
 
@@ -27,7 +28,7 @@ bool WelmioSaveData::Load(ReadStream* s) {
 void WelmioSaveData::Reset() {
   SaveData::Reset();
   for (MapDictionary& v : visions_) v.Clear();
-  dict.SetVariable("n_lives", kStartLives);
+  dict.SetVariable(VarName::kLives, kStartLives);
 }
 
 IDictionary* WelmioSaveData::GetLevelDict(uint32_t level) {

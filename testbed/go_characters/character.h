@@ -1,4 +1,5 @@
 #pragma once
+// Characters (go_characters): the strategy-built character and the inflatable enemies on it.
 // The computer-driven character: a GameObject put together from three strategies it owns. The
 // input generator decides what the character wants, the updater moves its collision body and
 // records what happened, and the renderer follows that record and draws it.

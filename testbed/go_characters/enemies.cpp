@@ -7,6 +7,7 @@
 #include "engine/level/level.h"
 #include "engine/resource/resource.h"
 #include "engine/resource/use.h"
+#include "testbed/basicgameobjects/var_names.h"
 #include "testbed/go_characters/explosion.h"
 
 namespace Zarnith {
@@ -89,7 +90,7 @@ void GOFlyingMoo::Update(float dt) {
   auto* flying = dynamic_cast<CRSimpleFlying*>(renderer.get());
   Level* lev = dynamic_cast<Level*>(GetLevel());
   if (flying && lev) {
-    const float x = lev->GetVariableF("camtgt_x");
+    const float x = lev->GetVariableF(VarName::kCamTargetX);
     const float body_x = Body().pos.x;
     if (x < body_x - kFacingBand)
       flying->SetDir(false);

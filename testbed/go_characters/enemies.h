@@ -6,6 +6,7 @@
 #include "testbed/go_characters/inflatable.h"
 #include "testbed/go_characters/strategies.h"
 #include "testbed/go_characters/updaters.h"
+#include "testbed/type_ids.h"
 
 namespace Zarnith {
 
@@ -18,7 +19,7 @@ CharacterRenderBasicParams GetSampleRenderParams();
 // Walks back and forth on the terrain from its base point, turning at walls.
 class GOWalkingMoo : public GOInflableThrowableMoo {
  public:
-  static constexpr int kTypeId = 504;
+  static constexpr int kTypeId = TypeId::kWalkingMoo;
 
   GOWalkingMoo();
 
@@ -34,7 +35,7 @@ class GOWalkingMoo : public GOInflableThrowableMoo {
 // Rides the position that level variables publish, facing the camera target.
 class GOFlyingMoo : public GOInflableThrowableMoo {
  public:
-  static constexpr int kTypeId = 505;
+  static constexpr int kTypeId = TypeId::kFlyingMoo;
 
   GOFlyingMoo();
 
@@ -52,7 +53,7 @@ class GOFlyingMoo : public GOInflableThrowableMoo {
 // Harmful always, never caught, never destroyed; may ride level variables too.
 class GOSpiker : public GOCharacter, public NonInflableUndestructableMoo {
  public:
-  static constexpr int kTypeId = 503;
+  static constexpr int kTypeId = TypeId::kSpiker;
 
   GOSpiker();
 
@@ -68,7 +69,7 @@ class GOSpiker : public GOCharacter, public NonInflableUndestructableMoo {
 // A walking character that leaves the level when it falls into a pit or is squeezed.
 class GOSampleCharacter : public GOCharacter {
  public:
-  static constexpr int kTypeId = 502;
+  static constexpr int kTypeId = TypeId::kSampleCharacter;
 
   explicit GOSampleCharacter(const znVector2& pos);
   ~GOSampleCharacter() override;

@@ -7,6 +7,7 @@
 #include "engine/level/level.h"
 #include "engine/render/draw.h"
 #include "engine/render/renderer.h"
+#include "engine/resource/resource.h"
 #include "engine/util/mathutil.h"
 #include "engine/util/random.h"
 #include "engine/util/uvquad.h"
@@ -15,7 +16,6 @@ namespace Zarnith {
 
 namespace {
 
-constexpr uint32_t kTextureClass = 2;
 constexpr const char* kTexture = "data/textures/particles.png";
 constexpr float kPi = 3.1415927f;
 constexpr float kLineAlpha = 0.7f;
@@ -26,7 +26,7 @@ const UVQuad kStarUV{{{0.25f, 0.25f}, {0.5f, 0.25f}, {0.5f, 0.5f}, {0.25f, 0.5f}
 
 }  // namespace
 
-GOExplosion::GOExplosion() { tex_id.Set(kTexture, kTextureClass); }
+GOExplosion::GOExplosion() { tex_id.Set(kTexture, ZNRESCLASS_TEXTURE); }
 
 GOExplosion::GOExplosion(znVector2 pos_, VIColor star_col, VIColor line_col, unsigned n_stars,
                          unsigned n_lines, float star_radius, float star_size, float line_len,
@@ -52,7 +52,7 @@ GOExplosion::GOExplosion(znVector2 pos_, VIColor star_col, VIColor line_col, uns
     l.t = RndJitt(line_life, 0.5f);
     t_end = std::max(t_end, l.t);
   }
-  tex_id.Set(kTexture, kTextureClass);
+  tex_id.Set(kTexture, ZNRESCLASS_TEXTURE);
 }
 
 GOExplosion::~GOExplosion() = default;
@@ -64,7 +64,7 @@ bool GOExplosion::Describe() {
   AddField("t_end", &GOExplosion::t_end, false, 0.0f);
   AddField("scs", &GOExplosion::scs, false, Json::Value(Json::arrayValue));
   AddField("lines", &GOExplosion::lines, false, Json::Value(Json::arrayValue));
-  AddField("tex_id", &GOExplosion::tex_id, false, Json::Value(kTexture), kTextureClass);
+  AddField("tex_id", &GOExplosion::tex_id, false, Json::Value(kTexture), ZNRESCLASS_TEXTURE);
   AddField("t", &GOExplosion::t, true, 0.0f);
   return true;
 }

@@ -6,12 +6,13 @@
 #include "engine/object/gameobject.h"
 #include "engine/object/goresource.h"
 #include "engine/render/color.h"
+#include "testbed/type_ids.h"
 
 namespace Zarnith {
 
 class GOExplosion : public GameObject {
  public:
-  static constexpr int kTypeId = 21;
+  static constexpr int kTypeId = TypeId::kExplosion;
 
   struct Star {
     znVector2 pos;

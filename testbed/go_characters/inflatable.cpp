@@ -21,8 +21,6 @@ namespace {
 constexpr uint32_t kMaskSolid = 1;
 constexpr uint32_t kMaskGhost = 4;
 constexpr uint32_t kMaskReflecting = 0x10;
-constexpr uint32_t kMeshClass = 4;
-constexpr uint32_t kSampleClass = 0;
 constexpr float kHitDepth = -0.5f;
 constexpr float kSpin = 3.0f;  // radians per second of the inflated mesh
 constexpr float kPortalTime = 1.0f;
@@ -74,7 +72,7 @@ void InflableThrowableMoo::StateChangeHandler(uint32_t, uint32_t new_state) {
   o->MooLost(this);
 }
 
-void NonInflableUndestructableMoo::Throw(const znVector2&) { ZN_FAIL("0"); }
+void NonInflableUndestructableMoo::Throw(const znVector2&) { ZN_FAIL("a non-inflatable enemy is never thrown"); }
 
 // ---- the object -------------------------------------------------------------------------------
 
@@ -82,9 +80,9 @@ GOInflableThrowableMoo::GOInflableThrowableMoo(CharacterInputGenerator* input_ge
                                                CharacterUpdater* updater, CharacterRenderer* renderer,
                                                const char* inflated_mesh)
     : GOCharacter(kRadius, kDepth, updater, renderer, input_generator) {
-  infl_mesh.Set(inflated_mesh, kMeshClass);
+  infl_mesh.Set(inflated_mesh, ZNRESCLASS_MESH);
   explode_sound_ = UseSound(kExplodeSound);
-  reflect_sound.Set("data/sound/moo_inflate.wav", kSampleClass);
+  reflect_sound.Set("data/sound/moo_inflate.wav", ZNRESCLASS_SOUND_SAMPLE);
 }
 
 GOInflableThrowableMoo::~GOInflableThrowableMoo() {
@@ -101,7 +99,7 @@ bool GOInflableThrowableMoo::Describe() {
   AddField("lifetime", &GOInflableThrowableMoo::lifetime, false, 2.0f);
   AddField("respawn_pos", &GOInflableThrowableMoo::respawn_pos, true, znVector2(0, 0));
   AddField("reflect_sound", &GOInflableThrowableMoo::reflect_sound, false,
-           Json::Value("data/sound/moo_inflate.wav"), kSampleClass);
+           Json::Value("data/sound/moo_inflate.wav"), ZNRESCLASS_SOUND_SAMPLE);
   AddField("infl_pos", &GOInflableThrowableMoo::infl_pos, true, znVector3(0, 0, 0));
   AddField("infl_scalex", &GOInflableThrowableMoo::infl_scalex, true, 0.0f);
   AddField("infl_scaley", &GOInflableThrowableMoo::infl_scaley, true, 0.0f);
@@ -183,7 +181,7 @@ void GOInflableThrowableMoo::Update(float dt) {
       UpdateDestroyed(dt);
       break;
     default:
-      ZN_FAIL("0");
+      ZN_FAIL("unknown inflatable enemy state");
   }
 }
 
@@ -202,7 +200,7 @@ void GOInflableThrowableMoo::Render(Renderer* r) {
     case STATE_DESTROYED:
       break;
     default:
-      ZN_FAIL("0");
+      ZN_FAIL("unknown inflatable enemy state");
   }
 }
 
@@ -227,7 +225,7 @@ void GOInflableThrowableMoo::UpdateInflated(float) {
     std::vector<Collision> contacts = lev->GetWorld(Level::kCurrentLayer)->DetectCollisions(this, kMaskGhost);
     for (const Collision& c : contacts) {
       if (!(c.Depth() < kHitDepth)) continue;
-      ZN_CHECK_MSG(c.b->body->owner == this, "coll_list[i].pB->owner() == this");
+      ZN_CHECK(c.b->body->owner == this);
       GameObject* other = c.a->body->owner;
       if (!other || !other->Is("moo")) continue;
       auto* moo = dynamic_cast<IMoo*>(other);
@@ -325,7 +323,7 @@ void GOInflableThrowableMoo::UpdateThrown(float dt) {
   GameObject* thrower_object = dynamic_cast<GameObject*>(thrower);
   for (const Collision& c : contacts) {
     if (!(c.Depth() < kHitDepth)) continue;
-    ZN_CHECK_MSG(c.b->body->owner == this, "coll_list[i].pB->owner() == this");
+    ZN_CHECK(c.b->body->owner == this);
     GameObject* other = c.a->body->owner;
     if (!other) continue;
     if (auto* hittable = dynamic_cast<IHittable*>(other)) {

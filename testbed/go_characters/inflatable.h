@@ -97,7 +97,7 @@ class GOInflableThrowableMoo : public GOCharacter, public InflableThrowableMoo, 
 
   GOResource infl_mesh;
   bool b_respawns = false;
-  float lifetime = 2.0f;  // longest flight after a throw
+  float lifetime{};  // longest flight after a throw
   znVector2 respawn_pos;
   GOResource reflect_sound;
   znVector3 infl_pos;  // where the inflated mesh is drawn

@@ -7,13 +7,13 @@
 #include "engine/level/level.h"
 #include "engine/object/notifications.h"
 #include "engine/util/mathutil.h"
+#include "testbed/type_ids.h"
 
 namespace Zarnith {
 
 namespace {
 
 constexpr uint32_t kGhost = 4;
-constexpr int kPolylineTypeId = 5100;
 // |normal.x| below this is ground; above kWallLimit an approached solid is a wall.
 constexpr float kGroundLimit = 0.5f;
 constexpr float kWallLimit = 0.95f;
@@ -32,7 +32,7 @@ void CUSimple::Reset() {
 void CUSimple::Update(Level* level, GameObject* obj, float dt, const CharacterInput* input,
                       CharacterState* state, ICollidable* coll) {
   CollisionShape* cs = coll->GetCollisionShape();
-  ZN_CHECK_MSG(cs != nullptr, "cs != __null");
+  ZN_CHECK(cs != nullptr);
   Physical& body = *cs->body;
   body.Advance(dt);
   body.ApplyAcceleration(znVector2(0, params.gravity), dt);
@@ -44,8 +44,7 @@ void CUSimple::Update(Level* level, GameObject* obj, float dt, const CharacterIn
 
   const Collision* ground = nullptr;
   for (const Collision& c : contacts) {
-    ZN_CHECK_MSG(static_cast<ICollidable*>(c.b->body->owner) == coll,
-                 "static_cast<ICollidable*>(c.pB->owner()) == coll");
+    ZN_CHECK(static_cast<ICollidable*>(c.b->body->owner) == coll);
     if (c.a->body->mask & kGhost) continue;
     if (c.normal.y > 0 && c.NormVel() < 0 && std::fabs(c.normal.x) < kGroundLimit) {
       ground = &c;
@@ -84,7 +83,7 @@ void CUSimple::Update(Level* level, GameObject* obj, float dt, const CharacterIn
   for (Collision& c : contacts) {
     const Physical& other = *c.a->body;
     if (other.mask & kGhost) {
-      if (other.owner && other.owner->GetId() == kPolylineTypeId) state->pitfall = true;
+      if (other.owner && other.owner->GetId() == TypeId::kPolyline) state->pitfall = true;
       continue;
     }
     if (!(other.mask & params.solid_mask)) continue;

@@ -4,12 +4,12 @@
 
 #include "engine/render/draw.h"
 #include "engine/render/renderer.h"
+#include "engine/resource/resource.h"
 
 namespace Zarnith {
 
 namespace {
 
-constexpr uint32_t kTextureClass = 2;
 constexpr uint32_t kOutlineArcPieces = 32;
 
 }  // namespace
@@ -21,7 +21,7 @@ bool GOFilledPolyline::Describe() {
   SetName("GOFilledPolyline");
   AddField("tex_scale", &GOFilledPolyline::tex_scale, false, znVector2(1, 1));
   AddField("tex_disp", &GOFilledPolyline::tex_disp, false, znVector2(0, 0));
-  AddField("tex", &GOFilledPolyline::tex, false, Json::Value(""), kTextureClass);
+  AddField("tex", &GOFilledPolyline::tex, false, Json::Value(""), ZNRESCLASS_TEXTURE);
   return true;
 }
 

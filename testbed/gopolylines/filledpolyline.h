@@ -2,6 +2,7 @@
 #include "engine/object/goresource.h"
 #include "engine/triangulation/triangulation.h"
 #include "testbed/gopolylines/polylinebase.h"
+#include "testbed/type_ids.h"
 
 namespace Zarnith {
 
@@ -9,7 +10,7 @@ namespace Zarnith {
 // texture is laid in node space, so it moves with the shape.
 class GOFilledPolyline : public GOPolylineBase {
  public:
-  static constexpr int kTypeId = 5115;
+  static constexpr int kTypeId = TypeId::kFilledPolyline;
 
   GOFilledPolyline() = default;
   ~GOFilledPolyline() override;
@@ -24,8 +25,8 @@ class GOFilledPolyline : public GOPolylineBase {
   void GenTris();
 
   // Fields.
-  znVector2 tex_scale{1, 1};
-  znVector2 tex_disp{0, 0};
+  znVector2 tex_scale{};
+  znVector2 tex_disp{};
   GOResource tex;
 
   geTriangulation tris;

@@ -8,13 +8,14 @@
 #include "engine/core/check.h"
 #include "engine/render/draw.h"
 #include "engine/render/renderer.h"
+#include "engine/resource/resource.h"
 #include "engine/triangulation/arcs.h"
+#include "engine/util/finite.h"
 
 namespace Zarnith {
 
 namespace {
 
-constexpr uint32_t kTextureClass = 2;
 constexpr float kTwoPi = 6.2831855f;
 constexpr float kEps = 1e-6f;
 constexpr uint32_t kOutlineArcPieces = 32;
@@ -44,7 +45,7 @@ bool GOGyroPolyline::Describe() {
   AddField("round_ends", &GOGyroPolyline::round_ends, false, false);
   AddField("textureRatio", &GOGyroPolyline::textureRatio, false, 1.0f);
   AddField("adjust_texscale", &GOGyroPolyline::adjust_texscale, false, true);
-  AddField("tex", &GOGyroPolyline::tex, false, Json::Value(""), kTextureClass);
+  AddField("tex", &GOGyroPolyline::tex, false, Json::Value(""), ZNRESCLASS_TEXTURE);
   AddField("width", &GOGyroPolyline::width, false, 0.5f);
   AddField("displacement", &GOGyroPolyline::displacement, false, 0.0f);
   AddField("rib_depth", &GOGyroPolyline::rib_depth, false, 4.0f);
@@ -52,7 +53,7 @@ bool GOGyroPolyline::Describe() {
   AddField("rib_vscale", &GOGyroPolyline::rib_vscale, false, 1.0f);
   AddField("rib_col", &GOGyroPolyline::rib_col, false, ColorWhite);
   AddField("rib_vis", &GOGyroPolyline::rib_vis, false, false);
-  AddField("rib_tex", &GOGyroPolyline::rib_tex, false, Json::Value(""), kTextureClass);
+  AddField("rib_tex", &GOGyroPolyline::rib_tex, false, Json::Value(""), ZNRESCLASS_TEXTURE);
   AddField("receives_shadow", &GOGyroPolyline::receives_shadow, false, false);
   AddField("u_offset", &GOGyroPolyline::u_offset, true, 0.0f);
   return true;
@@ -60,14 +61,9 @@ bool GOGyroPolyline::Describe() {
 
 bool GOGyroPolyline::CheckFields() {
   // The edges become collision shapes and the depth a sort key: nothing here may be NaN.
-  const std::pair<const char*, float> numbers[] = {
-      {"width", width},         {"displacement", displacement}, {"textureRatio", textureRatio},
-      {"rib_depth", rib_depth}, {"rib_uscale", rib_uscale},     {"rib_vscale", rib_vscale}};
-  for (const auto& n : numbers) {
-    if (std::isfinite(n.second)) continue;
-    fprintf(stderr, "Ribbon: \"%s\" is not a finite number\n", n.first);
+  if (!AllFinite("Ribbon", {{"width", width},         {"displacement", displacement}, {"textureRatio", textureRatio},
+                           {"rib_depth", rib_depth}, {"rib_uscale", rib_uscale},     {"rib_vscale", rib_vscale}}))
     return false;
-  }
   if (std::isfinite(width * displacement) && std::isfinite((displacement - 1) * width)) return true;
   fprintf(stderr, "Ribbon: \"width\" %g and \"displacement\" %g put its edges out of range\n", width,
           displacement);

@@ -7,6 +7,7 @@
 #include "engine/object/goresource.h"
 #include "testbed/basicgameobjects/shadows.h"
 #include "testbed/gopolylines/polyline.h"
+#include "testbed/type_ids.h"
 
 namespace Zarnith {
 
@@ -24,7 +25,7 @@ namespace Zarnith {
 // drawing never changes them.
 class GOGyroPolyline : public GOPolyline, public IShadowy {
  public:
-  static constexpr int kTypeId = 5110;
+  static constexpr int kTypeId = TypeId::kGyroPolyline;
 
   GOGyroPolyline();
   ~GOGyroPolyline() override;
@@ -55,16 +56,16 @@ class GOGyroPolyline : public GOPolyline, public IShadowy {
   // Fields.
   bool bDoubleSide = false;
   bool round_ends = false;
-  float textureRatio = 1;  // one texture repeat per textureRatio × width of band
-  bool adjust_texscale = true;
+  float textureRatio{};  // one texture repeat per textureRatio × width of band
+  bool adjust_texscale{};
   GOResource tex;
-  float width = 0.5f;
+  float width{};
   // 0: the node line is the left edge, 0.5 the middle, 1 the right edge.
   float displacement = 0;
-  float rib_depth = 4;
-  float rib_uscale = 1;
-  float rib_vscale = 1;
-  VIColor rib_col = ColorWhite;
+  float rib_depth{};
+  float rib_uscale{};
+  float rib_vscale{};
+  VIColor rib_col{};
   bool rib_vis = false;
   GOResource rib_tex;
   bool receives_shadow = false;

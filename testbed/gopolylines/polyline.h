@@ -6,6 +6,7 @@
 #include "engine/collision/physical.h"
 #include "engine/collision/shapes.h"
 #include "testbed/gopolylines/polylinebase.h"
+#include "testbed/type_ids.h"
 
 namespace Zarnith {
 
@@ -14,7 +15,7 @@ namespace Zarnith {
 // velocity and whether it is solid; standing on it activates the object named like "pos_var".
 class GOPolyline : public GOPolylineBase {
  public:
-  static constexpr int kTypeId = 5100;
+  static constexpr int kTypeId = TypeId::kPolyline;
 
   GOPolyline();
   ~GOPolyline() override;

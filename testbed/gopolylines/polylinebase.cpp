@@ -77,7 +77,7 @@ void GOPolylineBase::Snap(SnapProcessor* snap) {
 }
 
 void GOPolylineBase::SetNodesCount(unsigned int n) {
-  ZN_CHECK_MSG(n > 1, "new_n > 1");
+  ZN_CHECK(n > 1);
   nodes.resize(n);
 }
 

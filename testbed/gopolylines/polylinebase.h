@@ -1,4 +1,5 @@
 #pragma once
+// Polylines (gopolylines): rounded terrain outlines, fills, textured ribbons, the path mover.
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -9,6 +10,7 @@
 #include "engine/object/gameobject.h"
 #include "engine/render/color.h"
 #include "engine/triangulation/triangulation.h"
+#include "testbed/type_ids.h"
 
 namespace Zarnith {
 
@@ -24,7 +26,7 @@ class Renderer;
 // with `using GOPolylineBase::GenComponents;`, or its own outline code cannot reach them.
 class GOPolylineBase : public GameObject {
  public:
-  static constexpr int kTypeId = 5000;
+  static constexpr int kTypeId = TypeId::kPolylineBase;
   static constexpr uint8_t kComponentSegment = 0;
   static constexpr uint8_t kComponentArc = 1;
 
@@ -125,8 +127,8 @@ class GOPolylineBase : public GameObject {
 
   // Fields.
   float z = 0;
-  VIColor col = ColorWhite;
-  bool bVisible = true;
+  VIColor col{};
+  bool bVisible{};
   std::string pos_var;
   std::vector<gePolylineNode> nodes;
 

@@ -208,7 +208,7 @@ void GOPolylineBase::AdjustRadii(const std::vector<bool>* sel) {
 
 void GOPolylineBase::AdjustBasic(const std::vector<bool>* sel) {
   const unsigned int n = GetNodesCount();
-  ZN_CHECK_MSG(!sel || sel->size() == n, "sel->size() == n");
+  ZN_CHECK(!sel || sel->size() == n);
   if (n >= 2) {
     const bool closed = IsClosed();
     if (!closed)

@@ -12,6 +12,7 @@
 #include "engine/object/notifications.h"
 #include "engine/render/draw.h"
 #include "engine/render/renderer.h"
+#include "engine/util/finite.h"
 #include "engine/util/mathutil.h"
 #include "engine/util/streamutil.h"
 
@@ -64,14 +65,9 @@ bool GOPolyPath::CheckFields() {
     fprintf(stderr, "Path mover: \"move_time_\" must be at least 0.01 s, not %g\n", move_time_);
     return false;
   }
-  const std::pair<const char*, float> numbers[] = {
-      {"move_time_", move_time_}, {"stop_time_", stop_time_}, {"acc_", acc_},
-      {"offset_", offset_},       {"pos_offset_", pos_offset_.x}, {"pos_offset_", pos_offset_.y}};
-  for (const auto& n : numbers) {
-    if (std::isfinite(n.second)) continue;
-    fprintf(stderr, "Path mover: \"%s\" is not a finite number\n", n.first);
+  if (!AllFinite("Path mover", {{"move_time_", move_time_}, {"stop_time_", stop_time_}, {"acc_", acc_},
+                               {"offset_", offset_},       {"pos_offset_", pos_offset_.x}, {"pos_offset_", pos_offset_.y}}))
     return false;
-  }
   stop_time_ = std::max(stop_time_, 0.0f);
   return true;
 }
@@ -242,7 +238,7 @@ void GOPolyPath::ProcessNotification(GameObject* sender, uint32_t code, uint32_t
 }
 
 void GOPolyPath::SaveState(WriteStream* s, uint32_t flags) {
-  ZN_CHECK_MSG(flags == 0, "mode == 0");
+  ZN_CHECK(flags == 0);
   if (!IsClosed() && requires_activation_) return;
   WriteBool(s, active_);
   s->WriteF32(cur_time_);
@@ -250,7 +246,7 @@ void GOPolyPath::SaveState(WriteStream* s, uint32_t flags) {
 }
 
 void GOPolyPath::LoadState(ReadStream* s, uint32_t flags) {
-  ZN_CHECK_MSG(flags == 0, "mode == 0");
+  ZN_CHECK(flags == 0);
   was_activated_ = false;
   if (!IsClosed() && requires_activation_) {
     // A one-shot path is back at its start, waiting.

@@ -4,6 +4,7 @@
 
 #include "engine/object/vars.h"
 #include "testbed/gopolylines/polylinebase.h"
+#include "testbed/type_ids.h"
 
 namespace Zarnith {
 
@@ -17,7 +18,7 @@ namespace Zarnith {
 // notification 21003 and runs one cycle per activation.
 class GOPolyPath : public GOPolylineBase, public TFunction {
  public:
-  static constexpr int kTypeId = 5124;
+  static constexpr int kTypeId = TypeId::kPolyPath;
 
   GOPolyPath();
   ~GOPolyPath() override;
@@ -47,9 +48,9 @@ class GOPolyPath : public GOPolylineBase, public TFunction {
   float CycleTime() const;
 
   // Fields.
-  float move_time_ = 2;
+  float move_time_{};
   float stop_time_ = 0;
-  float acc_ = 20;
+  float acc_{};
   float offset_ = 0;
   bool requires_activation_ = false;
   std::string visibility_var_;

@@ -2,7 +2,7 @@
 
 #include "engine/render/draw.h"
 #include "engine/render/renderer.h"
-#include "testbed/gyrogameobjects/finite.h"
+#include "engine/util/finite.h"
 
 namespace Zarnith {
 
@@ -18,7 +18,7 @@ bool GOBox::Describe() {
 bool GOBox::InitStatic() {
   if (!GameObject::InitStatic()) return false;
   // Scripts read the corners; a NaN must not reach them.
-  return AllFiniteFields("GOBox", {{"p1.x", p1.x}, {"p1.y", p1.y}, {"p2.x", p2.x}, {"p2.y", p2.y}});
+  return AllFinite("GOBox", {{"p1.x", p1.x}, {"p1.y", p1.y}, {"p2.x", p2.x}, {"p2.y", p2.y}});
 }
 
 AABB2 GOBox::GetAABB() { return AABB2::From2Points(p1, p2); }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/object/gameobject.h"
+#include "testbed/type_ids.h"
 
 namespace Zarnith {
 
@@ -12,7 +13,7 @@ namespace Zarnith {
 // view.
 class GOBox : public GameObject {
  public:
-  static constexpr int kTypeId = 751;
+  static constexpr int kTypeId = TypeId::kBox;
 
   void Render(Renderer* r) override;
   AABB2 GetAABB() override;

@@ -7,8 +7,9 @@
 #include "engine/render/draw.h"
 #include "engine/render/renderer.h"
 #include "engine/resource/resource.h"
+#include "engine/util/finite.h"
 #include "engine/util/random.h"
-#include "testbed/gyrogameobjects/finite.h"
+#include "testbed/gyrogameobjects/var_names.h"
 
 namespace Zarnith {
 
@@ -34,7 +35,7 @@ bool CellRange(float lo, float hi, float d, int64_t& first, int64_t& last) {
 // The pattern point shown at the layer's origin.
 znVector2 PatternShift(GameObject* go, float scale) {
   if (!go->GetLevel()) return {0, 0};
-  const znVector2 cam = go->GVarV("cam");
+  const znVector2 cam = go->GVarV(VarName::kCam);
   return cam * scale;
 }
 
@@ -69,7 +70,7 @@ bool GOBGGears::Describe() {
 
 bool GOBGGears::InitStatic() {
   if (!GameObject::InitStatic()) return false;
-  if (!AllFiniteFields("GOBGGears", {{"w2", w2}, {"z", z}, {"h2", h2}, {"d", d}, {"scale", scale}})) return false;
+  if (!AllFinite("GOBGGears", {{"w2", w2}, {"z", z}, {"h2", h2}, {"d", d}, {"scale", scale}})) return false;
   ClampPattern(d, w2, h2);
   // Two gears of radius 3 on the cell's diagonal, 0.95 of their radii apart, turning opposite.
   const float k = 3.0f * 0.95f * 0.70710677f;
@@ -136,7 +137,7 @@ bool GOBGStrips::Describe() {
 
 bool GOBGStrips::InitStatic() {
   if (!GameObject::InitStatic()) return false;
-  if (!AllFiniteFields("GOBGStrips", {{"w2", w2}, {"z", z}, {"h2", h2}, {"s", s}, {"d", d}, {"scale", scale}}))
+  if (!AllFinite("GOBGStrips", {{"w2", w2}, {"z", z}, {"h2", h2}, {"s", s}, {"d", d}, {"scale", scale}}))
     return false;
   ClampPattern(d, w2, h2);
   return true;
@@ -218,7 +219,7 @@ bool GOBGFlyingThings::Describe() {
 
 bool GOBGFlyingThings::InitStatic() {
   if (!GameObject::InitStatic()) return false;
-  if (!AllFiniteFields("GOBGFlyingThings",
+  if (!AllFinite("GOBGFlyingThings",
                        {{"w2", w2}, {"z", z}, {"h2", h2}, {"xs", xs}, {"ys", ys}, {"scale", scale}}))
     return false;
   // The things wrap in the cell.
@@ -242,7 +243,7 @@ bool GOBGFlyingThings::InitStatic() {
 }
 
 void GOBGFlyingThings::Update(float dt) {
-  znVector2 grav = level ? LVarV("grav").Get() : znVector2(0, 0);
+  znVector2 grav = level ? LVarV(VarName::kGravity).Get() : znVector2(0, 0);
   // A gravity of NaN or of no sensible size would leave the things nowhere for good.
   if (!(std::fabs(grav.x) < 1e6f && std::fabs(grav.y) < 1e6f)) grav = znVector2(0, 0);
   for (Thing& t : things) t.Update(dt, xs, ys, grav);

@@ -8,13 +8,14 @@
 
 #include "engine/object/gameobject.h"
 #include "engine/object/goresource.h"
+#include "testbed/type_ids.h"
 
 namespace Zarnith {
 
 // Pairs of turning gears on a checkerboard of cells of size d.
 class GOBGGears : public GameObject {
  public:
-  static constexpr int kTypeId = 752;
+  static constexpr int kTypeId = TypeId::kBGGears;
 
   struct GearPair {
     bool active = false;
@@ -37,7 +38,7 @@ class GOBGGears : public GameObject {
   GOResource tex;
   float d = 0;
   float scale = 0;
-  VIColor color = ColorWhite;
+  VIColor color{};
 
   // By the parity of a cell's column and row.
   GearPair pairs[2][2];
@@ -46,7 +47,7 @@ class GOBGGears : public GameObject {
 // A grid of translucent coloured stripes, columns of period d and width s, rows likewise.
 class GOBGStrips : public GameObject {
  public:
-  static constexpr int kTypeId = 753;
+  static constexpr int kTypeId = TypeId::kBGStrips;
   static constexpr int kTableSize = 20;
 
   void Render(Renderer* r) override;
@@ -76,7 +77,7 @@ class GOBGStrips : public GameObject {
 // grid over a pattern cell of xs × ys in which they wrap.
 class GOBGFlyingThings : public GameObject {
  public:
-  static constexpr int kTypeId = 755;
+  static constexpr int kTypeId = TypeId::kBGFlyingThings;
   static constexpr int kMaxRowsColumns = 20;
 
   struct Thing {
@@ -98,16 +99,16 @@ class GOBGFlyingThings : public GameObject {
   // Refuses a pattern cell of no size; brings n and m into [0, 20].
   bool InitStatic() override;
 
-  float w2 = 15;
+  float w2{};
   float z = 0;
-  float h2 = 10;
-  float xs = 60;
-  float ys = 40;
-  float scale = 0.2f;
-  int n = 6;
-  int m = 4;
+  float h2{};
+  float xs{};
+  float ys{};
+  float scale{};
+  int n{};
+  int m{};
   GOResource tex;
-  VIColor c = ColorGray;
+  VIColor c{};
 
   std::vector<Thing> things;
 };

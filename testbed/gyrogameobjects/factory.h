@@ -1,4 +1,5 @@
 #pragma once
+// Gyro family (gyrogameobjects): the wheel, rails, goals, pick-ups, scenery, HUD gauges.
 #include "engine/object/factory.h"
 #include "engine/util/uvquad.h"
 

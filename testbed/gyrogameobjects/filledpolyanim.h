@@ -2,6 +2,7 @@
 #include <string>
 
 #include "testbed/gopolylines/filledpolyline.h"
+#include "testbed/type_ids.h"
 
 namespace Zarnith {
 
@@ -9,7 +10,7 @@ namespace Zarnith {
 // texture units: flowing or scrolling surfaces driven by a script or a path mover.
 class GOFilledPolyAnim : public GOFilledPolyline {
  public:
-  static constexpr int kTypeId = 759;
+  static constexpr int kTypeId = TypeId::kFilledPolyAnim;
 
   void Render(Renderer* r) override;
   int GetId() override { return kTypeId; }

@@ -6,8 +6,9 @@
 #include "engine/render/draw.h"
 #include "engine/render/renderer.h"
 #include "engine/resource/resource.h"
+#include "engine/util/finite.h"
 #include "engine/util/mathutil.h"
-#include "testbed/gyrogameobjects/finite.h"
+#include "testbed/gyrogameobjects/var_names.h"
 
 namespace Zarnith {
 
@@ -49,7 +50,7 @@ bool GOHUDSpeed::Describe() {
 
 bool GOHUDSpeed::InitStatic() {
   return GameObject::InitStatic() &&
-         AllFiniteFields("GOHUDSpeed", {{"pos.x", pos.x}, {"pos.y", pos.y}, {"z", z}, {"max_val", max_val}});
+         AllFinite("GOHUDSpeed", {{"pos.x", pos.x}, {"pos.y", pos.y}, {"z", z}, {"max_val", max_val}});
 }
 
 std::string GOHUDSpeed::FormatValue(float val) {
@@ -96,7 +97,7 @@ bool GOHUDVarText::Describe() {
 
 bool GOHUDVarText::InitStatic() {
   return GameObject::InitStatic() &&
-         AllFiniteFields("GOHUDVarText", {{"pos.x", pos.x}, {"pos.y", pos.y}, {"z", z}, {"h", h}, {"w", w}});
+         AllFinite("GOHUDVarText", {{"pos.x", pos.x}, {"pos.y", pos.y}, {"z", z}, {"h", h}, {"w", w}});
 }
 
 void GOHUDVarText::Render(Renderer* r) {
@@ -120,11 +121,11 @@ bool GOHUDGravityPointer::Describe() {
 
 bool GOHUDGravityPointer::InitStatic() {
   return GameObject::InitStatic() &&
-         AllFiniteFields("GOHUDGravityPointer", {{"pos.x", pos.x}, {"pos.y", pos.y}, {"z", z}});
+         AllFinite("GOHUDGravityPointer", {{"pos.x", pos.x}, {"pos.y", pos.y}, {"z", z}});
 }
 
 void GOHUDGravityPointer::Render(Renderer* r) {
-  const znVector2 grav = level ? LVarV("grav").Get() : znVector2(0, 0);
+  const znVector2 grav = level ? LVarV(VarName::kGravity).Get() : znVector2(0, 0);
   FillEllipse(r, kDiscBlack, kDialSegments, z - 0.1f, pos, kDialRadius, kDialRadius, znVector2(1, 0));
   RenderEllipse(r, pos, kDialRadius, kDialRadius, ColorGray, kDialSegments, z);
   const float len = grav.Length();

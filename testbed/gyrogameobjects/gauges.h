@@ -7,6 +7,7 @@
 
 #include "engine/object/gameobject.h"
 #include "engine/object/goresource.h"
+#include "testbed/type_ids.h"
 
 namespace Zarnith {
 
@@ -14,7 +15,7 @@ namespace Zarnith {
 // capsule from pos.x - 4 to pos.x + 12 hanging below pos.y.
 class GOHUDSpeed : public GameObject {
  public:
-  static constexpr int kTypeId = 1215;
+  static constexpr int kTypeId = TypeId::kHUDSpeed;
 
   void Render(Renderer* r) override;
   std::pair<float, float> GetZRange() override { return {z, z}; }
@@ -38,7 +39,7 @@ class GOHUDSpeed : public GameObject {
 // optionally on a capsule 2w wide and 2h high.
 class GOHUDVarText : public GameObject {
  public:
-  static constexpr int kTypeId = 1216;
+  static constexpr int kTypeId = TypeId::kHUDVarText;
 
   void Render(Renderer* r) override;
   std::pair<float, float> GetZRange() override { return {z, z}; }
@@ -53,7 +54,7 @@ class GOHUDVarText : public GameObject {
   float h = 0;
   float w = 0;
   bool draw_back = false;
-  uint32_t halignment = 1;
+  uint32_t halignment{};
   bool no_var = false;
   bool debug = false;
 };
@@ -61,7 +62,7 @@ class GOHUDVarText : public GameObject {
 // A dial of radius 3 with an arrow along the level vector "grav" of its own level.
 class GOHUDGravityPointer : public GameObject {
  public:
-  static constexpr int kTypeId = 214;
+  static constexpr int kTypeId = TypeId::kHUDGravityPointer;
 
   void Render(Renderer* r) override;
   int GetId() override { return kTypeId; }

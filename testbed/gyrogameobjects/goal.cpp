@@ -8,6 +8,7 @@
 #include "engine/render/draw.h"
 #include "testbed/basicgameobjects/spheres.h"
 #include "testbed/gyrogameobjects/gyro_common.h"
+#include "testbed/gyrogameobjects/var_names.h"
 
 namespace Zarnith {
 
@@ -53,7 +54,7 @@ void GOGoal::ProcessNotification(GameObject* sender, uint32_t code, uint32_t par
 void GOGoal::Update(float dt) {
   Level* lev = LevelOf(this);
   if (!lev) return;
-  bActive = lev->GetVariableI("n_spheres") >= n_spheres;
+  bActive = lev->GetVariableI(VarName::kSpheres) >= n_spheres;
   if (state == kWaiting) {
     alpha = 0.5f;
     d = (std::sin(3 * lev->GetTime()) + 1) * 0.3f;

@@ -3,6 +3,7 @@
 
 #include "engine/collision/shapes.h"
 #include "engine/object/gameobject.h"
+#include "testbed/type_ids.h"
 
 namespace Zarnith {
 
@@ -11,7 +12,7 @@ namespace Zarnith {
 // crossed the line and then tells the goal (20801), which only plays its reached animation.
 class GOGoal : public GameObject {
  public:
-  static constexpr int kTypeId = 52;
+  static constexpr int kTypeId = TypeId::kGoal;
   enum : int32_t { kWaiting = 0, kReached = 1, kDone = 2 };
 
   GOGoal();
@@ -34,7 +35,7 @@ class GOGoal : public GameObject {
   znVector2 pos;
   znVector2 dir;
   int32_t n_spheres = 0;
-  int32_t state = kWaiting;
+  int32_t state{};
   float t = 0;
   bool bActive = false;
   float d = 0;

@@ -4,8 +4,10 @@
 
 #include "engine/level/level.h"
 #include "engine/render/sprite.h"
+#include "engine/resource/resource.h"
 #include "testbed/basicgameobjects/spheres.h"
 #include "testbed/gyrogameobjects/gyro_common.h"
+#include "testbed/gyrogameobjects/var_names.h"
 
 namespace Zarnith {
 
@@ -26,8 +28,8 @@ bool GOGravitySwitch::Describe() {
   AddField("pos", &GOGravitySwitch::pos, false, znVector2(0, 0), kFieldTranslatable);
   AddField("z", &GOGravitySwitch::z, false, 0.0f);
   AddField("dir", &GOGravitySwitch::dir, false, 0u);
-  AddField("tex", &GOGravitySwitch::tex, false, Json::Value(""), kTextureClass);
-  AddField("snd", &GOGravitySwitch::snd, false, Json::Value("data/sound/switch.wav"), kSampleClass);
+  AddField("tex", &GOGravitySwitch::tex, false, Json::Value(""), ZNRESCLASS_TEXTURE);
+  AddField("snd", &GOGravitySwitch::snd, false, Json::Value("data/sound/switch.wav"), ZNRESCLASS_SOUND_SAMPLE);
   return true;
 }
 
@@ -42,7 +44,7 @@ bool GOGravitySwitch::InitStatic() {
 uint32_t GOGravitySwitch::GetDir() {
   Level* lev = LevelOf(this);
   if (!lev) return kNoDir;
-  const znVector2 grav = LVarV("grav");
+  const znVector2 grav = LVarV(VarName::kGravity);
   for (uint32_t k = 0; k < 4; ++k)
     if (std::fabs(grav.x - kDirs[k].x) < 1e-6f && std::fabs(grav.y - kDirs[k].y) < 1e-6f) return k;
   return kNoDir;
@@ -54,7 +56,7 @@ void GOGravitySwitch::ProcessNotification(GameObject*, uint32_t code, uint32_t) 
   // The wheel touches the switch every update it overlaps it: gravity turns and the sound
   // plays only the first time.
   if (GetDir() == dir) return;
-  LVarV("grav") = kDirs[dir];
+  LVarV(VarName::kGravity) = kDirs[dir];
   PlayOnce(this, snd);
 }
 

@@ -3,6 +3,7 @@
 
 #include "engine/collision/shapes.h"
 #include "engine/object/gameobject.h"
+#include "testbed/type_ids.h"
 
 namespace Zarnith {
 
@@ -11,7 +12,7 @@ namespace Zarnith {
 // whose tile shows its direction and whether that direction is in force.
 class GOGravitySwitch : public GameObject {
  public:
-  static constexpr int kTypeId = 800;
+  static constexpr int kTypeId = TypeId::kGravitySwitch;
   static constexpr uint32_t kNoDir = 0xFFFFFFFFu;
 
   GOGravitySwitch();

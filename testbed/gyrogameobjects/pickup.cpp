@@ -3,6 +3,7 @@
 #include "engine/level/level.h"
 #include "engine/object/notifications.h"
 #include "engine/render/draw.h"
+#include "engine/resource/resource.h"
 #include "testbed/basicgameobjects/spheres.h"
 #include "testbed/gyrogameobjects/gyro_common.h"
 
@@ -17,13 +18,13 @@ bool GOPickUpItem::Describe() {
   AddField("pos", &GOPickUpItem::pos, false, znVector2(0, 0), kFieldTranslatable);
   AddField("itemtype", &GOPickUpItem::itemtype, false, 0u);
   AddField("col", &GOPickUpItem::col, false, ColorWhite);
-  AddField("pickup_snd", &GOPickUpItem::pickup_snd, false, Json::Value(""), kSampleClass);
+  AddField("pickup_snd", &GOPickUpItem::pickup_snd, false, Json::Value(""), ZNRESCLASS_SOUND_SAMPLE);
   AddField("var", &GOPickUpItem::var, false, std::string(), 2);
   AddField("notify_param", &GOPickUpItem::notify_param, false, 0u);
   AddField("diffuse_tex", &GOPickUpItem::diffuse_tex, true, Json::Value("data/textures/gyro/pickup_diffuse.png"),
-           kTextureClass);
+           ZNRESCLASS_TEXTURE);
   AddField("spec_tex", &GOPickUpItem::spec_tex, true, Json::Value("data/textures/gyro/pickup_spec.png"),
-           kTextureClass);
+           ZNRESCLASS_TEXTURE);
   AddField("state", &GOPickUpItem::state, true, 0u);
   return true;
 }

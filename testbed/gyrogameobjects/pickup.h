@@ -4,6 +4,7 @@
 
 #include "engine/collision/shapes.h"
 #include "engine/object/gameobject.h"
+#include "testbed/type_ids.h"
 
 namespace Zarnith {
 
@@ -12,7 +13,7 @@ namespace Zarnith {
 // change nothing. Items of type 1 are the spheres a goal counts.
 class GOPickUpItem : public GameObject {
  public:
-  static constexpr int kTypeId = 39;
+  static constexpr int kTypeId = TypeId::kPickUpItem;
 
   GOPickUpItem();
   ~GOPickUpItem() override;
@@ -30,7 +31,7 @@ class GOPickUpItem : public GameObject {
 
   znVector2 pos;
   uint32_t itemtype = 0;
-  VIColor col = ColorWhite;
+  VIColor col{};
   GOResource pickup_snd;
   std::string var;
   uint32_t notify_param = 0;

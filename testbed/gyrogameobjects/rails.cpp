@@ -9,7 +9,7 @@
 #include "engine/render/renderer.h"
 #include "engine/resource/resource.h"
 #include "engine/triangulation/arcs.h"
-#include "testbed/gyrogameobjects/finite.h"
+#include "engine/util/finite.h"
 
 namespace Zarnith {
 
@@ -37,7 +37,7 @@ bool GOAccelerator::Describe() {
 
 bool GOAccelerator::CheckFields() {
   // The wheel takes both into its spin.
-  return GOGyroPolyline::CheckFields() && AllFiniteFields("GOAccelerator", {{"speed", speed}, {"acc", acc}});
+  return GOGyroPolyline::CheckFields() && AllFinite("GOAccelerator", {{"speed", speed}, {"acc", acc}});
 }
 
 void GOAccelerator::Update(float dt) {
@@ -60,7 +60,7 @@ bool GOAnimRail::Describe() {
 
 bool GOAnimRail::CheckFields() {
   if (!GOGyroPolyline::CheckFields() ||
-      !AllFiniteFields("GOAnimRail", {{"u_speed", u_speed}, {"frame_time", frame_time}}))
+      !AllFinite("GOAnimRail", {{"u_speed", u_speed}, {"frame_time", frame_time}}))
     return false;
   // The frame advance divides by both, from the update that runs during loading on.
   if (n_frames == 0) {
@@ -103,7 +103,7 @@ bool GOBurnRail::Describe() {
 }
 
 bool GOBurnRail::CheckFields() {
-  return GOGyroPolyline::CheckFields() && AllFiniteFields("GOBurnRail", {{"burn_speed", burn_speed}});
+  return GOGyroPolyline::CheckFields() && AllFinite("GOBurnRail", {{"burn_speed", burn_speed}});
 }
 
 bool GOBurnRail::InitStatic() {

@@ -5,6 +5,7 @@
 
 #include "engine/object/goresource.h"
 #include "testbed/gopolylines/gyropolyline.h"
+#include "testbed/type_ids.h"
 
 namespace Zarnith {
 
@@ -13,14 +14,14 @@ namespace Zarnith {
 // follows pos_var: bound to one, it stays disabled.
 class GOAccelerator : public GOGyroPolyline {
  public:
-  static constexpr int kTypeId = 750;
+  static constexpr int kTypeId = TypeId::kAccelerator;
 
   void Update(float dt) override;
   int GetId() override { return kTypeId; }
   bool Describe() override;
 
   float speed = 0;
-  float acc = 20;
+  float acc{};
 
  protected:
   bool CheckFields() override;
@@ -30,15 +31,15 @@ class GOAccelerator : public GOGyroPolyline {
 // vertically in it, frame_time seconds each.
 class GOAnimRail : public GOGyroPolyline {
  public:
-  static constexpr int kTypeId = 756;
+  static constexpr int kTypeId = TypeId::kAnimRail;
 
   void Update(float dt) override;
   int GetId() override { return kTypeId; }
   bool Describe() override;
 
-  uint32_t n_frames = 1;
+  uint32_t n_frames{};
   float u_speed = 0;
-  float frame_time = 0.1f;
+  float frame_time{};
   float t = 0;  // in the current frame
   uint32_t cur_frame = 0;
 
@@ -52,7 +53,7 @@ class GOAnimRail : public GOGyroPolyline {
 // `listener`, once. Burning changes nothing of its collision.
 class GOBurnRail : public GOGyroPolyline {
  public:
-  static constexpr int kTypeId = 757;
+  static constexpr int kTypeId = TypeId::kBurnRail;
   static constexpr uint32_t kIntact = 0;
   static constexpr uint32_t kBurning = 1;
   static constexpr uint32_t kBurnt = 2;
@@ -69,12 +70,12 @@ class GOBurnRail : public GOGyroPolyline {
   // the two may fall inside an element.
   void RenderFragment(Renderer* r, float from, float to, unsigned int texture);
 
-  float burn_speed = 1;
+  float burn_speed{};
   std::string listener;
   uint32_t notify_param = 0;
   GOResource tex2;
   float t = 0;  // distance of the front from the start
-  uint32_t state = kIntact;
+  uint32_t state{};
 
   // Sum of the band's element lengths.
   float rail_length = 0;

@@ -8,7 +8,7 @@
 #include "engine/render/renderer.h"
 #include "engine/resource/resource.h"
 #include "engine/resource/texture.h"
-#include "testbed/gyrogameobjects/finite.h"
+#include "engine/util/finite.h"
 
 namespace Zarnith {
 
@@ -36,7 +36,7 @@ bool GOSprite::Describe() {
 
 bool GOSprite::InitStatic() {
   if (!GameObject::InitStatic()) return false;
-  if (!AllFiniteFields("GOSprite", {{"pos.x", pos.x}, {"pos.y", pos.y}, {"dir.x", dir.x}, {"dir.y", dir.y},
+  if (!AllFinite("GOSprite", {{"pos.x", pos.x}, {"pos.y", pos.y}, {"dir.x", dir.x}, {"dir.y", dir.y},
                                     {"scale", scale}, {"z", z}}))
     return false;
   const float len = dir.Length();

@@ -4,6 +4,7 @@
 
 #include "engine/object/gameobject.h"
 #include "engine/object/goresource.h"
+#include "testbed/type_ids.h"
 
 namespace Zarnith {
 
@@ -13,7 +14,7 @@ class ZNTexture;
 // scaled, optionally mirrored and tinted. A tile of P pixels spans P / 8 units at scale 1.
 class GOSprite : public GameObject {
  public:
-  static constexpr int kTypeId = 758;
+  static constexpr int kTypeId = TypeId::kSprite;
 
   void Render(Renderer* r) override;
   AABB2 GetAABB() override { return box_; }
@@ -25,15 +26,15 @@ class GOSprite : public GameObject {
   bool InitStatic() override;
 
   znVector2 pos;
-  znVector2 dir{1, 0};
-  float scale = 1;
+  znVector2 dir{};
+  float scale{};
   GOResource tex;
   float z = 0;
   bool u_flip = false;
   bool v_flip = false;
   uint32_t r = 0;  // tile row, 0 at the top
   uint32_t c = 0;  // tile column
-  VIColor color = ColorWhite;
+  VIColor color{};
 
   // Half extents along and across `dir`.
   float a_ = 0;

@@ -8,9 +8,11 @@
 #include "engine/level/level.h"
 #include "engine/object/collection.h"
 #include "engine/object/notifications.h"
+#include "engine/resource/resource.h"
 #include "engine/util/mathutil.h"
 #include "testbed/basicgameobjects/camera.h"
 #include "testbed/gyrogameobjects/gyro_common.h"
+#include "testbed/gyrogameobjects/var_names.h"
 
 namespace Zarnith {
 
@@ -44,12 +46,12 @@ bool GOGyroWheel::Describe() {
   AddField("init_w", &GOGyroWheel::init_w, false, 0.0f);
   AddField("jump_imp", &GOGyroWheel::jump_imp, false, 10.0f);
   AddField("w_type", &GOGyroWheel::w_type, true, 1u);
-  AddField("jump_snd", &GOGyroWheel::jump_snd, true, Json::Value("data/sound/moo_inflate.wav"), kSampleClass);
-  AddField("boost_snd", &GOGyroWheel::boost_snd, true, Json::Value("data/sound/laser.mp3"), kSampleClass);
-  AddField("flip_snd", &GOGyroWheel::flip_snd, true, Json::Value("data/sound/swoosh.wav"), kSampleClass);
-  AddField("bounce_snd", &GOGyroWheel::bounce_snd, true, Json::Value("data/sound/moo_explode.wav"), kSampleClass);
+  AddField("jump_snd", &GOGyroWheel::jump_snd, true, Json::Value("data/sound/moo_inflate.wav"), ZNRESCLASS_SOUND_SAMPLE);
+  AddField("boost_snd", &GOGyroWheel::boost_snd, true, Json::Value("data/sound/laser.mp3"), ZNRESCLASS_SOUND_SAMPLE);
+  AddField("flip_snd", &GOGyroWheel::flip_snd, true, Json::Value("data/sound/swoosh.wav"), ZNRESCLASS_SOUND_SAMPLE);
+  AddField("bounce_snd", &GOGyroWheel::bounce_snd, true, Json::Value("data/sound/moo_explode.wav"), ZNRESCLASS_SOUND_SAMPLE);
   AddField("discharge_snd", &GOGyroWheel::discharge_snd, true, Json::Value("data/sound/discharge.wav"),
-           kSampleClass);
+           ZNRESCLASS_SOUND_SAMPLE);
   PHSphere cs_default;
   cs_default.margin = 0.05f;
   cs_default.radius = 1.0f;
@@ -132,7 +134,7 @@ void GOGyroWheel::UpdateControls() {
     }
   }
 
-  if (LevelOf(this)->GetVariableI("disable_controls") != 0) {
+  if (LevelOf(this)->GetVariableI(VarName::kDisableControls) != 0) {
     decoupled = true;
   } else {
     const bool jump = (w_type == 1 && just(kKeyX)) || just(kKeyZ);
@@ -177,7 +179,7 @@ void GOGyroWheel::Update(float dt) {
   DeliverDueNotices();
 
   // Level data may hold anything in "grav"; what is no usable direction gives the usual one.
-  const znVector2 grav = LVarV("grav");
+  const znVector2 grav = LVarV(VarName::kGravity);
   g = grav * kGravity;
   const float glen = g.Length();
   if (!(glen >= 1e-6f) || !std::isfinite(glen)) g = znVector2(0, -kGravity);
@@ -199,10 +201,10 @@ void GOGyroWheel::Update(float dt) {
 
   CheckLimits();
   prevPos = cs.phys.pos;
-  GVarF("ang_speed") = std::fabs(w);
-  LVarV("camtgt") = cs.phys.pos;
-  GVarS("lev_timer") = TimerText(lev_timer);
-  GVarF("lev_timer") = lev_timer;
+  GVarF(VarName::kAngularSpeed) = std::fabs(w);
+  LVarV(VarName::kCamTarget) = cs.phys.pos;
+  GVarS(VarName::kLevelTimer) = TimerText(lev_timer);
+  GVarF(VarName::kLevelTimer) = lev_timer;
 
   jump_glow = ApproachTo(jump_glow, 0, dt);
   boost_glow = ApproachTo(boost_glow, 0, 3 * dt);
@@ -223,7 +225,7 @@ std::string GOGyroWheel::TimerText(float seconds) {
 void GOGyroWheel::CheckLimits() {
   const znVector2& p = cs.phys.pos;
   bool inside = false;
-  LevelOf(this)->GetLayerObjects(static_cast<uint32_t>(GetLayer()))->EnumerateById(kCameraLimitsId, [&](GameObject* go) {
+  LevelOf(this)->GetLayerObjects(static_cast<uint32_t>(GetLayer()))->EnumerateById(TypeId::kCameraLimits, [&](GameObject* go) {
     auto* cl = dynamic_cast<GOCameraLimits*>(go);
     ZN_CHECK_MSG(cl, "cl");
     const AABB2 rect = cl->GetLimitsRect();
@@ -240,7 +242,7 @@ void GOGyroWheel::Fail(bool suspend) {
   NotifyHud("shade", kNotifyShadeIn);
   LevelOf(this)->AddSoundFadeoutEvent(0, 0.5f);
   notices_.push_back({LevelOf(this)->GetTime() + kFailNoticeDelay, "manager", kCodeFailed});
-  LVarI("camsuspend") = 1;
+  LVarI(VarName::kCamSuspend) = 1;
   state = kFailed;
 }
 

@@ -5,6 +5,7 @@
 
 #include "engine/collision/shapes.h"
 #include "engine/object/gameobject.h"
+#include "testbed/type_ids.h"
 
 namespace Zarnith {
 
@@ -37,7 +38,7 @@ void RenderCircleLt(Renderer* r, const znVector2& centre, float radius, VIColor 
 // crosses an active goal's line; both are told to "manager" of the "hud" level.
 class GOGyroWheel : public GameObject {
  public:
-  static constexpr int kTypeId = 13;
+  static constexpr int kTypeId = TypeId::kGyroWheel;
   // Key codes (SDL scancodes).
   static constexpr uint8_t kKeyX = 27;
   static constexpr uint8_t kKeyZ = 29;
@@ -46,9 +47,6 @@ class GOGyroWheel : public GameObject {
   // Codes to "manager".
   static constexpr uint32_t kCodeFailed = 1;
   static constexpr uint32_t kCodeFinished = 2;
-  // Type ids the contact passes recognise.
-  static constexpr int kAcceleratorId = 750;
-  static constexpr int kCameraLimitsId = 754;
 
   GOGyroWheel();
   ~GOGyroWheel() override;
@@ -78,13 +76,13 @@ class GOGyroWheel : public GameObject {
 
   // Fields.
   znVector2 init_pos;
-  float r = 0.25f;
-  float J = 0.25f;
-  VIColor color = ColorWhite;
-  float Fm = 70;
+  float r{};
+  float J{};
+  VIColor color{};
+  float Fm{};
   float init_w = 0;
-  float jump_imp = 10;
-  uint32_t w_type = 1;
+  float jump_imp{};
+  uint32_t w_type{};
   GOResource jump_snd, boost_snd, flip_snd, bounce_snd, discharge_snd;
   PHSphere cs;
   znVector2 g;
@@ -93,7 +91,7 @@ class GOGyroWheel : public GameObject {
   float theta0 = 0;
   float w = 0;
   float worldAngle = 0;
-  bool midair = true;
+  bool midair{};
   znVector2 norm;
   znVector2 surf_v;
   znVector2 tan;
@@ -105,7 +103,7 @@ class GOGyroWheel : public GameObject {
   bool suspended = false;
   float lev_timer = 0;
   float midair_time = 0;
-  uint32_t state = kPlaying;
+  uint32_t state{};
 
   // Run-time members.
   float w0 = 0;

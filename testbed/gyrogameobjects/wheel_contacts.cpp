@@ -9,6 +9,7 @@
 #include "testbed/gyrogameobjects/gravityswitch.h"
 #include "testbed/gyrogameobjects/gyro_common.h"
 #include "testbed/gyrogameobjects/pickup.h"
+#include "testbed/gyrogameobjects/var_names.h"
 #include "testbed/gyrogameobjects/wheel.h"
 
 namespace Zarnith {
@@ -70,7 +71,7 @@ void GOGyroWheel::UpdatePhysics(float h) {
 
   std::vector<Collision> contacts = world->DetectCollisions(this, kSolidMask);
   for (Collision& c : contacts) {
-    if (!(c.NormVel() < 0 && c.Depth() + c.NormVel() * h < 0 && OwnerId(c.a) == kAcceleratorId)) continue;
+    if (!(c.NormVel() < 0 && c.Depth() + c.NormVel() * h < 0 && OwnerId(c.a) == TypeId::kAccelerator)) continue;
     GameObject* acc = c.a->body->owner;
     ground_shape = c.a;
     midair = false;
@@ -119,14 +120,14 @@ void GOGyroWheel::ProcessGhostCollisions(float) {
   const znVector2 p = cs.phys.pos;
 
   for (const Collision& c : world->DetectCollisions(this, kGhostMask)) {
-    ZN_CHECK_MSG(c.b->body->owner == this, "c.pB->owner() == this");
+    ZN_CHECK(c.b->body->owner == this);
     if (c.a->body->mask & kFatalMask) {
       // A finished wheel is beyond harm; any other is discharged once.
       if (state == kFinished) return;
       Fail(true);
       if (!discharged) PlayOnce(this, discharge_snd);
       discharged = true;
-      LVarI("moving_stuff") = 0;
+      LVarI(VarName::kMovingStuff) = 0;
       return;
     }
     if (OwnerId(c.a) != GOGoal::kTypeId || midair || state != kPlaying) continue;
@@ -148,7 +149,7 @@ void GOGyroWheel::ProcessGhostCollisions(float) {
   PHSphere sph(this, 0, 1.0f, p, kProbeRadius, 0.05f);
   CSWrapper probe(&sph);
   for (const Collision& c : world->DetectCollisions(&probe, kGhostMask)) {
-    ZN_CHECK_MSG(c.b == &sph, "c.pB == &sph");
+    ZN_CHECK(c.b == &sph);
     GameObject* o = c.a->body->owner;
     if (!o) continue;
     if (o->Is("collectible")) {
@@ -157,7 +158,7 @@ void GOGyroWheel::ProcessGhostCollisions(float) {
       // Counted when the item is picked up, not on every update the probe overlaps it.
       const uint32_t before = item->state;
       SendNotification(item, kNotifyTouched, 0);
-      if (item->GetItemType() == 1 && before == 0 && item->state != 0) LVarI("n_spheres") = LVarI("n_spheres") + 1;
+      if (item->GetItemType() == 1 && before == 0 && item->state != 0) LVarI(VarName::kSpheres) = LVarI(VarName::kSpheres) + 1;
     } else if (o->GetId() == GOGravitySwitch::kTypeId) {
       SendNotification(o, 1, 0);
     }

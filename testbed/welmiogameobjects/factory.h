@@ -1,4 +1,5 @@
 #pragma once
+// Platformer family (welmiogameobjects): the factory over every platformer folder, and the HUD.
 #include "engine/object/factory.h"
 
 namespace Zarnith {

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "engine/object/gameobject.h"
+#include "testbed/type_ids.h"
 
 namespace Zarnith {
 
@@ -10,7 +11,7 @@ namespace Zarnith {
 // 3 s, and hearts just lost grow and fade out over 0.3 s.
 class GOHealthBar : public GameObject {
  public:
-  static constexpr int kTypeId = 202;
+  static constexpr int kTypeId = TypeId::kHealthBar;
   // However many hearts the data ask for, no more are drawn.
   static constexpr int kMostHearts = 100;
   static constexpr float kPulsePeriod = 3.0f;

@@ -8,6 +8,7 @@
 
 #include "engine/object/gameobject.h"
 #include "engine/util/curves.h"
+#include "testbed/type_ids.h"
 
 namespace Zarnith {
 
@@ -29,27 +30,27 @@ class GOHUDElement : public GameObject {
   // Whether the level's int variable named by sel_var_name_ holds sel_id_.
   bool IsSelected();
 
-  VIColor cur_col_ = ColorWhite;
+  VIColor cur_col_{};
   znVector2 cur_pos_;
-  float cur_sz_mul_ = 1;
+  float cur_sz_mul_{};
   bool b_visible_ = false;
-  bool enabled_ = true;
+  bool enabled_{};
   float z_ = 0;
   LinearSpline s_show_;
   LinearSpline s_hide_;
-  VIColor col_ = ColorWhite;
-  VIColor col_selected_ = ColorWhite;
-  VIColor col_active_ = ColorWhite;
+  VIColor col_{};
+  VIColor col_selected_{};
+  VIColor col_active_{};
   float show_time_ = 0;
   float hide_time_ = 0;
   float sel_sz_mul_ = 0;
   uint32_t sel_id_ = 0;
   std::string sel_var_name_;
   bool b_show_on_load = false;
-  float tgt_size_ = 1;
+  float tgt_size_{};
   float tgt_state_ = 0;
   float cur_state_ = 0;
-  float show_timer_ = 1e38f;
+  float show_timer_{};
   bool b_showing_ = false;
   bool active_ = false;
 };
@@ -57,7 +58,7 @@ class GOHUDElement : public GameObject {
 // A textured rectangle centred on the element's position.
 class GOHUDImage : public GOHUDElement {
  public:
-  static constexpr int kTypeId = 216;
+  static constexpr int kTypeId = TypeId::kHUDImage;
 
   void Render(Renderer* r) override;
   int GetId() override { return kTypeId; }
@@ -71,7 +72,7 @@ class GOHUDImage : public GOHUDElement {
 // One line of text: fixed, or the level's string variable of that name.
 class GOHUDText : public GOHUDElement {
  public:
-  static constexpr int kTypeId = 215;
+  static constexpr int kTypeId = TypeId::kHUDText;
 
   void Render(Renderer* r) override;
   int GetId() override { return kTypeId; }
@@ -90,7 +91,7 @@ class GOHUDText : public GOHUDElement {
 // fixed speed; the game fades the screen through it.
 class GOHUDShade : public GameObject {
  public:
-  static constexpr int kTypeId = 205;
+  static constexpr int kTypeId = TypeId::kHUDShade;
 
   void Render(Renderer* r) override;
   std::pair<float, float> GetZRange() override { return {z, z}; }
@@ -102,7 +103,7 @@ class GOHUDShade : public GameObject {
 
   float z = 0;
   float vel = 0;
-  VIColor col = ColorWhite;
+  VIColor col{};
   float cur_alpha = 0;
   float tgt_alpha = 0;
   float h = 0;
@@ -115,7 +116,7 @@ class GOHUDShade : public GameObject {
 // was started.
 class GOHUDImageEffect : public GameObject {
  public:
-  static constexpr int kTypeId = 208;
+  static constexpr int kTypeId = TypeId::kHUDImageEffect;
 
   void Render(Renderer* r) override;
   std::pair<float, float> GetZRange() override { return {z, z}; }

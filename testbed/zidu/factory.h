@@ -1,4 +1,5 @@
 #pragma once
+// Zidu (zidu): a second platformer player, Tarvelle, and the factory that offers it.
 #include "engine/object/factory.h"
 
 namespace Zarnith {

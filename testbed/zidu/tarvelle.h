@@ -6,6 +6,7 @@
 
 #include "engine/object/gameobject.h"
 #include "testbed/basicgameobjects/walker.h"
+#include "testbed/type_ids.h"
 
 namespace Zarnith {
 
@@ -17,7 +18,7 @@ using TVAnimStates = AnimStates;
 
 class GOTarvelle : public GameObject, public Walker {
  public:
-  static constexpr int kTypeId = 40001;
+  static constexpr int kTypeId = TypeId::kTarvelle;
 
   using AnimationOverlay = Zarnith::AnimationOverlay;
 

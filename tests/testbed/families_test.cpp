@@ -79,6 +79,25 @@ TEST(Families, NoIdNamesTwoClasses) {
   EXPECT_TRUE(classes.count(20) && classes.count(30));
 }
 
+// A family states each default once, in its field table; an object that a script or an editor
+// makes without a level record must start as a load from an empty record leaves it.
+TEST(Families, AnObjectFromTheFactoryStartsWithItsFieldDefaults) {
+  TestEngine t;
+  for (auto& f : AllFactories()) {
+    for (int id : f->GetIds()) {
+      std::unique_ptr<GameObject> made(f->CreateObject(id));
+      made->Describe();
+      const FieldList* fields = GetObjectFields(id);
+      ASSERT_NE(fields, nullptr) << id;
+      for (const FieldDescr& field : *fields) {
+        if (field.type == kFieldResource) continue;  // resolved on load
+        EXPECT_EQ(made->GetField(&field), field.canonical(field.initval))
+            << "type " << id << " field " << field.name;
+      }
+    }
+  }
+}
+
 TEST(Families, PlatformerSaveStartsWithThreeLives) {
   ScratchDir scratch;
   EngineInitInfo info;

@@ -32,6 +32,7 @@ class ClipTiming : public ::testing::TestWithParam<AnimCase> {};
 TEST_P(ClipTiming, AfterThePhases) {
   const AnimCase& c = GetParam();
   Walker w;
+  w.anim_state_old = kAnimNone;  // as the owner's field defaults leave a new walker
   for (const Phase& p : c.phases)
     for (int i = 0; i < p.steps; ++i) {
       w.anim_state = p.state;

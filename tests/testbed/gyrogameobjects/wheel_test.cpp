@@ -350,10 +350,10 @@ TEST_F(Wheel, BouncyWallBouncesOnlyAWheelGroundedBefore) {
 class AcceleratorStandIn : public GameObject {
  public:
   AcceleratorStandIn() : body(this, kSolidMask, 0, {0, 0}), seg(&body, {-40, 0}, {40, 0}, 0) {
-    ClearMetadata(GOGyroWheel::kAcceleratorId);
+    ClearMetadata(TypeId::kAccelerator);
   }
-  ~AcceleratorStandIn() override { ClearMetadata(GOGyroWheel::kAcceleratorId); }
-  int GetId() override { return GOGyroWheel::kAcceleratorId; }
+  ~AcceleratorStandIn() override { ClearMetadata(TypeId::kAccelerator); }
+  int GetId() override { return TypeId::kAccelerator; }
   bool Describe() override {
     if (!GameObject::Describe()) return false;
     AddField("speed", &AcceleratorStandIn::speed, false, 0.0f);
