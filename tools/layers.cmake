@@ -15,6 +15,7 @@ set(layers
   "engine/script"
   "engine/engine"
   "objects/hex"
+  "testbed"
   "testbed/basicgameobjects"
   "testbed/gopolylines testbed/gamelogic testbed/zidu"
   "testbed/go_characters testbed/gyrogameobjects"
@@ -49,17 +50,26 @@ foreach(top engine objects testbed)
   endforeach()
 endforeach()
 
-# The area a repository path lies in ("engine/core/check.h" -> "engine/core"), or "" for
-# places above every area (tools, tests, bench, fuzz).
+# The area a repository path lies in ("engine/core/check.h" -> "engine/core"; a file right
+# under a top folder, as testbed/type_ids.h, is in the top's own area), or "" for places
+# above every area (tools, tests, bench, fuzz).
 function(area_of path out)
-  string(REGEX MATCH "^(engine|objects|testbed)/[^/]+" area "${path}")
-  set(${out} "${area}" PARENT_SCOPE)
+  if(path MATCHES "^(engine|objects|testbed)/[^/]+$")
+    set(${out} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+  else()
+    string(REGEX MATCH "^(engine|objects|testbed)/[^/]+" area "${path}")
+    set(${out} "${area}" PARENT_SCOPE)
+  endif()
 endfunction()
 
 foreach(line IN LISTS layers)
   string(REPLACE " " ";" peers "${line}")
   foreach(area IN LISTS peers)
-    file(GLOB_RECURSE srcs RELATIVE "${ROOT}" "${ROOT}/${area}/*.h" "${ROOT}/${area}/*.cpp")
+    if(area MATCHES "/")
+      file(GLOB_RECURSE srcs RELATIVE "${ROOT}" "${ROOT}/${area}/*.h" "${ROOT}/${area}/*.cpp")
+    else()
+      file(GLOB srcs RELATIVE "${ROOT}" "${ROOT}/${area}/*.h" "${ROOT}/${area}/*.cpp")
+    endif()
     foreach(src IN LISTS srcs)
       file(STRINGS "${ROOT}/${src}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
       foreach(inc IN LISTS includes)
