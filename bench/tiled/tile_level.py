@@ -4,15 +4,15 @@
   tile_level.py SOURCE COUNT OUT   vision 1 (SOURCE) laid COUNT times side by side
 
 A tile copies the play layer's scenery, enemies and pickups one level width to the right under
-names of its own; the level's single objects (player, camera, limits, exit, the shed and its
-switch) stay once. The limits grow to hold every tile.
+names of its own; the level's single objects (player, camera, limits, the exit and its gate,
+the shed and its switch) stay once. The limits grow to hold every tile.
 """
 import json
 import sys
 
 # Objects that stay once however many tiles there are.
-SINGLE = {"shd", "camera", "limits", "music", "player", "exit", "checkpoint", "switch",
-          "shed_door", "shed_door_look", "shed_door_keeper", "star3"}
+SINGLE = {"shd", "camera", "hud_link", "limits", "music", "player", "exit", "exit_gate", "exit_prompt",
+          "exit_hint", "checkpoint", "switch", "shed_door", "shed_door_look", "shed_door_keeper", "star3"}
 # Fields holding a point in the level (path movers' nodes are offsets and are not moved).
 POINT_FIELDS = {"pos", "base_point_", "base_", "base", "resp_pos"}
 PATH_MOVER = 5124
