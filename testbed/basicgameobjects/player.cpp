@@ -319,9 +319,8 @@ void GOPlayerCharacter::Hurt() {
 void GOPlayerCharacter::FallDown() {
   if (dead_state != 0) return;
   hp = 0;
+  // Dying until it lands; with nothing below, the dying time runs out instead.
   StartDying(PlayerSounds::kFallDown);
-  // Nothing below a pit to land on.
-  HandOverToDead();
 }
 
 void GOPlayerCharacter::StartDying(uint32_t sound) {

@@ -125,9 +125,8 @@ void GOTarvelle::FallDown() {
   if (dead_state != 0) return;
   hp = 0;
   BeginDying(this, PlayerSounds::kFallDown);
+  // Dying until it lands; with nothing below, the dying time runs out instead.
   ji.disable_sounds = true;
-  // Nothing below a pit to land on.
-  HandOverToDead();
 }
 
 void GOTarvelle::HandOverToDead() {
