@@ -347,12 +347,21 @@ TEST_F(PlayerUnit, ShadowDrawerMayGoFirst) {
   }
 }
 
-// A "shd" that draws no shadows is passed over.
+// A "shd" that draws no shadows is passed over: the player neither registers with it nor
+// leaves it, tells it nothing, and steps as it would without it.
 TEST_F(PlayerUnit, AShdThatIsNoShadowDrawerIsPassedOver) {
-  Add(new Probe, "{}", 0, "shd");
-  Add(new GOPlayerCharacter, "{}", 1);
+  level.reset(new Level(&engine, 2, nullptr, nullptr));
+  ProbeLog().clear();
+  auto* shd = Add(new Probe, "{}", 1, "shd");
+  auto* p = Add(new GOPlayerCharacter, R"({"start_pos": {"x": 1, "y": 2}})", 0);
   level->Update(kStep);
+  EXPECT_EQ(shd->counter, 1);
+  EXPECT_TRUE(ProbeLog().empty());
+  EXPECT_FLOAT_EQ(p->time, kStep);
+  EXPECT_LT(p->cs.phys.vel.y, 0.0f) << "falls";
+  // Destroyed after the player, and told nothing on the way.
   level.reset();
+  EXPECT_EQ(ProbeLog(), std::vector<std::string>{"destroyed shd"});
 }
 
 }  // namespace
