@@ -1,7 +1,6 @@
 #include "testbed/gyrogameobjects/goal.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "engine/level/level.h"
 #include "engine/object/notifications.h"
