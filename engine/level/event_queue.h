@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace Zarnith {
@@ -23,6 +24,10 @@ struct LevelEvent {
   int target = -1;
   uint32_t value = 0;
   uint32_t extra = 0;
+  // A notification may name its target instead: the object target_name of the level
+  // level_name (the queuing level when empty), both found when it falls due.
+  std::string level_name;
+  std::string target_name;
 };
 
 // A binary heap on time, earliest on top. Ties are settled by the heap moves alone (not by

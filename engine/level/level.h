@@ -124,6 +124,11 @@ class Level : public MapDictionary, public MapFuncDictionary, public ILevel {
   // Nothing is queued without a target; a target gone by then drops the event.
   void AddNotifyEvent(float delay, GameObject* sender, GameObject* target, uint32_t code,
                       uint32_t extra);
+  // The target is named, found when the event falls due: the object target_name of the level
+  // level_name (this level when empty), so a level loaded, replaced or gone meanwhile is met as
+  // it is then; nothing is sent when either is missing.
+  void AddNotifyEvent(float delay, GameObject* sender, const std::string& level_name,
+                      const std::string& target_name, uint32_t code, uint32_t extra);
   void AddSoundFadeoutEvent(float delay, float fade_time);
   void AddLoadStateEvent(float delay);
   size_t PendingEvents() const { return events_.Size(); }
@@ -214,6 +219,8 @@ class Level : public MapDictionary, public MapFuncDictionary, public ILevel {
   void ForEachObject(F&& f);
   void RunEvent(const LevelEvent& e);
   GameObject* FindByHandle(int handle);
+  // The named target of a notification event, or null.
+  GameObject* FindNamedTarget(const LevelEvent& e);
   void RenderAxes(Renderer* r, float unit);
   void RenderPhantoms(Renderer* r);
   void ReinitStatic(GameObject* go);

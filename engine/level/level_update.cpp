@@ -25,6 +25,15 @@ void Level::AddNotifyEvent(float delay, GameObject* sender, GameObject* target, 
                           extra));
 }
 
+void Level::AddNotifyEvent(float delay, GameObject* sender, const std::string& level_name,
+                           const std::string& target_name, uint32_t code, uint32_t extra) {
+  if (target_name.empty()) return;
+  LevelEvent e(time_ + delay, sender ? sender->handle : -1, -1, code, extra);
+  e.level_name = level_name;
+  e.target_name = target_name;
+  events_.Push(e);
+}
+
 void Level::AddSoundFadeoutEvent(float delay, float fade_time) {
   LevelEvent e(LevelEvent::kSoundFadeout, time_ + delay);
   std::memcpy(&e.value, &fade_time, sizeof fade_time);
@@ -44,13 +53,19 @@ GameObject* Level::FindByHandle(int handle) {
   return go;
 }
 
+GameObject* Level::FindNamedTarget(const LevelEvent& e) {
+  Level* where = e.level_name.empty() ? this : GetNamedLevel(e.level_name.c_str());
+  if (!where || !where->HasNamedObject(e.target_name.c_str())) return nullptr;
+  return where->GetNamedObject(e.target_name.c_str());
+}
+
 void Level::RunEvent(const LevelEvent& e) {
   switch (e.type) {
     case LevelEvent::kSetState:
       SetState(e.value);
       break;
     case LevelEvent::kNotify:
-      if (GameObject* target = FindByHandle(e.target))
+      if (GameObject* target = e.target_name.empty() ? FindByHandle(e.target) : FindNamedTarget(e))
         target->ProcessNotification(FindByHandle(e.sender), e.value, e.extra);
       break;
     case LevelEvent::kSoundFadeout: {

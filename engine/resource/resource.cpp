@@ -123,6 +123,17 @@ void ResourceManager::SetLoader(ZNResourceClass res_class, IResourceLoader* load
   loaders_[res_class] = loader;
 }
 
+bool ResourceManager::CanLoad(ZNResourceClass res_class) const {
+  switch (res_class) {
+    case ZNRESCLASS_SOUND_SAMPLE:
+    case ZNRESCLASS_SOUND_STREAM:
+    case ZNRESCLASS_TEXTURE:
+      return loaders_[res_class] != nullptr;
+    default:
+      return res_class < kResClassCount;
+  }
+}
+
 uint32_t ResourceManager::GetResId(const char* name, ZNResourceClass res_class) {
   ZN_LOG("RESMGR", "Query resource %s (class %d)", name, int(res_class));
   ZNResourceDescriptor d{name, res_class};

@@ -90,6 +90,8 @@ class ResourceManager {
   // Textures and sounds are made by these; meshes, wires and fonts by the manager itself.
   // The loader is not owned; clearing it (null) makes loads of that class fail.
   void SetLoader(ZNResourceClass res_class, IResourceLoader* loader);
+  // Whether resources of the class can be made: always for the classes the manager makes itself.
+  bool CanLoad(ZNResourceClass res_class) const;
 
   uint32_t GetResId(const char* name, ZNResourceClass res_class);
   std::string GetResName(uint32_t res_id) const;

@@ -56,7 +56,6 @@ bool GOPlayerCharacter::InitStatic() {
   ji.StopHoverSound();
   if (!GameObject::InitStatic()) return false;
   PlaceBody(this, kRadius);
-  mail_.Clear();
   if (level) InitGO();
   return true;
 }
@@ -112,7 +111,7 @@ void GOPlayerCharacter::Update(float dt) {
   Level* lev = Lev();
   std::vector<Collision> contacts;
   int w = 0;
-  const Ground ground = BeginStep(this, mail_, dt, SteepRule::kAnyShape,
+  const Ground ground = BeginStep(this, dt, SteepRule::kAnyShape,
                                   wbi.state == kFlying || disable_controls, contacts, w);
   ProcessJumping(dt);
   ProcessWindBullet(dt);
@@ -122,7 +121,7 @@ void GOPlayerCharacter::Update(float dt) {
       this, contacts, solid,
       [this, lev](const Collision& target) {
         if (CanClearAt(target, ji.state == kGrounded, lev->GetInput()))
-          ClearLevel(this, mail_, 0.5f, 0.0f, 3.5f);
+          ClearLevel(this, 0.5f, 0.0f, 3.5f);
       },
       [this] { FallDown(); });
   EndStep(this, ground, w, ji.state == kHover,
@@ -320,9 +319,8 @@ void GOPlayerCharacter::Hurt() {
 void GOPlayerCharacter::FallDown() {
   if (dead_state != 0) return;
   hp = 0;
+  // Dying until it lands; with nothing below, the dying time runs out instead.
   StartDying(PlayerSounds::kFallDown);
-  // Nothing below a pit to land on.
-  HandOverToDead();
 }
 
 void GOPlayerCharacter::StartDying(uint32_t sound) {
@@ -337,16 +335,16 @@ void GOPlayerCharacter::HandOverToDead() {
   MapDictionary& global = lev->GetGlobalState();
   const int32_t lives = global.GetVariableI(VarName::kLives);
   if (lives < 1) {
-    ScheduleLostLevel(this, mail_);
+    ScheduleLostLevel(this);
     return;
   }
   global.SetVariable(VarName::kLives, lives - 1);
   // Fade to black, respawn, fade back in.
-  mail_.Post(this, 1.0f, "shade", kNotifyShadeTo, 255);
+  NotifyHudAfter(this, 1.0f, "shade", kNotifyShadeTo, 255);
   lev->AddLoadStateEvent(2.0f);
-  mail_.Post(this, 2.0f, "shade", kNotifyShadeTo, 0);
-  mail_.Post(this, 2.0f, "hud_lives", kNotifyHudShowFor, 2000);
-  mail_.Post(this, 2.0f, "hud_lives_bg", kNotifyHudShowFor, 2000);
+  NotifyHudAfter(this, 2.0f, "shade", kNotifyShadeTo, 0);
+  NotifyHudAfter(this, 2.0f, "hud_lives", kNotifyHudShowFor, 2000);
+  NotifyHudAfter(this, 2.0f, "hud_lives_bg", kNotifyHudShowFor, 2000);
 }
 
 // ---- collecting -----------------------------------------------------------------------------

@@ -104,9 +104,6 @@ class GOPlayerCharacter : public GameObject,
   JumpInfo ji;
   WindBulletInfo wbi;
 
-  // Timed messages to the hud level still to go.
-  const HudMail& Mail() const { return mail_; }
-
  private:
   Level* Lev() const;
   // Death and dying share the silence, the lost controls and the dying state.
@@ -120,7 +117,6 @@ class GOPlayerCharacter : public GameObject,
   void LetGoOfCarried();
 
   PlayerSoundUsers sounds_;
-  HudMail mail_;
 };
 
 }  // namespace Zarnith

@@ -62,28 +62,14 @@ bool NotifyHud(GameObject* sender, const char* target, uint32_t code, uint32_t p
   return true;
 }
 
-void HudMail::Post(GameObject* sender, float delay, const char* target, uint32_t code,
-                   uint32_t param) {
+void NotifyHudAfter(GameObject* sender, float delay, const char* target, uint32_t code,
+                    uint32_t param) {
   if (delay <= 0) {
     NotifyHud(sender, target, code, param);
     return;
   }
-  auto* level = static_cast<Level*>(sender->GetLevel());
-  letters_.push_back({level->GetTime() + delay, target, code, param});
-}
-
-void HudMail::Deliver(GameObject* sender) {
-  auto* level = static_cast<Level*>(sender->GetLevel());
-  if (!level || letters_.empty()) return;
-  const float now = level->GetTime();
-  std::vector<Letter> due;
-  auto late = std::stable_partition(letters_.begin(), letters_.end(),
-                                    [now](const Letter& l) { return l.due <= now; });
-  due.assign(letters_.begin(), late);
-  letters_.erase(letters_.begin(), late);
-  std::stable_sort(due.begin(), due.end(),
-                   [](const Letter& a, const Letter& b) { return a.due < b.due; });
-  for (const Letter& l : due) NotifyHud(sender, l.target.c_str(), l.code, l.param);
+  if (auto* level = static_cast<Level*>(sender->GetLevel()))
+    level->AddNotifyEvent(delay, sender, "hud", target, code, param);
 }
 
 // ---- walker ---------------------------------------------------------------------------------
@@ -171,11 +157,10 @@ void Walker::SanitizeRunState(GameObject* self, const char* who, float radius) {
   if (!(cs.margin >= 0 && cs.margin < 1e6f)) reset("cs", cs.margin, 0.05f);
 }
 
-Ground Walker::BeginStep(GameObject* self, HudMail& mail, float dt, SteepRule rule,
-                         bool hold_still, std::vector<Collision>& contacts, int& w) {
+Ground Walker::BeginStep(GameObject* self, float dt, SteepRule rule, bool hold_still,
+                         std::vector<Collision>& contacts, int& w) {
   ZN_CHECK_MSG(dt < 0.04f, "dt < 0.04f");
   auto* level = static_cast<Level*>(self->GetLevel());
-  mail.Deliver(self);
   time += dt;
   w = ReadWalkCommand(level->GetInput());
   Fall(dt);
@@ -277,12 +262,12 @@ bool Walker::CanClearAt(const Collision& target, bool standing, InputProcessor* 
          std::fabs(Body().pos.x - target.a->body->pos.x) <= 0.3f && in && in->isPressed(kKeyUp);
 }
 
-void Walker::ClearLevel(GameObject* self, HudMail& mail, float shade_delay, float fade_delay,
+void Walker::ClearLevel(GameObject* self, float shade_delay, float fade_delay,
                         float state_delay) {
   disable_controls = true;
-  mail.Post(self, 0, "clear_title1", kNotifyTouched, 0);
-  mail.Post(self, 0.05f, "clear_title2", kNotifyTouched, 0);
-  mail.Post(self, shade_delay, "shade", kNotifyShadeIn, 0);
+  NotifyHud(self, "clear_title1", kNotifyTouched, 0);
+  NotifyHudAfter(self, 0.05f, "clear_title2", kNotifyTouched, 0);
+  NotifyHudAfter(self, shade_delay, "shade", kNotifyShadeIn, 0);
   auto* level = static_cast<Level*>(self->GetLevel());
   level->AddSoundFadeoutEvent(fade_delay, 1.0f);
   level->AddLevelStateEvent(state_delay, 1);
@@ -397,8 +382,8 @@ void Walker::BeginDying(GameObject* self, uint32_t sound) {
   dying_time = 0;
 }
 
-void Walker::ScheduleLostLevel(GameObject* self, HudMail& mail) {
-  mail.Post(self, 1.0f, "shade", kNotifyShadeIn, 0);
+void Walker::ScheduleLostLevel(GameObject* self) {
+  NotifyHudAfter(self, 1.0f, "shade", kNotifyShadeIn, 0);
   auto* level = static_cast<Level*>(self->GetLevel());
   level->AddSoundFadeoutEvent(1.0f, 1.0f);
   level->AddLevelStateEvent(3.0f, 2);

@@ -120,32 +120,14 @@ class PlayerSoundUsers {
   std::vector<uint32_t> ids_;
 };
 
-// Notifications to objects of the level named "hud", timed on the sender's level clock. Each
-// looks its target up by name when it falls due: a hud level loaded, replaced or missing
-// meanwhile is met as it is then, and a missing one receives nothing.
-class HudMail {
- public:
-  // A delay of 0 or less sends at once.
-  void Post(GameObject* sender, float delay, const char* target, uint32_t code, uint32_t param);
-  // Sends what is due by the sender's level time, in the order it fell due.
-  void Deliver(GameObject* sender);
-  void Clear() { letters_.clear(); }
-  size_t Pending() const { return letters_.size(); }
-
- private:
-  struct Letter {
-    float due;
-    std::string target;
-    uint32_t code;
-    uint32_t param;
-  };
-  std::vector<Letter> letters_;
-};
-
 // The "hud" level beside the sender's level, or null.
 Level* HudLevel(GameObject* sender);
 // Sends to the named object of the "hud" level at once; false when there is none.
 bool NotifyHud(GameObject* sender, const char* target, uint32_t code, uint32_t param);
+// The same after delay seconds of the sender's level (at once for none), through the level's
+// timed events: the "hud" level and its object are looked up when the message falls due.
+void NotifyHudAfter(GameObject* sender, float delay, const char* target, uint32_t code,
+                    uint32_t param);
 
 // The ground found among the step's contacts.
 struct Ground {
@@ -201,10 +183,10 @@ class Walker {
   // A player's step is BeginStep, its own jumping (and more), the damage and contact helpers,
   // then EndStep.
   //
-  // The due hud mail, the clock, the walk command w, the fall, the contacts and the walk on the
+  // The clock, the walk command w, the fall, the contacts and the walk on the
   // ground found among them (hold_still zeroes the kept speed), or the drift in the air. The
   // ground returned points into contacts.
-  Ground BeginStep(GameObject* self, HudMail& mail, float dt, SteepRule rule, bool hold_still,
+  Ground BeginStep(GameObject* self, float dt, SteepRule rule, bool hold_still,
                    std::vector<Collision>& contacts, int& w);
   // The camera variables, the animation state (hovering: the jump is in its hover state), the
   // kept ground speed, the debug text, the hud variables and the clip.
@@ -240,8 +222,7 @@ class Walker {
   bool CanClearAt(const Collision& target, bool standing, InputProcessor* in) const;
   // Titles at once and after 0.05 s, the shade after shade_delay, the sound fade-out and the
   // cleared state; controls go off.
-  void ClearLevel(GameObject* self, HudMail& mail, float shade_delay, float fade_delay,
-                  float state_delay);
+  void ClearLevel(GameObject* self, float shade_delay, float fade_delay, float state_delay);
   // "camtgt" and "cam_midair" of the level.
   void PublishCamera(GameObject* self);
   // Chooses "anim_state"; hovering: the jump is in its hover state.
@@ -264,7 +245,7 @@ class Walker {
   void BeginDying(GameObject* self, uint32_t sound);
   // The lost level of a player without lives left: the shade after 1 s, the sound fading out
   // from 1 s, the level's state 2 after 3 s.
-  void ScheduleLostLevel(GameObject* self, HudMail& mail);
+  void ScheduleLostLevel(GameObject* self);
   // Lives in the level's global state, the extra-life sound and the "hud" level's lives shown.
   void GainLives(GameObject* self, int64_t lives);
   // Takes a point of health; true when that was the last one (never wraps below 0).

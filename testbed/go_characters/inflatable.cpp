@@ -357,12 +357,13 @@ void GOInflableThrowableMoo::Park() {
 }
 
 void GOInflableThrowableMoo::UpdateDestroyed(float) {
-  // Not even an enemy that stays destroyed may leave its body where it burst: thrown enemies
-  // would burst on it.
-  if (retired || !b_respawns) {
+  if (retired) {
     Park();
     return;
   }
+  // One that stays destroyed keeps its body where it burst: still a "moo" there, so a thrown
+  // enemy that runs into it bursts too.
+  if (!b_respawns) return;
   const float t = GetStateTime();
   if (t < kPortalTime) {
     b_created_portal = false;

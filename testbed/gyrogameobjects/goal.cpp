@@ -1,7 +1,6 @@
 #include "testbed/gyrogameobjects/goal.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "engine/level/level.h"
 #include "engine/object/notifications.h"
@@ -34,11 +33,6 @@ bool GOGoal::Describe() {
 bool GOGoal::InitStatic() {
   if (!GameObject::InitStatic()) return false;
   if (!AllFinite("GOGoal", {{"pos.x", pos.x}, {"pos.y", pos.y}, {"dir.x", dir.x}, {"dir.y", dir.y}})) return false;
-  // Without a direction there is no line: every touch of the goal would count as crossing it.
-  if (dir.x == 0 && dir.y == 0) {
-    std::fprintf(stderr, "GOGoal: \"dir\" must not be (0, 0)\n");
-    return false;
-  }
   ReplaceSphere(this, shape_, kGhostMask, 1.0f, pos, 1.0f);
   return true;
 }

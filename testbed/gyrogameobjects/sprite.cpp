@@ -45,9 +45,17 @@ bool GOSprite::InitStatic() {
     return false;
   }
   dir = dir / len;
-  // Without a loaded texture (a tool reading levels, a texture still to come) the tile is
-  // measured when it is first drawn; querying now would ask for a fallback there may not be.
-  Measure(ResourceManager::GetInstance().IsValidForQuery(tex) ? QueryTexture() : nullptr);
+  // Measured now, so that culling and snapping are right before the first draw: from the
+  // texture, or from the fallback that will be drawn in its place. Only where no texture can
+  // be made at all (a tool reading levels) is the fallback not asked for; then the first draw
+  // measures.
+  ResourceManager& resources = ResourceManager::GetInstance();
+  if (resources.IsValidForQuery(tex))
+    Measure(QueryTexture());
+  else if (resources.CanLoad(ZNRESCLASS_TEXTURE))
+    Measure(dynamic_cast<const ZNTexture*>(resources.FallBack(ZNRESCLASS_TEXTURE)));
+  else
+    Measure(nullptr);
   return true;
 }
 

@@ -94,7 +94,6 @@ bool GOGyroWheel::InitStatic() {
   w = init_w;
   prevPos = init_pos;
   ClearSparks();
-  notices_.clear();
   discharged = false;
   return true;
 }
@@ -176,7 +175,6 @@ void GOGyroWheel::UpdateControls() {
 void GOGyroWheel::Update(float dt) {
   Level* lev = LevelOf(this);
   if (!lev) return;
-  DeliverDueNotices();
 
   // Level data may hold anything in "grav"; what is no usable direction gives the usual one.
   const znVector2 grav = LVarV(VarName::kGravity);
@@ -241,7 +239,8 @@ void GOGyroWheel::Fail(bool suspend) {
   if (suspend) suspended = true;
   NotifyHud("shade", kNotifyShadeIn);
   LevelOf(this)->AddSoundFadeoutEvent(0, 0.5f);
-  notices_.push_back({LevelOf(this)->GetTime() + kFailNoticeDelay, "manager", kCodeFailed});
+  // Addressed by name, so the "hud" level of the moment gets it.
+  LevelOf(this)->AddNotifyEvent(kFailNoticeDelay, this, "hud", "manager", kCodeFailed, 0);
   LVarI(VarName::kCamSuspend) = 1;
   state = kFailed;
 }
@@ -250,16 +249,6 @@ void GOGyroWheel::NotifyHud(const char* target, uint32_t code) {
   Level* hud = LevelOf(this)->GetNamedLevel("hud");
   if (!hud) return;
   if (GameObject* go = hud->GetNamedObject(target)) SendNotification(go, code, 0);
-}
-
-void GOGyroWheel::DeliverDueNotices() {
-  const float now = LevelOf(this)->GetTime();
-  // Taken out first: a notice may lead to another one being queued.
-  std::vector<HudNotice> due;
-  auto keep = std::stable_partition(notices_.begin(), notices_.end(), [now](const HudNotice& n) { return now < n.due; });
-  due.assign(keep, notices_.end());
-  notices_.erase(keep, notices_.end());
-  for (const HudNotice& n : due) NotifyHud(n.target, n.code);
 }
 
 }  // namespace Zarnith

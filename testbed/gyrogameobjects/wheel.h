@@ -118,22 +118,11 @@ class GOGyroWheel : public GameObject {
   bool discharged = false;
 
  private:
-  // A notification to a named object of the "hud" level, looked up when it is due, so that it
-  // never reaches into a level unloaded meanwhile.
-  struct HudNotice {
-    float due;
-    const char* target;
-    uint32_t code;
-  };
-
   void Flip();
   void UpdateControls();
   void CheckLimits();
   void NotifyHud(const char* target, uint32_t code);
-  void DeliverDueNotices();
   void ClearSparks();
-
-  std::vector<HudNotice> notices_;
 };
 
 }  // namespace Zarnith

@@ -36,7 +36,7 @@ bool GOHealthBar::Describe() {
 void GOHealthBar::Update(float dt) {
   t = static_cast<float>(std::fmod(static_cast<double>(t + dt), static_cast<double>(kPulsePeriod)));
   ds = t <= kPulseTime ? kPulseDepth * std::sin(kTwoPi * t / kPulseTime) : 0.0f;
-  const int n = std::max(std::min(GVarI(var).Get(), std::min(max_drawn, kMostHearts)), 0);
+  const int n = std::max(std::min(GVarI(var).Get(), max_drawn), 0);
   if (n < hp) {
     decay_cnt = hp;
     decay_time = kFadeTime;
@@ -49,7 +49,8 @@ void GOHealthBar::Render(Renderer* r) {
   if (r->GetU32(kRKeyFlags) & kRenderFlagDebug)
     RenderRect(r, AABB2(pos - znVector2(sz, sz), pos + znVector2(sz, sz)), z, ColorPink);
   r->SetTexture(tex);
-  // The counts are run-time state that an editor may set; they never draw more than the cap.
+  // Only the drawing is bounded: a "max_drawn" from the data could otherwise ask for
+  // millions of quads in one frame.
   const int full = std::min(hp, kMostHearts);
   const auto centre = [this](int i) {
     return znVector3(pos.x + kHeartSpacing * sz * static_cast<float>(i), pos.y, z + 0.1f * static_cast<float>(i));

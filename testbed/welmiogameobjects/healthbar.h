@@ -12,7 +12,7 @@ namespace Zarnith {
 class GOHealthBar : public GameObject {
  public:
   static constexpr int kTypeId = TypeId::kHealthBar;
-  // However many hearts the data ask for, no more are drawn.
+  // However many hearts the counts hold, no more are drawn.
   static constexpr int kMostHearts = 100;
   static constexpr float kPulsePeriod = 3.0f;
   static constexpr float kFadeTime = 0.3f;

@@ -35,7 +35,6 @@ bool GOTarvelle::Describe() {
 bool GOTarvelle::InitStatic() {
   if (!GameObject::InitStatic()) return false;
   PlaceBody(this, kRadius);
-  mail_.Clear();
   return true;
 }
 
@@ -55,14 +54,14 @@ void GOTarvelle::Update(float dt) {
   std::vector<Collision> contacts;
   int w = 0;
   const Ground ground =
-      BeginStep(this, mail_, dt, SteepRule::kRoundedTerrain, disable_controls, contacts, w);
+      BeginStep(this, dt, SteepRule::kRoundedTerrain, disable_controls, contacts, w);
   ProcessJumping(dt);
   StepDamage(contacts, dt, [this] { Hurt(); });
   HandleContacts(
       this, contacts, kMaskSolid,
       [this, lev](const Collision& target) {
         if (CanClearAt(target, ji.state == kGrounded, lev->GetInput()))
-          ClearLevel(this, mail_, 2.5f, 1.0f, 5.0f);
+          ClearLevel(this, 2.5f, 1.0f, 5.0f);
       },
       [this] { FallDown(); });
   EndStep(this, ground, w, ji.state == kHover, std::to_string(stones_), kTarvelleAnimTable, dt);
@@ -126,15 +125,14 @@ void GOTarvelle::FallDown() {
   if (dead_state != 0) return;
   hp = 0;
   BeginDying(this, PlayerSounds::kFallDown);
+  // Dying until it lands; with nothing below, the dying time runs out instead.
   ji.disable_sounds = true;
-  // Nothing below a pit to land on.
-  HandOverToDead();
 }
 
 void GOTarvelle::HandOverToDead() {
   dead_state = 2;
   dead_time = 0;
-  ScheduleLostLevel(this, mail_);
+  ScheduleLostLevel(this);
 }
 
 // ---- collecting -----------------------------------------------------------------------------

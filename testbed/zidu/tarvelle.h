@@ -53,8 +53,6 @@ class GOTarvelle : public GameObject, public Walker {
 
   // Small stones collected towards the next life.
   uint32_t Stones() const { return stones_; }
-  // Timed messages to the hud level still to go.
-  const HudMail& Mail() const { return mail_; }
 
   JumpInfo ji;
 
@@ -63,7 +61,6 @@ class GOTarvelle : public GameObject, public Walker {
   void HandOverToDead();
 
   PlayerSoundUsers sounds_;
-  HudMail mail_;
   uint32_t stones_ = 0;
 };
 

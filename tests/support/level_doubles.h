@@ -4,6 +4,7 @@
 // that records what happens to it, and a sound engine that records what is played.
 // Header-only, so the programs that use it link zn_level themselves.
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,10 @@ class FakeEngine : public IEngineServices {
   LevelCollection* GetLevels() override { return &levels; }
   bool IsQuiet() override { return quiet; }
   Level* GetFocusLevel() override { return focus; }
+  Level* GetNamedLevel(const char* name) override {
+    auto it = named.find(name);
+    return it == named.end() ? nullptr : it->second;
+  }
 
   std::vector<GameObjectFactory*> factories;  // not owned
   Renderer* renderer = nullptr;
@@ -41,6 +46,7 @@ class FakeEngine : public IEngineServices {
   bool quiet = false;
   Level* focus = nullptr;
   LevelCollection levels;
+  std::map<std::string, Level*> named;  // what GetNamedLevel finds; not owned
 };
 
 // One log line per notification, event and destruction, in the order they happened.

@@ -53,6 +53,39 @@ TEST(Families, EveryRegisteredIdIsMadeByItsOwnFamily) {
   EXPECT_EQ(t.engine->CreateObject(-1), nullptr);
 }
 
+// Each family's factory offers exactly its own table, makes every id of it, and leaves the ids
+// of other families and the ids of objects made only by code to others.
+TEST(Families, EachFactoryOffersExactlyItsTable) {
+  const struct {
+    const char* family;
+    std::unique_ptr<GameObjectFactory> factory;
+    std::vector<int> ids;
+    std::vector<int> foreign;
+  } cases[] = {
+      {"platformer", std::make_unique<GOFactoryWelmio>(),
+       {10, 30, 31, 32, 50, 51, 200, 201, 202, 205, 208, 215, 216, 220, 500,
+        503, 504, 505, 508, 509, 510, 511, 512, 514, 754, 5100, 5110, 5115, 5124},
+       {20, 21, 502, 13, 5000, 213, 214, 52, 758, 700, 1200, 40001, 0, -1}},
+      {"gyro", std::make_unique<GOFactoryGyro>(),
+       {13, 39, 52, 214, 750, 751, 752, 753, 755, 756, 757, 758, 759, 800, 1215, 1216},
+       {10, 21, 213, 502, 754, 5000, 5100, 5110, 700, 1200, 40001, 0, -1}},
+      {"zidu", std::make_unique<GOZiduFactory>(), {40001}, {10, 13, 52, 504, 700, 1200, 5100, 0, -1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.family);
+    EXPECT_EQ(c.factory->GetIds(), c.ids);
+    for (int id : c.ids) {
+      std::unique_ptr<GameObject> go(c.factory->CreateObject(id));
+      ASSERT_NE(go, nullptr) << id;
+      EXPECT_EQ(go->GetId(), id);
+    }
+    for (int id : c.foreign) {
+      std::unique_ptr<GameObject> go(c.factory->CreateObject(id));
+      EXPECT_EQ(go, nullptr) << id;
+    }
+  }
+}
+
 // The field registry is keyed by type id, so two classes under one id would mix their fields:
 // no id may name two classes, whether a factory makes them or only code does.
 TEST(Families, NoIdNamesTwoClasses) {

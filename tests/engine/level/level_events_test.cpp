@@ -127,6 +127,40 @@ TEST_F(LevelTest, NotificationFromAnObjectGoneMeanwhileHasNoSender) {
   EXPECT_EQ(level->PendingEvents(), 0u);
 }
 
+// A named target is looked up when the event falls due, in the level of that name at that
+// moment (this level for none); what is not there then gets nothing, and quietly.
+TEST_F(LevelTest, NamedTargetIsFoundWhenTheEventFallsDue) {
+  Probe* s = Add("s");
+  level->ProcessAddedList();
+  Level hud(&engine, 1, nullptr, nullptr);
+  hud.AddNamedObject(new Probe(), "m", 0);
+  hud.ProcessAddedList();
+  level->AddNotifyEvent(0.5f, s, "hud", "m", 1, 0);  // the level is named only later
+  level->AddNotifyEvent(0.5f, s, "", "s", 2, 0);
+  level->AddNotifyEvent(0.5f, s, "hud", "x", 3, 0);
+  level->AddNotifyEvent(0.5f, s, "gone", "m", 4, 0);
+  level->AddNotifyEvent(0.5f, s, "hud", "", 5, 0);  // no name: not queued
+  EXPECT_EQ(level->PendingEvents(), 4u);
+  engine.named["hud"] = &hud;
+  testing::internal::CaptureStderr();
+  level->Update(1);
+  level->Update(1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  std::vector<std::string> got;
+  for (const std::string& line : ProbeLog())
+    if (line.find(" got ") != std::string::npos) got.push_back(line);
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, (std::vector<std::string>{"m got 1/0 from s", "s got 2/0 from s"}));
+  // Gone by the time it falls due.
+  ProbeLog().clear();
+  level->AddNotifyEvent(0.5f, s, "hud", "m", 6, 0);
+  engine.named.clear();
+  level->Update(1);
+  level->Update(1);
+  EXPECT_EQ(level->PendingEvents(), 0u);
+  for (const std::string& line : ProbeLog()) EXPECT_EQ(line.find(" got "), std::string::npos);
+}
+
 TEST_F(LevelTest, SoundEventsAndQuietMode) {
   level->AddSoundFadeoutEvent(0, 2.5f);
   level->Update(1);

@@ -70,6 +70,15 @@ TEST_F(ResourceTest, NoneAndOutOfRangeIdsGiveTheFallbackTakenOnce) {
   EXPECT_EQ(loader.loads, 1);
 }
 
+// Textures and sounds can be made only while their loader is set; the rest always.
+TEST_F(ResourceTest, CanLoadFollowsTheLoaders) {
+  for (uint32_t c = 0; c < kResClassCount; ++c) EXPECT_TRUE(mgr().CanLoad(ZNResourceClass(c))) << c;
+  mgr().SetLoader(ZNRESCLASS_TEXTURE, nullptr);
+  EXPECT_FALSE(mgr().CanLoad(ZNRESCLASS_TEXTURE));
+  EXPECT_TRUE(mgr().CanLoad(ZNRESCLASS_SOUND_SAMPLE));
+  EXPECT_TRUE(mgr().CanLoad(ZNRESCLASS_MESH));
+}
+
 TEST_F(ResourceTest, LastUserDestroysUnlessLocked) {
   WriteFile("s.wav", "RIFF");
   InitManager();

@@ -207,6 +207,9 @@ TEST_P(DeathMessages, ReachTheHudObjectsOfTheMoment) {
   level->GetGlobalState().SetVariable("n_lives", c.lives);
   Level* hud = c.hud_from == -1 ? LoadHud() : nullptr;
   player->FallDown();
+  // Nothing below: dying in the air until its time runs out, telling nobody meanwhile.
+  for (int i = 0; i < 150 && player->dead_state != 2; ++i) EXPECT_TRUE(Run(1).empty());
+  ASSERT_EQ(player->dead_state, 2u);
   std::vector<std::pair<int, std::string>> told;
   for (int i = 0; i < 190; ++i) {
     if (i == c.hud_from) hud = LoadHud();
@@ -231,13 +234,14 @@ const std::pair<int, std::string> kLight{120, "shade got 20502/0 from "};
 const std::pair<int, std::string> kLives{120, "hud_lives got 21004/2000 from "};
 const std::pair<int, std::string> kLivesBg{120, "hud_lives_bg got 21004/2000 from "};
 
+// Messages due at the same time come in the order the level's event queue gives them.
 INSTANTIATE_TEST_SUITE_P(
     Player, DeathMessages,
     ::testing::Values(
-        DeathCase{"respawn", 1, -1, -1, {kDark, kLight, kLives, kLivesBg}, true, 0},
+        DeathCase{"respawn", 1, -1, -1, {kDark, kLight, kLivesBg, kLives}, true, 0},
         DeathCase{"last_life", 0, -1, -1, {{60, "shade got 20501/0 from "}}, false, 2},
         DeathCase{"no_hud", 1, -2, -1, {}, true, 0},
-        DeathCase{"hud_loaded_after_the_death", 2, 30, -1, {kDark, kLight, kLives, kLivesBg}, true, 0},
+        DeathCase{"hud_loaded_after_the_death", 2, 30, -1, {kDark, kLight, kLivesBg, kLives}, true, 0},
         DeathCase{"hud_gone_before_the_respawn", 1, -1, 90, {kDark}, true, 0}),
     [](const ::testing::TestParamInfo<DeathCase>& i) { return std::string(i.param.what); });
 

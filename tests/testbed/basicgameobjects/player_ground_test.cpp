@@ -250,23 +250,38 @@ INSTANTIATE_TEST_SUITE_P(Player, LevelClear,
                                            ClearCase{"controls_already_off", 0, true, true, false}),
                          [](const ::testing::TestParamInfo<ClearCase>& i) { return std::string(i.param.what); });
 
-// Walking into a gap drops the player onto a pit: dead at once, back at the start 2 s later
-// while a life is left, otherwise the level is lost after 3 s.
+// Walking into a gap drops the player onto a pit: dying from the touch, dead once it lands on a
+// floor below, or 2 s later in the air when there is none; back at the start 2 s after its
+// death while a life is left, otherwise the level is lost after 3 s.
 TEST_F(PlayerGround, APitFallEndsInARespawnOrTheLostLevel) {
   const struct {
+    const char* what;
     int lives;
+    bool floor_below;
     bool respawns;
-  } cases[] = {{1, true}, {0, false}};
+  } cases[] = {{"respawn", 1, false, true}, {"last_life", 0, false, false}, {"floor_below", 1, true, true}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.lives);
-    Start(-3, kStand + 0.1f, {Floor(-50, 0), Floor(10, 50), Pit(-10, 20, -20)});
+    SCOPED_TRACE(c.what);
+    std::vector<std::pair<int, std::string>> scene{Floor(-50, 0), Floor(10, 50), Pit(-10, 20, -20)};
+    if (c.floor_below) scene.push_back(Floor(-10, 20, -23));
+    Start(-3, kStand + 0.1f, scene);
     level->GetGlobalState().SetVariable("n_lives", c.lives);
-    int dead_at = -1, alive_again = -1;
-    fx.Step(320, KeyScript().Hold(0, 30, kRight), [&](int i) {
+    int dying_at = -1, dead_at = -1, alive_again = -1;
+    bool clip_while_dying = false;
+    fx.Step(450, KeyScript().Hold(0, 30, kRight), [&](int i) {
+      if (dying_at < 0 && player->dead_state == 1) dying_at = i;
+      clip_while_dying |= player->dead_state == 1 && player->anim_state == kAnimDead;
       if (dead_at < 0 && player->dead_state == 2) dead_at = i;
       if (dead_at >= 0 && alive_again < 0 && player->dead_state == 0) alive_again = i;
     });
+    ASSERT_GE(dying_at, 0);
     ASSERT_GE(dead_at, 0);
+    EXPECT_FALSE(clip_while_dying);
+    if (c.floor_below) {
+      EXPECT_LT(dead_at - dying_at, 30) << "dead on landing";
+    } else {
+      EXPECT_NEAR(dead_at - dying_at, 120, 1) << "dead in the air";
+    }
     EXPECT_EQ(Played(PlayerSounds::kFallDown), 1);
     EXPECT_EQ(level->GetGlobalState().GetVariableI("n_lives"), 0);
     if (c.respawns) {
@@ -318,7 +333,7 @@ TEST_F(PlayerGround, TellsTheGamesHud) {
 
   fx.input().Press(kRight);
   int dead_at = -1;
-  for (int i = 0; i < 120 && dead_at < 0; ++i) {
+  for (int i = 0; i < 300 && dead_at < 0; ++i) {
     fx.Step();
     if (player->dead_state == 2) dead_at = i;
   }

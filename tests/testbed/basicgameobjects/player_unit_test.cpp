@@ -253,7 +253,9 @@ TEST_F(PlayerUnit, RespawnResetsAtTheRespawnPointKeepingTheVelocity) {
   EXPECT_EQ(player->cs.phys.pos, znVector2(10, 5.5f));
 }
 
-// n_lives at the moment of death: the respawn two seconds later or the lost level after three.
+// A pit leaves the player dying until it lands; floating here, with nothing below, it dies in
+// the air 2 s later. Then n_lives decides: the respawn two seconds later or the lost level after
+// three.
 TEST_F(PlayerUnit, APitEndsInRespawnOrInTheLostLevel) {
   const struct {
     int lives;
@@ -265,12 +267,24 @@ TEST_F(PlayerUnit, APitEndsInRespawnOrInTheLostLevel) {
     Global().SetVariable("n_lives", c.lives);
     level->SetVariable("respawn_x", -4.0f);
     level->SetVariable("respawn_y", 0.0f);
+    level->Update(kStep);
+    ASSERT_EQ(player->ji.state, GOPlayerCharacter::kAirborne);
     player->FallDown();
-    // Straight to the dead state: below a pit there is nothing to land on.
-    EXPECT_EQ(player->dead_state, 2u);
+    EXPECT_EQ(player->dead_state, 1u);
+    EXPECT_EQ(player->hp, 0u);
+    EXPECT_TRUE(player->disable_controls);
+    EXPECT_TRUE(player->ji.disable_sounds);
     EXPECT_EQ(Played(PlayerSounds::kFallDown), 1);
+    player->FallDown();  // touched again while dying: nothing more
+    EXPECT_EQ(Played(PlayerSounds::kFallDown), 1);
+    StepFor(1.95f);
+    EXPECT_EQ(player->dead_state, 1u);
+    EXPECT_NE(player->anim_state, kAnimDead) << "no death clip while falling";
+    EXPECT_EQ(Global().GetVariableI("n_lives"), c.lives);
+    StepFor(0.1f);
+    EXPECT_EQ(player->dead_state, 2u);
     EXPECT_EQ(Global().GetVariableI("n_lives"), c.want_lives);
-    player->FallDown();  // touched again while dead: nothing more
+    player->FallDown();  // and while dead
     EXPECT_EQ(Played(PlayerSounds::kFallDown), 1);
     StepFor(1.95f);
     EXPECT_EQ(player->dead_state, 2u);
@@ -333,12 +347,21 @@ TEST_F(PlayerUnit, ShadowDrawerMayGoFirst) {
   }
 }
 
-// A "shd" that draws no shadows is passed over.
+// A "shd" that draws no shadows is passed over: the player neither registers with it nor
+// leaves it, tells it nothing, and steps as it would without it.
 TEST_F(PlayerUnit, AShdThatIsNoShadowDrawerIsPassedOver) {
-  Add(new Probe, "{}", 0, "shd");
-  Add(new GOPlayerCharacter, "{}", 1);
+  level.reset(new Level(&engine, 2, nullptr, nullptr));
+  ProbeLog().clear();
+  auto* shd = Add(new Probe, "{}", 1, "shd");
+  auto* p = Add(new GOPlayerCharacter, R"({"start_pos": {"x": 1, "y": 2}})", 0);
   level->Update(kStep);
+  EXPECT_EQ(shd->counter, 1);
+  EXPECT_TRUE(ProbeLog().empty());
+  EXPECT_FLOAT_EQ(p->time, kStep);
+  EXPECT_LT(p->cs.phys.vel.y, 0.0f) << "falls";
+  // Destroyed after the player, and told nothing on the way.
   level.reset();
+  EXPECT_EQ(ProbeLog(), std::vector<std::string>{"destroyed shd"});
 }
 
 }  // namespace

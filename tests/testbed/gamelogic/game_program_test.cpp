@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/testbed/scratch.h"
+
 namespace Zarnith {
 namespace {
 
@@ -48,7 +50,8 @@ struct Outcome {
 };
 
 // Runs the program in the working directory (where it keeps "profile.dat") and saves the
-// listed frames as artifacts/<name>.png.
+// listed frames as artifacts/<name>.png. Each case plays in a folder of its own, so one
+// case's save never reaches another.
 Outcome Play(const Keys& keys, const std::map<long, std::string>& shots, const std::string& args = "") {
   if (!fs::exists("data")) fs::create_directory_symlink(kBuild / "data", "data");
   if (!fs::exists("internaldata")) fs::create_directory_symlink(kBuild / "internaldata", "internaldata");
@@ -101,6 +104,7 @@ std::vector<std::string> Then(std::vector<std::string> a, const std::vector<std:
 // the way the player passes under the rock ledge (frames kept there show it in front of the
 // rock) and walks into the exit's gate, whose notch stops it where up clears the level.
 TEST(PlatformerProgram, ClearedVisionIsSavedAndOpensTheNext) {
+  ScratchDir scratch;
   const long v = kVision;
   Keys clear = Keys::IntoVision();
   clear.Hold(kRight, v + 30, v + 1300)
@@ -136,12 +140,13 @@ TEST(PlatformerProgram, ClearedVisionIsSavedAndOpensTheNext) {
 // Walking into the first pit again and again spends the three lives and the last one: the game
 // over screen, then the hub with new lives.
 TEST(PlatformerProgram, LosingEveryLifeEndsOnTheGameOverScreen) {
+  ScratchDir scratch;
   const long v = kVision;
   // On the hub, the second card (locked before any clear) is chosen first: it buzzes and says
   // what opens it, and the keys go back to the first.
   Keys fall = Keys().Press(kP, 30).Press(kReturn, 100).Press(kRight, 150).Press(kReturn, 165).Press(kLeft, 185).Press(kReturn, 200);
-  fall.Hold(kRight, v + 30, v + 1710).Press(kReturn, v + 1880).Press(kEscape, v + 2080).Press(kEscape, v + 2200);
-  const Outcome out = Play(fall, {{178, "platformer_hub_locked"}, {v + 1780, "platformer_gameover"}});
+  fall.Hold(kRight, v + 30, v + 2190).Press(kReturn, v + 2360).Press(kEscape, v + 2560).Press(kEscape, v + 2680);
+  const Outcome out = Play(fall, {{178, "platformer_hub_locked"}, {v + 2260, "platformer_gameover"}});
   EXPECT_EQ(out.exit_code, 0) << out.errors;
   EXPECT_EQ(out.levels, Then(WayInto("data/levels/vision1.lev"), {kFlow, kGameOver, kFlow, kHub, kFlow, kTitle, kFlow}));
   // Nothing was cleared, so nothing was saved.
@@ -151,6 +156,7 @@ TEST(PlatformerProgram, LosingEveryLifeEndsOnTheGameOverScreen) {
 // The third vision, opened only by clearing the second, run on its own beside the HUD; leaving it
 // through the pause menu ends the run.
 TEST(PlatformerProgram, ThirdVisionRunsAndIsLeftFromThePauseMenu) {
+  ScratchDir scratch;
   Keys leave;
   leave.Hold(kRight, 20, 100).Press(kEscape, 200).Press(kDown, 230).Press(kReturn, 260);
   const Outcome out = Play(leave, {{150, "platformer_vision3"}},
@@ -163,6 +169,7 @@ TEST(PlatformerProgram, ThirdVisionRunsAndIsLeftFromThePauseMenu) {
 // pill after a fall shows the one life left, with the camera already at the respawn point), and
 // Escape ends the run.
 TEST(PlatformerProgram, SampleWalkBesideTheHudShowsItsLivesAndLeavesOnEscape) {
+  ScratchDir scratch;
   Keys keys;
   keys.Hold(kRight, 30, 300).Press(kEscape, 700);
   const Outcome out = Play(keys, {{150, "level_walk"}, {480, "level_walk_respawn"}},
@@ -173,6 +180,7 @@ TEST(PlatformerProgram, SampleWalkBesideTheHudShowsItsLivesAndLeavesOnEscape) {
 
 // The other key of the hex screen starts the gyro levels, beside their own HUD.
 TEST(PlatformerProgram, HexScreenStartsTheGyroLevels) {
+  ScratchDir scratch;
   const Outcome out = Play(Keys().Press(kG, 30).Press(kEscape, 200).Press(kEscape, 400), {{150, "gyro_from_hex"}});
   EXPECT_EQ(out.exit_code, 0) << out.errors;
   ASSERT_GE(out.levels.size(), 3u);

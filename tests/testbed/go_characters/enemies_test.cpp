@@ -162,22 +162,28 @@ INSTANTIATE_TEST_SUITE_P(
                       WallCase{"body_of_no_object", {0, ""}, false, false}),
     [](const ::testing::TestParamInfo<WallCase>& i) { return std::string(i.param.what); });
 
-// Not a trap where it burst: the body of an enemy that stays destroyed leaves the world.
-TEST_F(EnemyGame, DestroyedEnemyLeavesNoBodyBehind) {
+// An enemy that stays destroyed keeps its body where it burst, a "moo" but no enemy: a thrown
+// enemy that runs into it bursts there, and the first stays as it was.
+TEST_F(EnemyGame, DestroyedEnemyKeepsItsBodyWhereItBurst) {
   Start({Walker(0, 100), Walker(5, 100)});
   GOWalkingMoo* thrown = Nth<GOWalkingMoo>(0);
   GOWalkingMoo* burst = Nth<GOWalkingMoo>(1);
   burst->HitThrownMoo({1, 0});
   fx.Step(2);
+  const znVector2 where = burst->Body().pos;
   EXPECT_EQ(burst->GetState(), kDestroyed);
-  EXPECT_EQ(burst->Body().pos, znVector2(kParked, kParked));
+  EXPECT_EQ(where.x, 5);
+  EXPECT_GT(where.y, 99);
   EXPECT_TRUE(burst->Is("moo"));
   EXPECT_FALSE(burst->Is("enemy"));
   OwnerDouble owner;
   Throw(thrown, owner, {20, 0});
   fx.StepFor(0.5f);
-  EXPECT_EQ(thrown->GetImmediateState(), kThrown);
-  EXPECT_GT(thrown->Body().pos.x, 8);
+  EXPECT_EQ(thrown->GetImmediateState(), kDestroyed);
+  EXPECT_LT(thrown->Body().pos.x, 5) << "burst on the body, not past it";
+  fx.StepFor(3);
+  EXPECT_EQ(burst->GetState(), kDestroyed);
+  EXPECT_EQ(burst->Body().pos, where);
 }
 
 struct CarriedIntoCase {

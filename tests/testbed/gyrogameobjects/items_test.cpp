@@ -69,11 +69,21 @@ TEST_F(Items, GoalMarkerFadesOutAsItFinishes) {
   EXPECT_EQ(r.calls.size(), 0u);
 }
 
-TEST_F(Items, GoalWithoutDirectionIsRefused) {
-  std::unique_ptr<GameObject> goal(fx.engine().CreateObject(GOGoal::kTypeId));
-  testing::internal::CaptureStderr();
-  EXPECT_FALSE(goal->Load(R"({"pos": {"x": 1, "y": 1}})", false));
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("GOGoal: \"dir\" must not be (0, 0)"), std::string::npos);
+// A goal without a direction is kept: its marker is a point and the wheel gets no line.
+TEST_F(Items, GoalWithoutDirectionIsKept) {
+  Start({{GOGoal::kTypeId, R"({"name": "goal", "pos": {"x": 1, "y": 1}})"}});
+  auto* goal = Named<GOGoal>("goal");
+  ASSERT_NE(goal, nullptr);
+  EXPECT_EQ(goal->GetTangentVector(), znVector2(0, 0));
+  fx.Step(3);
+  RecordingRenderer r;
+  goal->Render(&r);
+  const auto tris = r.Of(Kind::kTriangle);
+  ASSERT_EQ(tris.size(), 1u);
+  for (const auto& v : tris[0].v) {
+    EXPECT_EQ(v.x, 1);
+    EXPECT_EQ(v.y, 1);
+  }
 }
 
 TEST_F(Items, GravitySwitchReadsTheDirectionInForce) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,8 @@ namespace gyrotest {
 
 using Kind = RecordingRenderer::Kind;
 
-// Textures of the sizes their names give: "w<W>h<H>c<COLUMNS>r<ROWS>.png"; any other name is
-// 64x64 in one tile.
+// Textures of the sizes their names give: "w<W>h<H>c<COLUMNS>r<ROWS>.png"; a name starting
+// with "missing" does not load; any other name is 64x64 in one tile.
 class SizedTextureLoader : public IResourceLoader {
  public:
   struct Sized : ZNTexture {
@@ -29,6 +30,7 @@ class SizedTextureLoader : public IResourceLoader {
     uint32_t GetHeight() const override { return h; }
   };
   ZNResource* LoadResource(const char* name, ZNResourceClass, FileSystem*) override {
+    if (std::strncmp(name, "missing", 7) == 0) return nullptr;
     auto* t = new Sized;
     unsigned w, h, c, r;
     if (std::sscanf(name, "w%uh%uc%ur%u", &w, &h, &c, &r) == 4) {

@@ -65,6 +65,7 @@ TEST_F(Box, DrawsItsOutlineOnlyInTheDebugView) {
 
 using Sprite = GyroObjectsTest;
 
+// The size and the box are known from the load on, before any draw.
 TEST_F(Sprite, TakesItsSizeFromTheTileGridAndItsBoxFromItsCorners) {
   const struct {
     const char* name;
@@ -85,6 +86,10 @@ TEST_F(Sprite, TakesItsSizeFromTheTileGridAndItsBoxFromItsCorners) {
        AABB2::From2Points({-4, -4}, {4, 4})},
       {"scale 0", R"({"tex": "w64h64c1r1.png", "scale": 0, "pos": {"x": 3, "y": 3}})", {1, 0}, 0, 0,
        AABB2::From2Points({3, 3}, {3, 3})},
+      // Measured at load from the 64x64 fallback that is drawn in their place.
+      {"no texture", R"({"pos": {"x": 1, "y": 2}})", {1, 0}, 4, 4, AABB2::From2Points({-3, -2}, {5, 6})},
+      {"a texture that does not load", R"({"tex": "missing.png", "scale": 2})", {1, 0}, 8, 8,
+       AABB2::From2Points({-8, -8}, {8, 8})},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -230,23 +230,42 @@ TEST_F(Wheel, AFinishedWheelNeverFails) {
   }
 }
 
-// The goal counts a wheel that crosses its line on the ground; one flying through does not.
+// The goal counts a wheel that crosses its line on the ground; one flying through does not. A
+// goal without a direction has no line: any grounded touch counts.
 TEST_F(Wheel, GoalCountsOnlyAGroundedCrossing) {
-  for (bool flying : {false, true}) {
-    SCOPED_TRACE(flying ? "flying" : "rolling");
+  const struct {
+    const char* what;
+    const char* dir;
+    float x;     // settles there, out of the goal's reach when it has no direction
+    float to_x;  // then moved there for the step (the same: not moved)
+    float vx;
+    bool flying, counts;
+  } cases[] = {
+      {"rolling across", R"({"x": 0, "y": 1})", -0.1f, -0.1f, 18, false, true},
+      {"flying across", R"({"x": 0, "y": 1})", -0.1f, -0.1f, 18, true, false},
+      {"no direction, touched short of the point", R"({"x": 0, "y": 0})", -3, -1.2f, 0, false, true},
+      {"no direction, flown over", R"({"x": 0, "y": 0})", -3, -0.5f, 18, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
     ProbeLog().clear();
-    Start({WheelAt(-0.1f, 0.75f), Ground(), {52, R"({"pos": {"x": 0, "y": 0.75}, "dir": {"x": 0, "y": 1}})"}});
+    Start({WheelAt(c.x, 0.75f), Ground(),
+           {52, std::string(R"({"pos": {"x": 0, "y": 0.75}, "dir": )") + c.dir + "}"}});
     fx.Step(5);
-    if (flying) {
+    ASSERT_EQ(wheel->state, uint32_t(GOGyroWheel::kPlaying));
+    wheel->cs.phys.pos.x = c.to_x;
+    if (c.flying) {
       wheel->cs.phys.pos.y = 2;
       wheel->midair = true;
     }
-    wheel->cs.phys.vel = znVector2(18, 0);
+    wheel->cs.phys.vel = znVector2(c.vx, 0);
     fx.Step();
-    EXPECT_GT(wheel->cs.phys.pos.x, 0) << "past the line";
-    EXPECT_EQ(wheel->state, uint32_t(flying ? GOGyroWheel::kPlaying : GOGyroWheel::kFinished));
+    if (c.x == c.to_x) {
+      EXPECT_GT(wheel->cs.phys.pos.x, 0) << "past the line";
+    }
+    EXPECT_EQ(wheel->state, uint32_t(c.counts ? GOGyroWheel::kFinished : GOGyroWheel::kPlaying));
     fx.StepFor(0.5f);
-    EXPECT_EQ(Told("manager"), flying ? std::vector<std::string>{} : std::vector<std::string>{"2/0"});
+    EXPECT_EQ(Told("manager"), c.counts ? std::vector<std::string>{"2/0"} : std::vector<std::string>{});
     fx.UnloadLevel(level);
     fx.UnloadLevel(hud);
   }

@@ -35,25 +35,28 @@ std::vector<Heart> Hearts(const RecordingRenderer& r) {
 
 using HealthBar = HudTest;
 
-// Values of the engine variable held for a number of steps, then the hearts drawn: those in
-// full and those fading.
+// Values of the engine variable held for a number of steps, then the count kept and the hearts
+// drawn: those in full and those fading. Only the drawing is bounded, at 100 hearts.
 TEST_F(HealthBar, HeartsFollowTheVariable) {
   const struct {
     const char* name;
     const char* max_drawn;
     std::vector<std::pair<int, int>> values;  // (value, steps); INT32_MIN leaves it undefined
+    int hp;
     int full;
     std::vector<int> fading;
   } cases[] = {
-      {"a drop fades the lost hearts", "20", {{5, 1}, {3, 1}}, 3, {3, 4}},
-      {"a second drop within the fade fades only the heart it lost", "20", {{5, 1}, {3, 10}, {2, 1}}, 2, {2}},
-      {"lost hearts are gone after 0.3 s", "20", {{5, 1}, {3, 19}}, 3, {}},
-      {"a rise during a fade keeps fading the hearts above it", "20", {{5, 1}, {2, 5}, {4, 1}}, 4, {4}},
-      {"an undefined variable shows nothing", "20", {{INT32_MIN, 3}}, 0, {}},
-      {"a negative value shows nothing", "20", {{3, 1}, {-4, 30}}, 0, {}},
-      {"a value above max_drawn shows max_drawn", "4", {{9, 1}}, 4, {}},
-      {"a huge max_drawn is held to the most hearts ever drawn", "2000000000", {{1000000, 1}}, 100, {}},
-      {"a negative max_drawn shows nothing", "-5", {{3, 1}}, 0, {}},
+      {"a drop fades the lost hearts", "20", {{5, 1}, {3, 1}}, 3, 3, {3, 4}},
+      {"a second drop within the fade fades only the heart it lost", "20", {{5, 1}, {3, 10}, {2, 1}}, 2, 2, {2}},
+      {"lost hearts are gone after 0.3 s", "20", {{5, 1}, {3, 19}}, 3, 3, {}},
+      {"a rise during a fade keeps fading the hearts above it", "20", {{5, 1}, {2, 5}, {4, 1}}, 4, 4, {4}},
+      {"an undefined variable shows nothing", "20", {{INT32_MIN, 3}}, 0, 0, {}},
+      {"a negative value shows nothing", "20", {{3, 1}, {-4, 30}}, 0, 0, {}},
+      {"a value above max_drawn shows max_drawn", "4", {{9, 1}}, 4, 4, {}},
+      {"a huge count is kept and drawn as the most hearts", "2000000000", {{1000000, 1}}, 1000000, 100, {}},
+      {"a drop from a huge count fades the drawn hearts above it", "2000000000", {{1000000, 1}, {97, 1}}, 97, 97,
+       {97, 98, 99}},
+      {"a negative max_drawn shows nothing", "-5", {{3, 1}}, 0, 0, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -63,6 +66,7 @@ TEST_F(HealthBar, HeartsFollowTheVariable) {
       if (value != INT32_MIN) fx.engine().SetVariable("hud_hp", value);
       Step(steps);
     }
+    EXPECT_EQ(bar->hp, c.hp);
     const std::vector<Heart> hearts = Hearts(Draw(bar));
     int full = 0;
     std::vector<int> fading;

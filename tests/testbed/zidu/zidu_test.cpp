@@ -236,6 +236,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct DeathCase {
   const char* what;
   bool pit;  // falls into a pit instead of taking the last hit
+  bool in_air;  // with nothing below to land on
   int lives;
 };
 
@@ -243,16 +244,20 @@ void PrintTo(const DeathCase& c, std::ostream* os) { *os << c.what; }
 
 class ZiduDeath : public Zidu, public ::testing::WithParamInterface<DeathCase> {};
 
-// Every death loses the level once the zidu is dead (at once in a pit, on landing after the
-// last hit): the shade after 1.0 s, the music fading from then, the state 2 after 3.0 s,
+// Every death loses the level once the zidu is dead (on landing, or 2 s later in the air with
+// nothing below): the shade after 1.0 s, the music fading from then, the state 2 after 3.0 s,
 // whatever the lives; no respawn and no life taken.
 TEST_P(ZiduDeath, LosesTheLevel) {
   const DeathCase& c = GetParam();
-  StartOnGround({}, c.lives);
+  if (c.in_air)
+    Start(0, 500, {}, c.lives);
+  else
+    StartOnGround({}, c.lives);
   LoadHud();
   ProbeLog().clear();
   if (c.pit) {
     zidu->FallDown();
+    EXPECT_EQ(zidu->dead_state, 1u) << "dying until it lands";
   } else {
     zidu->hp = 1;
     zidu->Hurt();
@@ -267,6 +272,9 @@ TEST_P(ZiduDeath, LosesTheLevel) {
     if (dead_at < 0 && zidu->dead_state == 2) dead_at = i;
   }
   ASSERT_GE(dead_at, 0);
+  if (c.in_air) {
+    EXPECT_NEAR(dead_at, 120, 1);
+  }
   EXPECT_EQ(level->GetState(), 2u);
   EXPECT_NEAR(fx.StepsRun() - start - dead_at, 181, 1);  // the state comes in step 180 after
   ASSERT_EQ(told.size(), 1u);
@@ -278,9 +286,10 @@ TEST_P(ZiduDeath, LosesTheLevel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Zidu, ZiduDeath,
-                         ::testing::Values(DeathCase{"last_hit_with_lives_left", false, 3},
-                                           DeathCase{"last_hit_without_lives", false, 0},
-                                           DeathCase{"pit", true, 2}),
+                         ::testing::Values(DeathCase{"last_hit_with_lives_left", false, false, 3},
+                                           DeathCase{"last_hit_without_lives", false, false, 0},
+                                           DeathCase{"pit", true, false, 2},
+                                           DeathCase{"pit_with_nothing_below", true, true, 2}),
                          [](const ::testing::TestParamInfo<DeathCase>& i) { return std::string(i.param.what); });
 
 // Standing at the target with the up key: titles at once and after 0.05 s, the shade after
