@@ -111,14 +111,16 @@ void Report(benchmark::State& state, double seconds, int count) {
   state.counters["tiles"] = count;
 }
 
-// From opening the file to the level ready to run, its first step included.
-void BM_Load(benchmark::State& state, int count) {
+// From opening the file to the level ready to run (its first step included), alone or with the
+// first drawn frame: what a player waits for after asking for the level.
+void LoadTimed(benchmark::State& state, int count, bool draw) {
   if (Missing(state, count)) return;
   Game& g = GetGame();
   double seconds = 0;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
     Level* level = g.Load(count);
+    if (level && draw) g.Frame();
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!level) {
       state.SkipWithError("the level could not be loaded");
@@ -131,26 +133,8 @@ void BM_Load(benchmark::State& state, int count) {
   Report(state, seconds, count);
 }
 
-// Loading and the first drawn frame: what a player waits for after asking for the level.
-void BM_FirstFrame(benchmark::State& state, int count) {
-  if (Missing(state, count)) return;
-  Game& g = GetGame();
-  double seconds = 0;
-  for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
-    Level* level = g.Load(count);
-    if (level) g.Frame();
-    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (!level) {
-      state.SkipWithError("the level could not be loaded");
-      break;
-    }
-    state.PauseTiming();
-    g.engine->UnloadAllLevels();
-    state.ResumeTiming();
-  }
-  Report(state, seconds, count);
-}
+void BM_Load(benchmark::State& state, int count) { LoadTimed(state, count, false); }
+void BM_FirstFrame(benchmark::State& state, int count) { LoadTimed(state, count, true); }
 
 // One fixed step with nothing drawn, a second into the level (the largest a few steps in).
 void BM_Step(benchmark::State& state, int count) {

@@ -146,6 +146,15 @@ struct World::Index {
   uint64_t log_read = 0;
   uint32_t stamp = 0;
   std::vector<uint32_t> found, found_shapes;
+
+  void ForgetBody(const Physical* body, uint32_t slot) {
+    auto range = by_body.equal_range(body);
+    for (auto it = range.first; it != range.second; ++it)
+      if (it->second == slot) {
+        by_body.erase(it);
+        return;
+      }
+  }
 };
 
 World::World() : index_(new Index) { index_->log_read = g_moved.End(); }
@@ -195,14 +204,7 @@ void World::Delete(Position pos) {
   const uint32_t slot = SlotOf(pos);
   Entry& e = x.entries[slot];
   if (e.in_grid) x.grid.Remove(slot, e.box);
-  if (e.body) {
-    auto range = x.by_body.equal_range(e.body);
-    for (auto it = range.first; it != range.second; ++it)
-      if (it->second == slot) {
-        x.by_body.erase(it);
-        break;
-      }
-  }
+  if (e.body) x.ForgetBody(e.body, slot);
   auto head = x.by_item.find(e.c);
   if (head->second != slot || e.next_same != kNone) --x.repeated;
   if (head->second == slot) {
@@ -294,14 +296,7 @@ void World::Refresh(uint32_t slot) const {
   CollisionShape* first = e.c->GetCollisionShape();
   const Physical* body = first ? first->body : nullptr;
   if (body != e.body) {
-    if (e.body) {
-      auto range = x.by_body.equal_range(e.body);
-      for (auto it = range.first; it != range.second; ++it)
-        if (it->second == slot) {
-          x.by_body.erase(it);
-          break;
-        }
-    }
+    if (e.body) x.ForgetBody(e.body, slot);
     if (body) x.by_body.emplace(body, slot);
   }
   if (!first) {

@@ -11,29 +11,13 @@
 #include <vector>
 
 #include "engine/collision/world.h"
+#include "tests/support/collidable_item.h"
 
 using namespace Zarnith;
 
 namespace {
 
-struct Item : ICollidable {
-  std::vector<std::unique_ptr<Physical>> bodies;
-  std::vector<std::unique_ptr<CollisionShape>> shapes;
-  bool active = true;
-  bool toggles = false;
-  int GetShapesCount() override { return active ? int(shapes.size()) : 0; }
-  CollisionShape* GetCollisionShape() override { return active && !shapes.empty() ? shapes[0].get() : nullptr; }
-  CollisionShape* GetCollisionShape(int i) override { return shapes[size_t(i)].get(); }
-  bool UpdateCollisionShape() override {
-    if (toggles) active = !active;
-    return toggles;
-  }
-  bool CanAsk() const {
-    for (const auto& s : shapes)
-      if (s->GetType() != kShapeSphere && s->GetType() != kShapeQuad) return false;
-    return true;
-  }
-};
+using Item = CollidableItem;
 
 // Mostly small numbers, so that shapes meet; a raw float now and then.
 float Num(FuzzedDataProvider& in, float range) {
@@ -90,7 +74,7 @@ std::unique_ptr<Item> NewItem(FuzzedDataProvider& in) {
     const int kind = terrain ? in.ConsumeIntegralInRange<int>(0, 3) : (in.ConsumeBool() ? kShapeSphere : kShapeQuad);
     it->shapes.push_back(Shape(in, body, kind));
   }
-  it->toggles = in.ConsumeIntegralInRange<int>(0, 15) == 0;
+  it->toggle_on_update = in.ConsumeIntegralInRange<int>(0, 15) == 0;
   return it;
 }
 

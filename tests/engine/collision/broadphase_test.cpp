@@ -13,27 +13,13 @@
 
 #include "engine/collision/boxgrid.h"
 #include "engine/collision/world.h"
+#include "tests/support/collidable_item.h"
 
 using namespace Zarnith;
 
 namespace {
 
-// Shapes on one body or several; `active` off hides them, as a switched-off platform does.
-struct Item : ICollidable {
-  std::vector<std::unique_ptr<Physical>> bodies;
-  std::vector<std::unique_ptr<CollisionShape>> shapes;
-  bool active = true;
-  bool toggle_on_update = false;
-
-  int GetShapesCount() override { return active ? int(shapes.size()) : 0; }
-  CollisionShape* GetCollisionShape() override { return active && !shapes.empty() ? shapes[0].get() : nullptr; }
-  CollisionShape* GetCollisionShape(int i) override { return shapes[size_t(i)].get(); }
-  bool UpdateCollisionShape() override {
-    if (!toggle_on_update) return false;
-    active = !active;
-    return true;
-  }
-};
+using Item = CollidableItem;
 
 bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
@@ -128,12 +114,6 @@ class RandomWorld {
     return it;
   }
 
-  static bool CanAsk(Item& it) {
-    for (auto& s : it.shapes)
-      if (s->GetType() != kShapeSphere && s->GetType() != kShapeQuad) return false;
-    return true;
-  }
-
   std::mt19937 rng_;
 };
 
@@ -145,7 +125,7 @@ struct Placed {
 // Queries of every item that may ask, in both ways.
 void CompareAll(World& world, std::vector<Placed>& placed, RandomWorld& r, const char* what) {
   for (Placed& p : placed) {
-    if (!p.item || !RandomWorld::CanAsk(*p.item)) continue;
+    if (!p.item || !p.item->CanAsk()) continue;
     const uint32_t mask = r.Chance(0.5) ? 0xFFFFFFFFu : uint32_t(r.I(0, 7));
     ExpectSame(world.DetectCollisions(p.item.get(), mask), world.DetectCollisionsPlain(p.item.get(), mask), what);
   }
@@ -199,7 +179,7 @@ TEST_F(BroadPhase, RandomWorldsGiveThePlainRecords) {
           world.SetTime(r.U(0, 1));
           break;
         case 4: {  // contacts settled
-          if (!RandomWorld::CanAsk(*p.item)) break;
+          if (!p.item->CanAsk()) break;
           for (Collision& c : world.DetectCollisions(p.item.get(), 0xFFFFFFFFu))
             if (!(c.a->body->IsStatic() && c.b->body->IsStatic()) && std::isfinite(c.Depth())) ResolveCollision(c, r.Chance(0.5));
           break;
