@@ -21,12 +21,8 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/core/system.h"
-#include "engine/engine/engine.h"
-#include "engine/glrender/renderer_gl.h"
+#include "bench/bench_engine.h"
 #include "engine/level/level.h"
-#include "testbed/Zarnith/shell.h"
-#include "testbed/gamelogic/savedata.h"
 
 namespace Zarnith {
 namespace {
@@ -45,52 +41,14 @@ const LevelCase kLevels[] = {
     {"data/levels/gyro/level2.lev", "data/levels/gyro/hud.lev"},
 };
 
-constexpr int kWidth = 800, kHeight = 450;
 // Each level first plays this long without drawing, so that the frames timed show it under
 // way rather than just loaded.
 constexpr int kWarmUpSteps = 30 * 60;
 constexpr double kBudget = 1.0 / 60;
 
-[[noreturn]] void Fail(const char* what, const char* why) {
-  fprintf(stderr, "bench_frame: %s: %s\n", what, why);
-  exit(1);
-}
-
-// The program's engine over the built package, with sound off, in a scratch folder of its own
-// so that nothing the game saves lands in the build tree.
-struct Game {
-  SDL_Window* window = nullptr;
-  Engine* engine = nullptr;
-  std::filesystem::path dir;
-
-  Game() {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    dir = std::filesystem::temp_directory_path() / ("zn_bench_frame_" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    std::filesystem::create_symlink(std::filesystem::path(ZN_BENCH_BINARY_DIR) / "data.bin", dir / "data.bin");
-    std::filesystem::current_path(dir);
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) Fail("SDL_Init", SDL_GetError());
-    if (getenv("ZN_BENCH_MULTISAMPLE")) RendererAP::RequestMultisample();
-    window = SDL_CreateWindow("bench_frame", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL);
-    if (!window) Fail("SDL_CreateWindow", SDL_GetError());
-    EngineInitInfo info;
-    info.window = window;
-    info.no_vsync = true;  // the frame is timed, not paced
-    info.no_sound = true;
-    info.save_data = new WelmioSaveData;
-    engine = Engine::CreateEngine(info);
-    if (!engine) Fail("CreateEngine", "the engine could not be started on the package");
-    RegisterFamilies(engine);
-  }
-
-  ~Game() {
-    delete engine;
-    SDL_DestroyWindow(window);
-    SDL_Quit();
-    System::ShutDown();
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
-  }
+// The program's engine over the built package.
+struct Game : BenchEngine {
+  Game() : BenchEngine("bench_frame", "data.bin", getenv("ZN_BENCH_MULTISAMPLE") != nullptr) {}
 
   // The levels of one case, loaded and sorted as the level chain does; the played one.
   Level* Load(const LevelCase& c) {
@@ -108,14 +66,6 @@ struct Game {
     engine->SetFocusLevel(level);
     for (int i = 0; i < kWarmUpSteps && level->GetState() == 0; ++i) engine->Process(true, true);
     return level;
-  }
-
-  void Frame() {
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) {
-    }
-    engine->Process(false, true);
-    glFinish();
   }
 };
 

@@ -13,11 +13,8 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/core/system.h"
-#include "engine/engine/engine.h"
+#include "bench/bench_engine.h"
 #include "engine/level/level.h"
-#include "testbed/Zarnith/shell.h"
-#include "testbed/gamelogic/savedata.h"
 
 namespace Zarnith {
 namespace {
@@ -25,50 +22,13 @@ namespace {
 constexpr double kBudget = 1.0 / 60;
 const int kCounts[] = {1, 10, 100, 1000};
 
-[[noreturn]] void Fail(const char* what, const char* why) {
-  fprintf(stderr, "bench_tiled: %s: %s\n", what, why);
-  exit(1);
-}
-
 std::string LevelPath(int count) {
   return std::string(ZN_TILED_DIR) + "/vision1_x" + std::to_string(count) + ".lev";
 }
 
-// The program's engine on the staged data tree (the tiled levels are not in the package), as
-// "zarnith -realfs" runs, with sound off, in a scratch folder of its own.
-struct Game {
-  SDL_Window* window = nullptr;
-  Engine* engine = nullptr;
-  std::filesystem::path dir;
-
-  Game() {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    dir = std::filesystem::temp_directory_path() / ("zn_bench_tiled_" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    std::filesystem::create_directory_symlink(std::filesystem::path(ZN_BENCH_BINARY_DIR) / "data", dir / "data");
-    std::filesystem::current_path(dir);
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) Fail("SDL_Init", SDL_GetError());
-    window = SDL_CreateWindow("bench_tiled", 0, 0, 800, 450, SDL_WINDOW_OPENGL);
-    if (!window) Fail("SDL_CreateWindow", SDL_GetError());
-    EngineInitInfo info;
-    info.window = window;
-    info.use_package = false;
-    info.no_vsync = true;
-    info.no_sound = true;
-    info.save_data = new WelmioSaveData;
-    engine = Engine::CreateEngine(info);
-    if (!engine) Fail("CreateEngine", "the engine could not be started on the staged data");
-    RegisterFamilies(engine);
-  }
-
-  ~Game() {
-    delete engine;
-    SDL_DestroyWindow(window);
-    SDL_Quit();
-    System::ShutDown();
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
-  }
+// The program's engine on the staged data tree (the tiled levels are not in the package).
+struct Game : BenchEngine {
+  Game() : BenchEngine("bench_tiled", "data") {}
 
   Level* Load(int count) {
     Level* level = engine->LoadLevel(LevelPath(count).c_str(), nullptr, nullptr);
@@ -76,14 +36,6 @@ struct Game {
     engine->SortLevels();
     engine->SetFocusLevel(level);
     return level;
-  }
-
-  void Frame() {
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) {
-    }
-    engine->Process(false, true);
-    glFinish();
   }
 };
 
