@@ -172,7 +172,7 @@ TEST(PlatformerProgram, SampleWalkBesideTheHudShowsItsLivesAndLeavesOnEscape) {
   ScratchDir scratch;
   Keys keys;
   keys.Hold(kRight, 30, 300).Press(kEscape, 700);
-  const Outcome out = Play(keys, {{150, "level_walk"}, {480, "level_walk_respawn"}},
+  const Outcome out = Play(keys, {{150, "level_walk"}, {560, "level_walk_respawn"}},
                            "-level data/levels/samples/walk.lev 'data/levels/vision1.hud.lev|hud' -gvar n_lives=2");
   EXPECT_EQ(out.exit_code, 0) << out.errors;
   EXPECT_EQ(out.levels, (std::vector<std::string>{"data/levels/samples/walk.lev", kHud}));
