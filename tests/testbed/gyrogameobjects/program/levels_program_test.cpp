@@ -39,27 +39,33 @@ std::string ErrorLines(const std::string& err) {
   return bad;
 }
 
-class GyroLevelProgram : public testing::TestWithParam<const char*> {};
-
-TEST_P(GyroLevelProgram, RunsTenSecondsWithoutAnErrorLine) {
-  const std::string name = GetParam();
+// Runs the program on a gyro level beside its hud, in the current folder, with the frame shim's
+// settings `shim` (frames kept, keys pressed, its clock); it must leave cleanly with no error line.
+void PlayLevel(const std::string& level, const std::string& shim) {
   for (const char* dir : {"data", "internaldata"})
     if (!fs::exists(dir)) fs::create_directory_symlink(kBuild / dir, dir);
-  const std::string shot = (kBuild / "artifacts" / ("gyro_" + name + ".png")).string();
-  fs::create_directories(kBuild / "artifacts");
-  fs::remove(shot);
-  // Every frame shows at least one step of 1/60 s: Escape (scancode 41) from frame 660 on.
   const std::string command =
       "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LD_PRELOAD='" ZN_FRAME_SHIM
-      "' ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0 ZN_SHIM_SHOT='" + shot +
-      "' ZN_SHIM_SHOT_FRAME=150 ZN_SHIM_PRESS=41@660 timeout 300 '" ZN_PROGRAM
-      "' -windowed -realfs -level data/levels/gyro/" + name + ".lev 'data/levels/gyro/hud.lev|hud'"
+      "' ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0 " + shim + " timeout 300 '" ZN_PROGRAM
+      "' -windowed -realfs -level data/levels/gyro/" + level + ".lev 'data/levels/gyro/hud.lev|hud'"
       " >stdout.txt 2>stderr.txt";
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status));
   const std::string err = Read("stderr.txt");
   EXPECT_EQ(WEXITSTATUS(status), 0) << err;
   EXPECT_EQ(ErrorLines(err), "");
+}
+
+class GyroLevelProgram : public testing::TestWithParam<const char*> {};
+
+TEST_P(GyroLevelProgram, RunsTenSecondsWithoutAnErrorLine) {
+  const std::string name = GetParam();
+  const std::string shot = (kBuild / "artifacts" / ("gyro_" + name + ".png")).string();
+  fs::create_directories(kBuild / "artifacts");
+  fs::remove(shot);
+  // Every frame shows at least one step of 1/60 s: Escape (scancode 41) from frame 660 on.
+  PlayLevel(name, "ZN_SHIM_SHOT='" + shot + "' ZN_SHIM_SHOT_FRAME=150 ZN_SHIM_PRESS=41@660");
+  if (HasFatalFailure()) return;
 
   SDL_Surface* image = LoadFrame(shot);
   ASSERT_NE(image, nullptr) << shot;
@@ -98,8 +104,6 @@ int PixelsNear(const SDL_Surface* image, int x0, int y0, int x1, int y1, uint8_t
 // waiting in its glow under the pit's roof (480), and 2 of 5 beside the amber switch not yet in
 // force (540). The wheel never fails on the way, so the level file is opened once.
 TEST(GyroPlayedProgram, ShowsTheSphereCountAndTheSwitches) {
-  for (const char* dir : {"data", "internaldata"})
-    if (!fs::exists(dir)) fs::create_directory_symlink(kBuild / dir, dir);
   fs::create_directories(kBuild / "artifacts");
   const std::string shot = (kBuild / "artifacts" / "gyro_played_%ld.png").string();
   const fs::path early = kBuild / "artifacts" / "gyro_played_300.png";
@@ -107,16 +111,9 @@ TEST(GyroPlayedProgram, ShowsTheSphereCountAndTheSwitches) {
   for (const char* n : {"300", "480", "540"}) fs::remove(kBuild / "artifacts" / ("gyro_played_" + std::string(n) + ".png"));
   fs::remove("trace.txt");
   // Z (scancode 29) at steps 31 and 32; Escape (41) after the last frame kept.
-  const std::string command =
-      "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LD_PRELOAD='" ZN_FRAME_SHIM
-      "' ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0 ZN_SHIM_CLOCK=1 ZN_SHIM_TRACE=trace.txt ZN_SHIM_SHOT='" +
-      shot + "' ZN_SHIM_SHOT_FRAME=300,480,540 ZN_SHIM_PRESS=29@30-32,41@545 timeout 300 '" ZN_PROGRAM
-      "' -windowed -realfs -level data/levels/gyro/level2.lev 'data/levels/gyro/hud.lev|hud' >stdout.txt 2>stderr.txt";
-  const int status = std::system(command.c_str());
-  ASSERT_TRUE(WIFEXITED(status));
-  const std::string err = Read("stderr.txt");
-  EXPECT_EQ(WEXITSTATUS(status), 0) << err;
-  EXPECT_EQ(ErrorLines(err), "");
+  PlayLevel("level2", "ZN_SHIM_CLOCK=1 ZN_SHIM_TRACE=trace.txt ZN_SHIM_SHOT='" + shot +
+                          "' ZN_SHIM_SHOT_FRAME=300,480,540 ZN_SHIM_PRESS=29@30-32,41@545");
+  if (HasFatalFailure()) return;
   const std::string trace = Read("trace.txt");
   EXPECT_EQ(trace.find("level2.lev"), trace.rfind("level2.lev")) << trace;
 
