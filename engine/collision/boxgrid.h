@@ -1,6 +1,5 @@
 #pragma once
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/math/aabb.h"
@@ -47,11 +46,37 @@ class BoxGrid {
     return uint64_t(level) << 56 | (uint64_t(uint32_t(x)) & 0xFFFFFFF) << 28 | (uint64_t(uint32_t(y)) & 0xFFFFFFF);
   }
 
+  // Cells by key, open addressing with linear probing: every query looks up a few cells on
+  // each level, most of them empty, and a node-based map made that the cost of a step.
+  class Cells {
+   public:
+    const std::vector<uint32_t>* Find(uint64_t key) const;
+    std::vector<uint32_t>& Get(uint64_t key);
+    // Drops id from the key's cell, and the cell once it is empty.
+    void Drop(uint64_t key, uint32_t id);
+    void Clear();
+
+   private:
+    static constexpr uint64_t kFree = ~uint64_t(0);  // no key is all ones (see Key)
+    size_t Home(uint64_t key) const { return size_t((key * 0x9E3779B97F4A7C15ull) >> shift_); }
+    void Grow();
+
+    struct Slot {
+      uint64_t key;
+      uint32_t list;  // in lists_
+    };
+    std::vector<Slot> slots_;
+    std::vector<std::vector<uint32_t>> lists_;
+    std::vector<uint32_t> free_lists_;
+    size_t used_ = 0;
+    int shift_ = 64;
+  };
+
   float cell_[kLevels];
   float inv_cell_[kLevels];
   int per_level_[kLevels] = {};
   size_t count_ = 0;
-  std::unordered_map<uint64_t, std::vector<uint32_t>> cells_;
+  Cells cells_;
   std::vector<uint32_t> aside_;
 };
 
@@ -69,9 +94,8 @@ bool BoxGrid::Query(const AABB2& box, F&& f) const {
     if (!per_level_[k]) continue;
     for (int32_t x = r[k].x0; x <= r[k].x1; ++x)
       for (int32_t y = r[k].y0; y <= r[k].y1; ++y) {
-        auto it = cells_.find(Key(k, x, y));
-        if (it == cells_.end()) continue;
-        for (uint32_t id : it->second) f(id);
+        if (const std::vector<uint32_t>* ids = cells_.Find(Key(k, x, y)))
+          for (uint32_t id : *ids) f(id);
       }
   }
   return true;

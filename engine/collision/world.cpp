@@ -14,6 +14,8 @@ constexpr uint32_t kNone = 0xFFFFFFFFu;
 constexpr int kManyShapes = 8;
 
 size_t g_broad_phase_min = 48;
+// How many entries ahead a refresh pass asks for memory.
+constexpr size_t kAhead = 12;
 
 // Bodies that ResolveCollision moved, for every world to take their boxes again at its next
 // query. Worlds remember how far they have read; one that fell behind a clearing refreshes all.
@@ -116,9 +118,7 @@ struct ShapeBoxes {
 struct World::Entry {
   ICollidable* c = nullptr;  // null: a free slot
   Position pos;
-  uint64_t order = 0;
   uint32_t next_same = kNone;  // the next entry of the same collidable
-  uint32_t stamp = 0;
   bool dirty = false, rebuild = false, in_grid = false;
   // Touched since the last Update, which need not take its box again then.
   bool touched = false;
@@ -134,6 +134,9 @@ struct World::Entry {
 
 struct World::Index {
   std::vector<Entry> entries;
+  // Per entry, apart from it: the fields every query reads for every candidate.
+  std::vector<uint64_t> orders;  // place in the world's list
+  std::vector<uint32_t> stamps;  // the last query that found it
   std::vector<uint32_t> free_slots;
   uint64_t next_order = 0;
   std::unordered_map<ICollidable*, uint32_t> by_item;
@@ -174,11 +177,14 @@ World::Position World::Add(ICollidable* c) {
   } else {
     slot = uint32_t(x.entries.size());
     x.entries.emplace_back();
+    x.orders.push_back(0);
+    x.stamps.push_back(0);
   }
   Entry& e = x.entries[slot];
   e.c = c;
   e.pos = pos;
-  e.order = x.next_order++;
+  x.orders[slot] = x.next_order++;
+  x.stamps[slot] = 0;
   auto it = x.by_item.find(c);
   if (it != x.by_item.end()) {
     e.next_same = it->second;
@@ -387,7 +393,15 @@ void World::Sync() const {
     x.dirty.clear();
     return;
   }
+  // Refreshing is mostly waiting for memory: ask a few entries ahead for the collidable and
+  // the first shape and body seen last time, which are nearly always the ones it will read.
   for (size_t k = 0; k < x.dirty.size(); ++k) {
+    if (k + kAhead < x.dirty.size()) {
+      const Entry& ahead = x.entries[x.dirty[k + kAhead]];
+      __builtin_prefetch(ahead.c);
+      __builtin_prefetch(ahead.first);
+      __builtin_prefetch(ahead.body);
+    }
     const uint32_t slot = x.dirty[k];
     if (x.entries[slot].c && x.entries[slot].dirty) Refresh(slot);
   }
@@ -443,12 +457,16 @@ std::vector<Collision> World::DetectCollisions(ICollidable* obj, uint32_t mask) 
 
   Sync();
   Index& x = *index_;
-  const uint32_t stamp = ++x.stamp;
+  if (++x.stamp == 0) {
+    // Wrapped round: a stamp left from long ago must not pass for this query's.
+    std::fill(x.stamps.begin(), x.stamps.end(), 0u);
+    x.stamp = 1;
+  }
+  const uint32_t stamp = x.stamp;
   x.found.clear();
   const bool near = x.grid.Query(query, [&](uint32_t slot) {
-    Entry& e = x.entries[slot];
-    if (e.stamp == stamp) return;
-    e.stamp = stamp;
+    if (x.stamps[slot] == stamp) return;
+    x.stamps[slot] = stamp;
     x.found.push_back(slot);
   });
   if (!near) {
@@ -458,7 +476,7 @@ std::vector<Collision> World::DetectCollisions(ICollidable* obj, uint32_t mask) 
   }
   // Back into world order.
   std::sort(x.found.begin(), x.found.end(),
-            [&](uint32_t a, uint32_t b) { return x.entries[a].order < x.entries[b].order; });
+            [&](uint32_t a, uint32_t b) { return x.orders[a] < x.orders[b]; });
 
   for (uint32_t slot : x.found) {
     const Entry& e = x.entries[slot];

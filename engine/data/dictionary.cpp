@@ -32,16 +32,112 @@ bool IDictionary::Assign(IDictionary* from, IDictionary* to) {
   return to->FromStream(&buffer);
 }
 
-bool MapDictionary::IsDefined(const char* name) const { return numeric_.count(name) != 0; }
+MapDictionary::MapDictionary(const MapDictionary& other)
+    : IDictionary(other), numeric_(other.numeric_), strings_(other.strings_) {
+  Reindex();
+}
+
+MapDictionary& MapDictionary::operator=(const MapDictionary& other) {
+  if (this == &other) return *this;
+  numeric_ = other.numeric_;
+  strings_ = other.strings_;
+  Reindex();
+  return *this;
+}
+
+MapDictionary::Numeric* MapDictionary::NumericIndex::Find(std::string_view name) const {
+  if (slots_.empty()) return nullptr;
+  const size_t hash = std::hash<std::string_view>()(name);
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = Home(hash);; i = (i + 1) & mask) {
+    const Slot& slot = slots_[i];
+    if (!slot.name) return nullptr;
+    if (slot.hash == hash && *slot.name == name) return slot.value;
+  }
+}
+
+void MapDictionary::NumericIndex::Insert(const std::string& name, Numeric* value) {
+  // At most half full, so probes stay short and always end at a free slot.
+  if (2 * (used_ + 1) > slots_.size()) Grow();
+  const size_t hash = std::hash<std::string_view>()(name);
+  const size_t mask = slots_.size() - 1;
+  size_t i = Home(hash);
+  while (slots_[i].name) i = (i + 1) & mask;
+  slots_[i] = Slot{hash, &name, value};
+  ++used_;
+}
+
+void MapDictionary::NumericIndex::Erase(std::string_view name) {
+  if (slots_.empty()) return;
+  const size_t hash = std::hash<std::string_view>()(name);
+  const size_t mask = slots_.size() - 1;
+  size_t i = Home(hash);
+  for (;; i = (i + 1) & mask) {
+    if (!slots_[i].name) return;
+    if (slots_[i].hash == hash && *slots_[i].name == name) break;
+  }
+  --used_;
+  // Backward shift: later slots of the run move up so that no probe stops early.
+  for (size_t j = (i + 1) & mask; slots_[j].name; j = (j + 1) & mask) {
+    const size_t home = Home(slots_[j].hash);
+    // Whether j's home lies cyclically in (i, j]: then it stays.
+    const bool stays = i <= j ? (i < home && home <= j) : (i < home || home <= j);
+    if (stays) continue;
+    slots_[i] = slots_[j];
+    i = j;
+  }
+  slots_[i] = Slot{0, nullptr, nullptr};
+}
+
+void MapDictionary::NumericIndex::Grow() {
+  std::vector<Slot> old = std::move(slots_);
+  const size_t size = old.empty() ? 16 : old.size() * 2;
+  slots_.assign(size, Slot{0, nullptr, nullptr});
+  shift_ = 64;
+  for (size_t s = size; s > 1; s >>= 1) --shift_;
+  const size_t mask = size - 1;
+  for (const Slot& slot : old) {
+    if (!slot.name) continue;
+    size_t i = Home(slot.hash);
+    while (slots_[i].name) i = (i + 1) & mask;
+    slots_[i] = slot;
+  }
+}
+
+void MapDictionary::NumericIndex::Clear() {
+  slots_.clear();
+  used_ = 0;
+  shift_ = 64;
+}
+
+void MapDictionary::Reindex() {
+  numeric_index_.Clear();
+  for (auto& [name, n] : numeric_) numeric_index_.Insert(name, &n);
+}
+
+MapDictionary::Numeric* MapDictionary::FindNumeric(std::string_view name) const {
+  return numeric_index_.Find(name);
+}
+
+void MapDictionary::PutNumeric(const char* name, const Numeric& n) {
+  if (Numeric* found = FindNumeric(name)) {
+    *found = n;
+    return;
+  }
+  auto it = numeric_.emplace(name, n).first;
+  numeric_index_.Insert(it->first, &it->second);
+}
+
+bool MapDictionary::IsDefined(const char* name) const { return FindNumeric(name) != nullptr; }
 
 float MapDictionary::GetVariableF(const char* name) const {
-  auto it = numeric_.find(name);
-  return it == numeric_.end() ? 0.f : BitsFloat(it->second.bits);
+  const Numeric* n = FindNumeric(name);
+  return n ? BitsFloat(n->bits) : 0.f;
 }
 
 int32_t MapDictionary::GetVariableI(const char* name) const {
-  auto it = numeric_.find(name);
-  return it == numeric_.end() ? 0 : static_cast<int32_t>(it->second.bits);
+  const Numeric* n = FindNumeric(name);
+  return n ? static_cast<int32_t>(n->bits) : 0;
 }
 
 std::string MapDictionary::GetVariableS(const char* name) const {
@@ -50,11 +146,11 @@ std::string MapDictionary::GetVariableS(const char* name) const {
 }
 
 void MapDictionary::SetVariable(const char* name, float v) {
-  numeric_[name] = Numeric{kVarFloat, FloatBits(v)};
+  PutNumeric(name, Numeric{kVarFloat, FloatBits(v)});
 }
 
 void MapDictionary::SetVariable(const char* name, int32_t v) {
-  numeric_[name] = Numeric{kVarInt, static_cast<uint32_t>(v)};
+  PutNumeric(name, Numeric{kVarInt, static_cast<uint32_t>(v)});
 }
 
 void MapDictionary::SetVariable(const char* name, const std::string& v) { strings_[name] = v; }
@@ -106,6 +202,7 @@ bool MapDictionary::FromStream(ReadStream* s) {
 }
 
 void MapDictionary::Clear() {
+  numeric_index_.Clear();
   numeric_.clear();
   strings_.clear();
 }
@@ -151,7 +248,13 @@ bool MapDictionary::SetVariable(const Json::Value& v) {
 
 bool MapDictionary::DeleteVariable(const char* name, uint32_t type) {
   if (type == kVarString) return strings_.erase(name) != 0;
-  if (type == kVarInt || type == kVarFloat) return numeric_.erase(name) != 0;
+  if (type == kVarInt || type == kVarFloat) {
+    auto it = numeric_.find(name);
+    if (it == numeric_.end()) return false;
+    numeric_index_.Erase(it->first);
+    numeric_.erase(it);
+    return true;
+  }
   return false;
 }
 

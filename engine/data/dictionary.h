@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine/math/vector.h"
 
@@ -41,6 +43,13 @@ class IDictionary {
 
 class MapDictionary : public IDictionary {
  public:
+  MapDictionary() = default;
+  MapDictionary(const MapDictionary& other);
+  MapDictionary& operator=(const MapDictionary& other);
+  // Moving keeps the map nodes, which the index points into.
+  MapDictionary(MapDictionary&&) = default;
+  MapDictionary& operator=(MapDictionary&&) = default;
+
   // Only numeric variables count.
   bool IsDefined(const char* name) const override;
   // The stored 32 bits, read without conversion: read a variable with the getter of its type.
@@ -70,8 +79,38 @@ class MapDictionary : public IDictionary {
   };
   void SetNumeric(const char* name, const Numeric& n);
   bool ReadVariable(ReadStream* s);
+  Numeric* FindNumeric(std::string_view name) const;
+  void PutNumeric(const char* name, const Numeric& n);
+  void Reindex();
 
+  // Numeric variables by the hash of their name, with open addressing: objects read and write
+  // variables every step, and a node-based map cost several cache misses a lookup.
+  class NumericIndex {
+   public:
+    Numeric* Find(std::string_view name) const;
+    // The name must not be there yet; it and the value must outlive their slot.
+    void Insert(const std::string& name, Numeric* value);
+    void Erase(std::string_view name);
+    void Clear();
+
+   private:
+    struct Slot {
+      size_t hash;
+      const std::string* name;  // null: free
+      Numeric* value;
+    };
+    size_t Home(size_t hash) const { return size_t((uint64_t(hash) * 0x9E3779B97F4A7C15ull) >> shift_); }
+    void Grow();
+
+    std::vector<Slot> slots_;
+    size_t used_ = 0;
+    int shift_ = 64;
+  };
+
+  // Ordered, for stable saved forms; numeric ones are also found through the index, whose
+  // slots point into this map's nodes.
   std::map<std::string, Numeric> numeric_;
+  NumericIndex numeric_index_;
   std::map<std::string, std::string> strings_;
 };
 

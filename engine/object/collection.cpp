@@ -9,12 +9,18 @@ GameObjectCollection::~GameObjectCollection() {
 }
 
 GameObjectCollection::Position GameObjectCollection::Add(GameObject* go) {
-  by_id_[go->GetId()].insert(go);
-  return objects_.insert(objects_.end(), go);
+  Position pos = objects_.insert(objects_.end(), go);
+  const uint64_t rank = next_rank_++;
+  rank_[&*pos] = rank;
+  by_id_[go->GetId()][rank] = go;
+  return pos;
 }
 
 void GameObjectCollection::Delete(Position pos) {
-  by_id_[(*pos)->GetId()].erase(*pos);
+  auto rank = rank_.find(&*pos);
+  ZN_CHECK_MSG(rank != rank_.end(), "the position is in the collection");
+  by_id_[(*pos)->GetId()].erase(rank->second);
+  rank_.erase(rank);
   if (cursor_ == pos) ++cursor_;
   if (update_next_ == pos) ++update_next_;
   if (updating_ == pos) updating_gone_ = true;
@@ -25,6 +31,8 @@ void GameObjectCollection::Update(float dt, ILevel*) {
   // An update may take objects out of the collection, itself included.
   for (Position it = objects_.begin(); it != objects_.end(); it = update_next_) {
     update_next_ = std::next(it);
+    // The step over a large layer mostly waits for memory: the next object is asked for now.
+    if (update_next_ != objects_.end()) __builtin_prefetch(*update_next_);
     updating_ = it;
     updating_gone_ = false;
     GameObject* go = *it;
@@ -44,6 +52,18 @@ bool GameObjectCollection::GetNext(GameObject** out) {
 void GameObjectCollection::ZSort() {
   // list::sort is stable and moves nodes, so positions held by the level stay valid.
   objects_.sort([](GameObject* a, GameObject* b) { return ZOrderBefore(a->GetZOrder(), b->GetZOrder()); });
+  Rank();
+}
+
+void GameObjectCollection::Rank() {
+  by_id_.clear();
+  rank_.clear();
+  next_rank_ = 0;
+  for (GameObject*& go : objects_) {
+    const uint64_t rank = next_rank_++;
+    rank_[&go] = rank;
+    by_id_[go->GetId()][rank] = go;
+  }
 }
 
 }  // namespace Zarnith

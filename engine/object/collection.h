@@ -1,7 +1,8 @@
 #pragma once
+#include <cstdint>
 #include <list>
 #include <map>
-#include <set>
+#include <unordered_map>
 
 #include "engine/core/check.h"
 #include "engine/object/gameobject.h"
@@ -34,24 +35,33 @@ class GameObjectCollection {
   // Stable: objects of equal z order keep their order.
   void ZSort();
 
-  // Calls f(object) for every object of the type id, in collection order.
+  // Calls f(object) for every object of the type id, in collection order. f may add objects
+  // (they come last) and take any out.
   template <class F>
   void EnumerateById(int id, F&& f) {
     auto it = by_id_.find(id);
-    if (it == by_id_.end() || it->second.empty()) return;
-    const std::set<GameObject*>& of_id = it->second;
-    for (GameObject* go : objects_) {
-      if (!of_id.count(go)) continue;
+    if (it == by_id_.end()) return;
+    const std::map<uint64_t, GameObject*>& of_id = it->second;
+    for (auto at = of_id.begin(); at != of_id.end();) {
+      const uint64_t rank = at->first;
+      GameObject* go = at->second;
       ZN_CHECK_MSG(go->GetId() == id, "go->GetId() == id");
       f(go);
+      at = of_id.upper_bound(rank);
     }
   }
 
   const std::list<GameObject*>& GetObjects() const { return objects_; }
 
  private:
+  void Rank();
+
   std::list<GameObject*> objects_;
-  std::map<int, std::set<GameObject*>> by_id_;
+  // Objects by type id, keyed by their rank in the list: a few objects of a type are found
+  // without walking the whole layer. Ranks are keyed by the list element's address.
+  std::map<int, std::map<uint64_t, GameObject*>> by_id_;
+  std::unordered_map<const GameObject* const*, uint64_t> rank_;
+  uint64_t next_rank_ = 0;
   Position cursor_ = objects_.end();
   Position update_next_ = objects_.end();
   // The object being updated, and whether its update took it out.

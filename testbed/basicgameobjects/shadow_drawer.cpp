@@ -179,24 +179,34 @@ AABB2 GOShadowDrawer::GetAABB() {
 
 void GOShadowDrawer::Update(float) {
   items_.clear();
-  // An object may leave while another declares its items; the ones gone are not asked.
-  std::vector<IShadowy*> asked;
-  asked.reserve(order_.size());
-  for (const auto& entry : order_) asked.push_back(entry.second);
-  for (IShadowy* obj : asked)
-    if (registered_.count(obj)) obj->DeclareShadowyItems(this);
+  if (holes_ > 0) {
+    size_t kept = 0;
+    for (IShadowy* obj : order_) {
+      if (!obj) continue;
+      registered_[obj] = kept;
+      order_[kept++] = obj;
+    }
+    order_.resize(kept);
+    holes_ = 0;
+  }
+  // An object may leave while another declares its items (its slot turns null), or join (it
+  // is asked from the next step).
+  const size_t asked = order_.size();
+  for (size_t i = 0; i < asked; ++i)
+    if (IShadowy* obj = order_[i]) obj->DeclareShadowyItems(this);
 }
 
 void GOShadowDrawer::RegisterShadowyObject(IShadowy* obj) {
   if (!obj || registered_.count(obj)) return;
-  registered_[obj] = next_;
-  order_[next_++] = obj;
+  registered_[obj] = order_.size();
+  order_.push_back(obj);
 }
 
 void GOShadowDrawer::UnregisterShadowyObject(IShadowy* obj) {
   auto it = registered_.find(obj);
   if (it == registered_.end()) return;
-  order_.erase(it->second);
+  order_[it->second] = nullptr;
+  ++holes_;
   registered_.erase(it);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 #include <cstdint>
-#include <map>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/object/gameobject.h"
@@ -31,17 +31,18 @@ class GOShadowDrawer : public GONonVisual, public IShadowProcessor {
   void AddItem(const ShadowItem& item) override;
 
   const std::vector<ShadowItem>& GetItems() const { return items_; }
-  size_t GetRegisteredCount() const { return order_.size(); }
+  size_t GetRegisteredCount() const { return registered_.size(); }
 
   GOResource tex_id;
 
  private:
   std::vector<ShadowItem> items_;
   // Registered objects, asked in the order they registered so that the items (and so the
-  // drawing) come out the same on every run.
-  std::map<IShadowy*, uint64_t> registered_;
-  std::map<uint64_t, IShadowy*> order_;
-  uint64_t next_ = 0;
+  // drawing) come out the same on every run. An object that leaves leaves a null slot, packed
+  // away at the next update; registered_ holds each object's slot.
+  std::vector<IShadowy*> order_;
+  std::unordered_map<IShadowy*, size_t> registered_;
+  size_t holes_ = 0;
 };
 
 }  // namespace Zarnith

@@ -220,12 +220,17 @@ void GOPolyPath::Update(float dt) {
   if (level && !name.empty()) {
     // No time, no velocity: the load-time update runs at dt 0.
     const znVector2 vel = dt > 0 ? (pos - old_pos_) * (1 / dt) : znVector2();
+    if (published_for_ != name || published_[0].empty()) {
+      published_for_ = name;
+      const char* suffixes[5] = {"_x", "_y", "_vx", "_vy", "_v"};
+      for (int i = 0; i < 5; ++i) published_[i] = name + suffixes[i];
+    }
     IDictionary* vars = level->GetLocalVars();
-    vars->SetVariable((name + "_x").c_str(), pos.x);
-    vars->SetVariable((name + "_y").c_str(), pos.y);
-    vars->SetVariable((name + "_vx").c_str(), vel.x);
-    vars->SetVariable((name + "_vy").c_str(), vel.y);
-    vars->SetVariable((name + "_v").c_str(), vis);
+    vars->SetVariable(published_[0].c_str(), pos.x);
+    vars->SetVariable(published_[1].c_str(), pos.y);
+    vars->SetVariable(published_[2].c_str(), vel.x);
+    vars->SetVariable(published_[3].c_str(), vel.y);
+    vars->SetVariable(published_[4].c_str(), vis);
   }
   old_pos_ = pos;
 }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
+#include <random>
+#include <string>
 
 #include "engine/data/dictionary.h"
 #include "engine/data/records.h"
@@ -163,6 +166,53 @@ TEST(Dictionary, TypedAccess) {
 struct Doubler : IFunction {
   znVector2 Compute(float x) override { return {2 * x, -x}; }
 };
+
+// Numeric variables are also found by hash: every way a dictionary changes (setting, deleting,
+// clearing, copying, moving, reading a stream) must find what the plain ordered map holds.
+TEST(Dictionary, HashedLookupsFollowTheOrderedVariables) {
+  std::mt19937 rng(7);
+  std::map<std::string, int32_t> plain;
+  MapDictionary d;
+  auto name = [&] {
+    return "v" + std::to_string(rng() % 40) + std::string(rng() % 2 ? "_with_a_long_tail" : "");
+  };
+  for (int step = 0; step < 4000; ++step) {
+    const uint32_t op = rng() % 100;
+    if (op < 60) {
+      const std::string n = name();
+      const int32_t v = int32_t(rng() % 1000);
+      d.SetVariable(n.c_str(), v);
+      plain[n] = v;
+    } else if (op < 85) {
+      const std::string n = name();
+      EXPECT_EQ(d.DeleteVariable(n.c_str(), kVarInt), plain.erase(n) != 0);
+    } else if (op < 88) {
+      d.Clear();
+      plain.clear();
+    } else if (op < 92) {
+      MapDictionary copy(d);
+      d.SetVariable("only_in_the_original", 1);
+      d = copy;
+    } else if (op < 96) {
+      MapDictionary moved(std::move(d));
+      d = std::move(moved);
+    } else {
+      MemoryStream s;
+      d.ToStream(&s);
+      MapDictionary read;
+      ASSERT_TRUE(read.FromStream(&s));
+      d = read;
+    }
+    for (int k = 0; k < 40; ++k)
+      for (const char* tail : {"", "_with_a_long_tail"}) {
+        const std::string n = "v" + std::to_string(k) + tail;
+        auto it = plain.find(n);
+        ASSERT_EQ(d.IsDefined(n.c_str()), it != plain.end()) << n << " at step " << step;
+        ASSERT_EQ(d.GetVariableI(n.c_str()), it == plain.end() ? 0 : it->second) << n;
+      }
+  }
+  ASSERT_EQ(d.Serialize().size(), plain.size());
+}
 
 TEST(FuncDictionary, RegisterComputeUnregister) {
   Doubler f1, f2;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "engine/object/collection.h"
@@ -134,6 +136,60 @@ TEST_F(CollectionTest, EnumerateByIdInCollectionOrder) {
   coll.Delete(positions[1]);
   delete p[1];
   EXPECT_TRUE(OfId(8).empty());
+}
+
+// The plain way: the layer's objects of the id, in collection order, filtered from the list.
+TEST_F(CollectionTest, EnumerateByIdGivesWhatFilteringTheListGives) {
+  std::mt19937 rng(11);
+  std::vector<Piece*> live;
+  std::vector<GameObjectCollection::Position> at;
+  auto plain = [&](int id) {
+    std::vector<GameObject*> out;
+    for (GameObject* go : coll.GetObjects())
+      if (go->GetId() == id) out.push_back(go);
+    return out;
+  };
+  auto remove = [&](size_t k) {
+    coll.Delete(at[k]);
+    delete live[k];
+    live.erase(live.begin() + long(k));
+    at.erase(at.begin() + long(k));
+  };
+  for (int step = 0; step < 3000; ++step) {
+    const uint32_t op = rng() % 10;
+    if (op < 5 || live.empty()) {
+      live.push_back(new Piece(int(rng() % 4), float(rng() % 5)));
+      at.push_back(coll.Add(live.back()));
+    } else if (op < 8) {
+      remove(rng() % live.size());
+    } else if (op < 9) {
+      coll.ZSort();
+    } else {
+      // Objects taken out while the enumeration runs are not visited; ones added are.
+      const int id = int(rng() % 4);
+      std::vector<GameObject*> expected, seen;
+      for (GameObject* go : plain(id)) expected.push_back(go);
+      bool added = false;
+      coll.EnumerateById(id, [&](GameObject* go) {
+        seen.push_back(go);
+        for (size_t k = 0; k < live.size(); ++k)
+          if (live[k]->GetId() == id && std::find(seen.begin(), seen.end(), live[k]) == seen.end() &&
+              rng() % 4 == 0) {
+            expected.erase(std::remove(expected.begin(), expected.end(), live[k]), expected.end());
+            remove(k);
+            break;
+          }
+        if (!added) {
+          added = true;
+          live.push_back(new Piece(id, 0));
+          at.push_back(coll.Add(live.back()));
+          expected.push_back(live.back());
+        }
+      });
+      if (!seen.empty()) ASSERT_EQ(seen, expected) << "step " << step;
+    }
+    for (int id = 0; id < 4; ++id) ASSERT_EQ(OfId(id), plain(id)) << "step " << step;
+  }
 }
 
 TEST_F(CollectionTest, EnumerateByIdChecksTheId) {
