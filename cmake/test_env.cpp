@@ -15,6 +15,7 @@ int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) { return
 
 struct TestEnvironment {
   std::string scratch;
+  pid_t owner = getpid();
 
   TestEnvironment() {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
@@ -30,8 +31,8 @@ struct TestEnvironment {
   }
 
   ~TestEnvironment() {
-    // Death tests' children end with _exit and never get here; only the parent cleans up.
-    if (scratch.empty() || chdir(scratch.substr(0, scratch.rfind('/')).c_str()) != 0) return;
+    // A death test's child that ends with exit() gets here too: only the parent cleans up.
+    if (scratch.empty() || getpid() != owner || chdir(scratch.substr(0, scratch.rfind('/')).c_str()) != 0) return;
     nftw(scratch.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
   }
 } const test_environment;

@@ -29,6 +29,11 @@ constexpr uint32_t kCatalogueReserve = 1u << 16;
 ResourceManager* g_instance = nullptr;
 
 void DestroyInstance() {
+  // A library may end the process from the middle of a frame (Xlib does when the display goes
+  // away): what is still in use then is left to the operating system, not reported as a leak.
+  if (g_instance)
+    for (uint32_t i = 0; i < g_instance->GetResCount(); ++i)
+      if (g_instance->GetEntry(i).users_cnt > 0) return;
   delete g_instance;
   g_instance = nullptr;
 }
@@ -41,18 +46,20 @@ ZNResource* LoadGeometry(FileSystem* fs, const char* name) {
   return s ? T::Create(s.get()) : nullptr;
 }
 
+void Install(ResourceManager* manager) {
+  g_instance = manager;
+  // Registered at first use, so it runs before the destructors of every static that was
+  // ready by then (the logger among them), which freed resources may still use.
+  static const bool registered = std::atexit(DestroyInstance) == 0;
+  (void)registered;
+}
+
 }  // namespace
 
 ResID::operator uint32_t() const { return ResourceManager::GetInstance().GetResId(name.c_str(), res_class); }
 
 ResourceManager& ResourceManager::GetInstance() {
-  if (!g_instance) {
-    g_instance = new ResourceManager();
-    // Registered at first use, so it runs before the destructors of every static that was
-    // ready by then (the logger among them), which freed resources may still use.
-    static const bool registered = std::atexit(DestroyInstance) == 0;
-    (void)registered;
-  }
+  if (!g_instance) Install(new ResourceManager());
   return *g_instance;
 }
 
@@ -60,7 +67,7 @@ void ResourceManager::ResetInstanceForTests() {
   // The old manager stays the instance while it is destroyed: resources it frees give their
   // own users back to it.
   delete g_instance;
-  g_instance = new ResourceManager();
+  Install(new ResourceManager());
 }
 
 ResourceManager::ResourceManager() {

@@ -199,6 +199,19 @@ TEST_F(ResourceTest, DamagedFallbackOfADamagedResourceStopsNamingBoth) {
               "Fallback resource \\$internaldata/fallback/mesh.znm could not be loaded\n");
 }
 
+// Xlib ends the process with exit() when the display goes away, in the middle of a frame.
+TEST_F(ResourceTest, ExitWhileResourcesAreInUseEndsQuietly) {
+  InitManager();
+  const uint32_t id = mgr().GetResId("$internaldata/fallback/mesh.znm", ZNRESCLASS_MESH);
+  EXPECT_EXIT(
+      {
+        mgr().AddUser(id);
+        mgr().Query(id, ZNRESCLASS_MESH);
+        exit(3);
+      },
+      testing::ExitedWithCode(3), "");
+}
+
 TEST_F(ResourceTest, BrokenInvariantsStopTheProgram) {
   InitManager();
   struct Case {
