@@ -338,15 +338,16 @@ bool RendererAP::SceneryState::operator==(const SceneryState& o) const {
 }
 
 RendererAP::SceneryState RendererAP::CurrentScenery(uint64_t key) const {
-  return {key, camera_, viewport_, win_w_, win_h_, flags_, wireframe_, depth_test_, ZNTextureAP::Generation()};
+  return {key, camera_, viewport_, win_w_, win_h_, flags_, wireframe_, depth_test_,
+          ZNTextureAP::Generation()};
 }
 
 void RendererAP::KeepScenery(bool on) { keep_scenery_ = on; }
 
 void RendererAP::DrawScenery(uint64_t key, const std::function<void(Renderer*)>& draw) {
   // Only a picture of a frame that had nothing under the scenery can stand for it.
-  const bool first = gl_context_ && keep_scenery_ && in_frame_ && !drawn_ && !tri_.Pending() && !ovt_.Pending() &&
-                     !lines_.Pending() && !tex_.Pending() && !part_.Pending();
+  const bool first = gl_context_ && keep_scenery_ && in_frame_ && !drawn_ && !tri_.Pending() &&
+                     !ovt_.Pending() && !lines_.Pending() && !tex_.Pending() && !part_.Pending();
   const SceneryState state = first ? CurrentScenery(key) : SceneryState{};
   if (first && picture_kept_ && state == picture_state_) {
     picture_.Put();

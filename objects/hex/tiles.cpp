@@ -121,8 +121,9 @@ uint64_t GOHexTiles::SceneryKey(bool red) const {
     for (size_t i = 0; i < n; ++i) k = (k ^ static_cast<const unsigned char*>(p)[i]) * 1099511628211ull;
   };
   const float f[] = {z, scale, base.x, base.y};
-  const uint32_t u[] = {w, h, col.Word(), bcol.Word(), static_cast<uint32_t>(pivot.x), static_cast<uint32_t>(pivot.y),
-                        tex_uu, tex_fake, red ? 1u : 0u, static_cast<uint32_t>(data.size())};
+  const uint32_t u[] = {w, h, col.Word(), bcol.Word(), static_cast<uint32_t>(pivot.x),
+                        static_cast<uint32_t>(pivot.y), tex_uu, tex_fake, red ? 1u : 0u,
+                        static_cast<uint32_t>(data.size())};
   mix(f, sizeof f);
   mix(u, sizeof u);
   for (const Cell& c : data) {

@@ -82,8 +82,8 @@ class HexScreen : public testing::Test {
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_ABGR8888);
     ASSERT_NE(s, nullptr);
     for (int y = 0; y < kHeight; ++y)
-      memcpy(static_cast<uint8_t*>(s->pixels) + size_t(y) * s->pitch, &px[size_t(kHeight - 1 - y) * kWidth * 4],
-             size_t(kWidth) * 4);
+      memcpy(static_cast<uint8_t*>(s->pixels) + size_t(y) * s->pitch,
+             &px[size_t(kHeight - 1 - y) * kWidth * 4], size_t(kWidth) * 4);
     EXPECT_EQ(IMG_SavePNG(s, (dir + "/" + name).c_str()), 0) << IMG_GetError();
     SDL_FreeSurface(s);
   }
@@ -101,7 +101,8 @@ class HexScreen : public testing::Test {
     size_t differing = 0, first = 0;
     for (size_t i = 0; i < plain.size(); i += 4)
       if (memcmp(&plain[i], &kept[i], 3) != 0 && differing++ == 0) first = i / 4;
-    EXPECT_EQ(differing, 0u) << name << ": first at x " << first % kWidth << ", y " << kHeight - 1 - first / kWidth;
+    EXPECT_EQ(differing, 0u) << name << ": first at x " << first % kWidth << ", y "
+                             << kHeight - 1 - first / kWidth;
   }
 
   SDL_Window* window_ = nullptr;
