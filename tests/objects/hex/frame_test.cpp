@@ -123,6 +123,7 @@ TEST_F(HexScreen, KeptBoardGivesThePlainPixels) {
   Step(4 * 60);
   ASSERT_TRUE(game->active);
   ASSERT_GT(game->cur_unit, 2);  // settled units under a falling one
+  ASSERT_FALSE(game->state.unit.empty());
   ExpectSameAsPlain("playing");
 
   // The red mode (the V key's variable) recolours the board: the picture is taken again.
