@@ -355,8 +355,13 @@ void RendererAP::DrawScenery(uint64_t key, const std::function<void(Renderer*)>&
     ++scenery_shown_;
     return;
   }
+  // The textures it sets do not outlast it, as they would not when its picture is put back.
+  const TextureName texture = texture_;
+  const uint32_t particle_texture = part_texture_;
   draw(this);
   Flush();
+  texture_ = texture;
+  part_texture_ = particle_texture;
   if (!first) return;
   picture_kept_ = picture_.Take(win_w_, win_h_);
   picture_state_ = state;

@@ -81,7 +81,8 @@ class Renderer : public DebugRenderer {
   // given, and all of it is drawn before anything that follows (the renderer flushes after it).
   // `key` must change whenever what `draw` emits would change. A renderer may, instead of
   // calling `draw`, show the picture it kept of an earlier call with the same key, camera and
-  // settings, when both frames had nothing drawn before it.
+  // settings, when both frames had nothing drawn before it; so what follows sets the textures
+  // it uses itself.
   virtual void DrawScenery(uint64_t key, const std::function<void(Renderer*)>& draw) {
     (void)key;
     draw(this);

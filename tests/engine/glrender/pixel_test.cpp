@@ -436,6 +436,26 @@ TEST_P(SceneryCase, PutsBackThePictureOnlyWhenNothingChanged) {
   EXPECT_TRUE(ColourNear(AtWorld(im, 0.2f, 0), kBlue));
 }
 
+// What follows scenery draws with the texture set before it, whether the scenery was drawn or
+// put back.
+TEST_F(SceneTest, SceneryTexturesDoNotOutlastIt) {
+  for (int frame = 0; frame < 2; ++frame) {
+    SCOPED_TRACE(frame ? "put back" : "drawn");
+    if (frame) r->BeginFrame();
+    r->SetTexture(red);
+    r->DrawScenery(1, [this](Renderer* s) {
+      s->SetTexture(green);
+      RectTex(-1, -1, 0, 1, kWhite);
+    });
+    RectTex(0, -1, 1, 1, kWhite);
+    const Image im = Grab();
+    EXPECT_TRUE(ColourNear(AtWorld(im, -0.5f, 0), kGreen));
+    EXPECT_TRUE(ColourNear(AtWorld(im, 0.5f, 0), kRed));
+    r->EndFrame();
+  }
+  EXPECT_EQ(r->SceneryShown(), 1u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Changes, SceneryCase, ::testing::ValuesIn(kSceneryChanges),
                          [](const ::testing::TestParamInfo<SceneryChange>& i) {
                            std::string n = i.param.name;
