@@ -3,7 +3,8 @@
 // when it is queued), in an 800 x 450 window on SDL's offscreen driver unless SDL_VIDEODRIVER
 // says otherwise (x11 under Xvfb shows the cost of presenting too). The "budget" counter is the
 // frame's share of 1/60 s. The window is made as the program makes it; ZN_BENCH_MULTISAMPLE=1
-// asks for 4x multisampling as well, to weigh what that would cost.
+// asks for 4x multisampling as well, to weigh what that would cost; ZN_BENCH_PLAIN=1 draws
+// scenery every frame instead of putting back the renderer's kept picture of it.
 //
 // To add a level: add one line to kLevels below, the level's path in the package and, for a
 // level played beside a HUD level, the HUD level's path (it is loaded under the name "hud" and
@@ -48,7 +49,9 @@ constexpr double kBudget = 1.0 / 60;
 
 // The program's engine over the built package.
 struct Game : BenchEngine {
-  Game() : BenchEngine("bench_frame", "data.bin", getenv("ZN_BENCH_MULTISAMPLE") != nullptr) {}
+  Game() : BenchEngine("bench_frame", "data.bin", getenv("ZN_BENCH_MULTISAMPLE") != nullptr) {
+    if (getenv("ZN_BENCH_PLAIN")) static_cast<RendererAP*>(engine->GetRenderer())->KeepScenery(false);
+  }
 
   // The levels of one case, loaded and sorted as the level chain does; the played one.
   Level* Load(const LevelCase& c) {

@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "engine/core/check.h"
 #include "engine/core/logging.h"
@@ -72,7 +73,10 @@ void RendererAP::RequestMultisample() {
 
 RendererAP::~RendererAP() {
   ResourceManager::GetInstance().SetLoader(ZNRESCLASS_TEXTURE, nullptr);
-  if (gl_context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(gl_context_));
+  if (gl_context_) {
+    picture_.Release();
+    SDL_GL_DeleteContext(static_cast<SDL_GLContext>(gl_context_));
+  }
 }
 
 void RendererAP::DebugPrint(const char* text, VIColor color) { debug_lines_.emplace_back(text, color); }
@@ -101,6 +105,8 @@ void RendererAP::InitGLES() {
   // Whatever else set state in this context since, what follows sets again.
   texturing_ = -1;
   bound_.known = false;
+  depth_test_ = true;
+  picture_kept_ = false;
   depth_near_ = depth_far_ = NAN;
   glViewport(GLint(viewport_.x), GLint(viewport_.y), GLsizei(viewport_.w), GLsizei(viewport_.h));
 }
@@ -152,6 +158,7 @@ ZNBOOL RendererAP::BeginFrame() {
   tex_.Drawn();
   tex_split_ = 0;
   part_.Drawn();
+  drawn_ = false;
   in_frame_ = true;
   return 1;
 }
@@ -262,6 +269,7 @@ void RendererAP::SetTexturing(bool on) {
 
 void RendererAP::DrawBatch(Batch<VertexC>& b, unsigned mode) {
   if (gl_context_ && b.Pending()) {
+    drawn_ = true;
     SetTexturing(false);
     Pointers(&b.v[b.start]);
     glDrawArrays(mode, 0, GLsizei(b.Pending()));
@@ -271,6 +279,7 @@ void RendererAP::DrawBatch(Batch<VertexC>& b, unsigned mode) {
 
 void RendererAP::DrawTextured(uint32_t end) {
   if (gl_context_ && end > tex_.start) {
+    drawn_ = true;
     SetTexturing(true);
     if (texture_.known) BindGLTexture(texture_.gl);
     Pointers(&tex_.v[tex_.start]);
@@ -285,6 +294,7 @@ void RendererAP::DrawTextured(uint32_t end) {
 
 void RendererAP::FlushParticles() {
   if (gl_context_ && part_.Pending()) {
+    drawn_ = true;
     SetTexturing(true);
     Pointers(&part_.v[part_.start]);
     for (uint32_t i = part_.start, end; i < part_.write; i = end) {
@@ -315,6 +325,48 @@ void RendererAP::Flush() {
   if (depth_off) glDepthMask(GL_TRUE);
 }
 
+bool RendererAP::SceneryState::operator==(const SceneryState& o) const {
+  const CameraInfo &a = camera, &b = o.camera;
+  const float fa[] = {a.x, a.y, a.size, a.aspect, a.up_x, a.up_y, a.fov, a.z_near, a.z_far, a.depth_near,
+                      a.depth_far, a.eye_dist};
+  const float fb[] = {b.x, b.y, b.size, b.aspect, b.up_x, b.up_y, b.fov, b.z_near, b.z_far, b.depth_near,
+                      b.depth_far, b.eye_dist};
+  // Bit for bit: a camera that moved by the least float is another picture.
+  return key == o.key && std::memcmp(fa, fb, sizeof fa) == 0 && a.perspective == b.perspective &&
+         viewport == o.viewport && win_w == o.win_w && win_h == o.win_h && flags == o.flags &&
+         wireframe == o.wireframe && depth_test == o.depth_test && textures == o.textures;
+}
+
+RendererAP::SceneryState RendererAP::CurrentScenery(uint64_t key) const {
+  return {key, camera_, viewport_, win_w_, win_h_, flags_, wireframe_, depth_test_,
+          ZNTextureAP::Generation()};
+}
+
+void RendererAP::KeepScenery(bool on) { keep_scenery_ = on; }
+
+void RendererAP::DrawScenery(uint64_t key, const std::function<void(Renderer*)>& draw) {
+  // Only a picture of a frame that had nothing under the scenery can stand for it.
+  const bool first = gl_context_ && keep_scenery_ && in_frame_ && !drawn_ && !tri_.Pending() &&
+                     !ovt_.Pending() && !lines_.Pending() && !tex_.Pending() && !part_.Pending();
+  const SceneryState state = first ? CurrentScenery(key) : SceneryState{};
+  if (first && picture_kept_ && state == picture_state_) {
+    picture_.Put();
+    drawn_ = true;
+    ++scenery_shown_;
+    return;
+  }
+  // The textures it sets do not outlast it, as they would not when its picture is put back.
+  const TextureName texture = texture_;
+  const uint32_t particle_texture = part_texture_;
+  draw(this);
+  Flush();
+  texture_ = texture;
+  part_texture_ = particle_texture;
+  if (!first) return;
+  picture_kept_ = picture_.Take(win_w_, win_h_);
+  picture_state_ = state;
+}
+
 ZNTexture* RendererAP::LoadResource(const char* path, FileSystem* fs) {
   return ZNTextureAP::Load(path, fs, gl_context_ != nullptr);
 }
@@ -332,6 +384,7 @@ void RendererAP::SetU32(uint32_t key, uint32_t value) {
       return;
     case kRKeyDepthTest:
       Flush();
+      depth_test_ = value != 0;
       if (!gl_context_) return;
       if (value)
         glEnable(GL_DEPTH_TEST);

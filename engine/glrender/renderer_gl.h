@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/glrender/picture_gl.h"
 #include "engine/glrender/viewport.h"
 #include "engine/render/renderer.h"
 #include "engine/render/texture_loader.h"
@@ -20,6 +21,10 @@ namespace Zarnith {
 // coloured triangles, lines, textured triangles, particle triangles (in runs of one texture),
 // overlay triangles. A batch that fills up flushes everything, so a frame may hold any amount
 // of geometry. Setting the texture already set keeps the textured batch going.
+//
+// Scenery drawn first in a frame is kept as a picture of the window (colour and depth) and put
+// back in later frames while its key, the camera and the settings stay the same, instead of
+// being drawn again.
 class RendererAP : public Renderer {
  public:
   static constexpr uint32_t VB_SIZE = 120000;  // vertices per batch and flush
@@ -53,6 +58,7 @@ class RendererAP : public Renderer {
   void ParticleTriangle(const VertexCT& a, const VertexCT& b, const VertexCT& c) override;
   void OverlayTriangle(const VertexC& a, const VertexC& b, const VertexC& c) override;
   void Flush() override;
+  void DrawScenery(uint64_t key, const std::function<void(Renderer*)>& draw) override;
   ZNTexture* LoadResource(const char* path, FileSystem* fs) override;
   void Resize(uint32_t width, uint32_t height) override;
   void SetU32(uint32_t key, uint32_t value) override;
@@ -65,6 +71,11 @@ class RendererAP : public Renderer {
   void InitGLES();
 
   bool HasContext() const { return gl_context_ != nullptr; }
+  // With false, scenery is drawn every frame like everything else: the plain way, which the
+  // kept pictures must match. On by default.
+  void KeepScenery(bool on);
+  // Frames whose scenery was a kept picture put back.
+  uint64_t SceneryShown() const { return scenery_shown_; }
   // False when the driver refused to wait for the vertical blank (or it was not asked for):
   // the frame loop's own pacing then sets the frame rate.
   bool HasVSync() const { return vsync_; }
@@ -112,6 +123,18 @@ class RendererAP : public Renderer {
   void BindGLTexture(uint32_t gl_name);
   void SetTexturing(bool on);
   void ApplyCameraMatrices();
+  // What a kept picture of scenery was drawn with; it is put back only when all of it is the
+  // same.
+  struct SceneryState {
+    uint64_t key = 0;
+    CameraInfo camera;
+    ViewportRect viewport{0, 0, 0, 0};
+    uint32_t win_w = 0, win_h = 0, flags = 0;
+    bool wireframe = false, depth_test = true;
+    uint64_t textures = 0;
+    bool operator==(const SceneryState& o) const;
+  };
+  SceneryState CurrentScenery(uint64_t key) const;
 
   SDL_Window* window_;
   void* gl_context_ = nullptr;  // SDL_GLContext
@@ -142,6 +165,15 @@ class RendererAP : public Renderer {
   TextureName bound_;  // the texture bound (its id is not kept)
   int texturing_ = -1;  // 1 on, 0 off, -1 not known
   float depth_near_ = NAN, depth_far_ = NAN;
+
+  bool depth_test_ = true;
+  // Something was drawn since BeginFrame cleared the window.
+  bool drawn_ = false;
+  bool keep_scenery_ = true;
+  ScreenPicture picture_;
+  bool picture_kept_ = false;
+  uint64_t scenery_shown_ = 0;
+  SceneryState picture_state_;
 
   RendererTextureLoader texture_loader_{this};
 };

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 
 #include "engine/math/matrix.h"
 #include "engine/render/camera.h"
@@ -76,6 +77,17 @@ class Renderer : public DebugRenderer {
   // Drawn last in a flush, without writing depth.
   virtual void OverlayTriangle(const VertexC& a, const VertexC& b, const VertexC& c) = 0;
   virtual void Flush() = 0;
+  // Scenery that looks the same frame after frame: `draw` emits it through the renderer it is
+  // given, and all of it is drawn before anything that follows (the renderer flushes after it).
+  // `key` must change whenever what `draw` emits would change. A renderer may, instead of
+  // calling `draw`, show the picture it kept of an earlier call with the same key, camera and
+  // settings, when both frames had nothing drawn before it; so what follows sets the textures
+  // it uses itself.
+  virtual void DrawScenery(uint64_t key, const std::function<void(Renderer*)>& draw) {
+    (void)key;
+    draw(this);
+    Flush();
+  }
   // Null when the image cannot be opened.
   virtual ZNTexture* LoadResource(const char* path, FileSystem* fs) = 0;
   virtual void Resize(uint32_t width, uint32_t height) = 0;

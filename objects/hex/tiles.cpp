@@ -106,9 +106,31 @@ bool HexRedMode(ILevel* level) {
 void GOHexTiles::Render(Renderer* r) {
   if (hidden) return;
   const bool red = HexRedMode(level);
-  RenderBase(r, red ? kHexRedBackground : bcol, true);
-  for (const Cell& c : data) RenderHex(r, c.x, c.y, red ? kHexRedCells : col, 0.01f);
-  RenderPivot(r, pivot.x, pivot.y);
+  // The board changes only with its fields and the red mode, so a renderer may keep its picture.
+  r->DrawScenery(SceneryKey(red), [&](Renderer* s) {
+    RenderBase(s, red ? kHexRedBackground : bcol, true);
+    for (const Cell& c : data) RenderHex(s, c.x, c.y, red ? kHexRedCells : col, 0.01f);
+    RenderPivot(s, pivot.x, pivot.y);
+  });
+}
+
+uint64_t GOHexTiles::SceneryKey(bool red) const {
+  // FNV-1a over every value the board's drawing reads.
+  uint64_t k = 14695981039346656037ull;
+  const auto mix = [&k](const void* p, size_t n) {
+    for (size_t i = 0; i < n; ++i) k = (k ^ static_cast<const unsigned char*>(p)[i]) * 1099511628211ull;
+  };
+  const float f[] = {z, scale, base.x, base.y};
+  const uint32_t u[] = {w, h, col.Word(), bcol.Word(), static_cast<uint32_t>(pivot.x),
+                        static_cast<uint32_t>(pivot.y), tex_uu, tex_fake, red ? 1u : 0u,
+                        static_cast<uint32_t>(data.size())};
+  mix(f, sizeof f);
+  mix(u, sizeof u);
+  for (const Cell& c : data) {
+    const int32_t xy[] = {c.x, c.y};
+    mix(xy, sizeof xy);
+  }
+  return k;
 }
 
 void GOHexTiles::RenderBase(Renderer* r, VIColor colour, bool lines) {

@@ -50,6 +50,8 @@ class GOHexTiles : public Zarnith::GameObject {
   void RenderHexLines(Zarnith::Renderer* r, int x, int y);
 
   HexGeometry Geometry() const { return {base, scale}; }
+  // Changes whenever what Render draws would change (the camera aside).
+  uint64_t SceneryKey(bool red) const;
 
   float z = 0;
   float scale{};

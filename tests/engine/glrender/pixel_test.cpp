@@ -383,6 +383,87 @@ TEST_F(SceneTest, ScreenshotOfTestScene) {
   EXPECT_TRUE(std::filesystem::exists(dir + "/glrender_scene.png"));
 }
 
+// Scenery drawn first in a frame is kept as a picture and put back, colour and depth, in a
+// later frame only when nothing it depends on changed between the two.
+struct SceneryChange {
+  const char* name;
+  std::function<void(SceneTest&)> before;  // run after the second BeginFrame
+  uint64_t key;
+  bool put_back;
+  VIColor left;  // where the scenery lies, after a rectangle was drawn behind it
+};
+
+const SceneryChange kSceneryChanges[] = {
+    {"unchanged", [](SceneTest&) {}, 7, true, kRed},
+    {"other key", [](SceneTest&) {}, 8, false, kGreen},
+    {"camera moved", [](SceneTest& t) {
+       CameraInfo cam = t.r->GetCamera();
+       cam.x += 1e-6f;
+       t.r->SetCamera(cam);
+     }, 7, false, kGreen},
+    {"drawn under it", [](SceneTest& t) {
+       t.Rect(0.5f, 0.5f, 0.9f, 0.9f, kBlack);
+       t.r->Flush();
+     }, 7, false, kGreen},
+    // Drawn without depth, so what follows covers it.
+    {"depth test off", [](SceneTest& t) { t.r->SetU32(kRKeyDepthTest, 0); }, 7, false, kBlue},
+    {"render flags", [](SceneTest& t) { t.r->SetU32(kRKeyFlags, kRenderFlagDebug); }, 7, false, kGreen},
+    {"plain way", [](SceneTest& t) { t.r->KeepScenery(false); }, 7, false, kGreen},
+};
+
+class SceneryCase : public SceneTest, public ::testing::WithParamInterface<SceneryChange> {};
+
+TEST_P(SceneryCase, PutsBackThePictureOnlyWhenNothingChanged) {
+  const SceneryChange& c = GetParam();
+  // The left half in the colour given, in front of what follows.
+  const auto scenery = [this](VIColor colour) {
+    return [this, colour](Renderer* s) {
+      ASSERT_EQ(s, r.get());
+      Rect(-1, -1, 0, 1, colour, 0.5f);
+    };
+  };
+  r->DrawScenery(7, scenery(kRed));
+  r->EndFrame();
+  r->BeginFrame();
+  c.before(*this);
+  const uint64_t shown = r->SceneryShown();
+  r->DrawScenery(c.key, scenery(kGreen));
+  EXPECT_EQ(r->SceneryShown(), shown + (c.put_back ? 1 : 0));
+  // Behind the scenery: hidden by the depth it left, also when put back.
+  Rect(-1, -1, 1, 1, kBlue, 0);
+  const Image im = Grab();
+  EXPECT_TRUE(ColourNear(AtWorld(im, -0.5f, 0), c.left));
+  EXPECT_TRUE(ColourNear(AtWorld(im, 0.2f, 0), kBlue));
+}
+
+// What follows scenery draws with the texture set before it, whether the scenery was drawn or
+// put back.
+TEST_F(SceneTest, SceneryTexturesDoNotOutlastIt) {
+  for (int frame = 0; frame < 2; ++frame) {
+    SCOPED_TRACE(frame ? "put back" : "drawn");
+    if (frame) r->BeginFrame();
+    r->SetTexture(red);
+    r->DrawScenery(1, [this](Renderer* s) {
+      s->SetTexture(green);
+      RectTex(-1, -1, 0, 1, kWhite);
+    });
+    RectTex(0, -1, 1, 1, kWhite);
+    const Image im = Grab();
+    EXPECT_TRUE(ColourNear(AtWorld(im, -0.5f, 0), kGreen));
+    EXPECT_TRUE(ColourNear(AtWorld(im, 0.5f, 0), kRed));
+    r->EndFrame();
+  }
+  EXPECT_EQ(r->SceneryShown(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, SceneryCase, ::testing::ValuesIn(kSceneryChanges),
+                         [](const ::testing::TestParamInfo<SceneryChange>& i) {
+                           std::string n = i.param.name;
+                           for (char& ch : n)
+                             if (ch == ' ') ch = '_';
+                           return n;
+                         });
+
 }  // namespace
 }  // namespace Zarnith
 
@@ -404,6 +485,13 @@ TEST(Multisample, AskedBeforeWindowTakesEffect) {
     GLint buffers = -1;
     glGetIntegerv(GL_SAMPLE_BUFFERS, &buffers);
     EXPECT_EQ(buffers, asked ? 1 : 0);
+    // A picture cannot be put back into a multisampled window: its scenery is drawn each time.
+    for (int frame = 0; frame < 2; ++frame) {
+      r->BeginFrame();
+      r->DrawScenery(1, [](Renderer*) {});
+      r->EndFrame();
+    }
+    EXPECT_EQ(r->SceneryShown(), asked ? 0u : 1u);
     r.reset();
     SDL_DestroyWindow(window);
   }
