@@ -482,10 +482,11 @@ std::vector<Collision> World::DetectCollisions(ICollidable* obj, uint32_t mask) 
     const Entry& e = x.entries[slot];
     ICollidable* other = e.c;
     if (other == obj) continue;
-    CollisionShape* first = other->GetCollisionShape();
-    if (!first || !(first->body->mask & mask)) continue;
+    // The box first: most candidates from the grid's cells lie apart, and the box is at hand.
     const bool boxed = BoxGrid::Placeable(e.box);
     if (boxed && !e.box.Intersects(query)) continue;
+    CollisionShape* first = other->GetCollisionShape();
+    if (!first || !(first->body->mask & mask)) continue;
     if (!boxed || !e.shapes) {
       CheckPairs(other, 0, other->GetShapesCount(), own, result);
       continue;
