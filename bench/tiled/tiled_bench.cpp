@@ -1,6 +1,7 @@
 // Vision 1 laid 1, 10, 100 and 1,000 times side by side (bench/tiled/tile_level.py): loading
-// the level (file, objects and the first step), its first drawn frame after loading, and one
-// fixed step. The "budget" counter is the share of 1/60 s. The levels are made on demand:
+// the level (file, objects and the first step), its first drawn frame after loading, one fixed
+// step, and one frame (a step and the drawing). The "budget" counter is the share of 1/60 s.
+// The levels are made on demand:
 //   cmake --build build --target bench_tiled zn_bench_tiled_levels
 #include <GL/gl.h>
 #include <SDL.h>
@@ -111,19 +112,43 @@ void BM_Step(benchmark::State& state, int count) {
   g.engine->UnloadAllLevels();
 }
 
+// One frame as the program plays it at 60 frames a second: a fixed step, then the drawing of
+// the level, a second into it.
+void BM_Frame(benchmark::State& state, int count) {
+  if (Missing(state, count)) return;
+  Game& g = GetGame();
+  Level* level = g.Load(count);
+  if (!level) {
+    state.SkipWithError("the level could not be loaded");
+    return;
+  }
+  for (int i = 0, n = count >= 1000 ? 5 : 60; i < n; ++i) g.engine->Process(true, true);
+  for (int i = 0; i < 3; ++i) g.Frame();
+  double seconds = 0;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    g.Frame();
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  Report(state, seconds, count);
+  g.engine->UnloadAllLevels();
+}
+
 const bool registered = [] {
   for (int count : kCounts) {
     const std::string n = std::to_string(count);
     auto* load = benchmark::RegisterBenchmark(("load/x" + n).c_str(), BM_Load, count);
     auto* first = benchmark::RegisterBenchmark(("first_frame/x" + n).c_str(), BM_FirstFrame, count);
     auto* step = benchmark::RegisterBenchmark(("step/x" + n).c_str(), BM_Step, count);
-    for (auto* b : {load, first}) b->Unit(benchmark::kMillisecond)->UseRealTime();
+    auto* frame = benchmark::RegisterBenchmark(("frame/x" + n).c_str(), BM_Frame, count);
+    for (auto* b : {load, first, frame}) b->Unit(benchmark::kMillisecond)->UseRealTime();
     step->Unit(benchmark::kMicrosecond)->UseRealTime();
     // The big levels take seconds each; a few rounds are enough.
     if (count >= 1000) {
       load->Iterations(2);
       first->Iterations(2);
       step->Iterations(10);
+      frame->Iterations(10);
     }
   }
   return true;

@@ -1,6 +1,5 @@
 #include "engine/render/graphics_collection.h"
 
-#include <initializer_list>
 
 #include "engine/core/check.h"
 #include "engine/render/renderable.h"
@@ -30,15 +29,18 @@ bool Visible(IRenderable* item, const CameraInfo& cam) {
 }  // namespace
 
 GraphicsCollection::Position GraphicsCollection::Add(IRenderable* item) {
+  ++changes_;
   return items_.insert(items_.end(), item);
 }
 
 void GraphicsCollection::Delete(Position pos) {
+  ++changes_;
   if (cursor_ == pos) ++cursor_;
   items_.erase(pos);
 }
 
 void GraphicsCollection::ZSort() {
+  ++changes_;
   items_.sort([](IRenderable* a, IRenderable* b) { return ZOrderBefore(a->GetZOrder(), b->GetZOrder()); });
 }
 
@@ -66,16 +68,23 @@ void GraphicsCollection::Render(Renderer* r, const CameraInfo& cam, uint32_t mod
       default: ZN_FAIL("unknown MarkedMode");
     }
   };
-  for (bool particles : {false, true}) {
-    for (IRenderable* item : items_) {
-      if (!Visible(item, cam)) continue;
-      Renderer* target = choose(item);
-      if (!target) continue;
-      if (particles)
-        item->RenderParticles(target);
-      else
-        item->Render(target);
-    }
+  // Culling asks every entry for its box, and a large layer has tens of thousands: the
+  // particles pass takes the geometry pass's answers (entries drawing do not move).
+  in_view_.clear();
+  const uint64_t changes = changes_;
+  for (IRenderable* item : items_) {
+    const bool in_view = Visible(item, cam);
+    in_view_.push_back(in_view);
+    if (!in_view) continue;
+    if (Renderer* target = choose(item)) item->Render(target);
+  }
+  // A list changed while drawing is culled again.
+  const bool same = changes == changes_;
+  size_t k = 0;
+  for (IRenderable* item : items_) {
+    const bool in_view = same ? in_view_[k++] : Visible(item, cam);
+    if (!in_view) continue;
+    if (Renderer* target = choose(item)) item->RenderParticles(target);
   }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <list>
+#include <vector>
 
 #include "engine/render/camera.h"
 
@@ -39,6 +40,10 @@ class GraphicsCollection {
  private:
   std::list<IRenderable*> items_;
   Position cursor_ = items_.end();
+  // Per entry, whether the last Render's geometry pass found it in view; and a count of the
+  // list's changes, which tells whether those answers still line up with the entries.
+  std::vector<bool> in_view_;
+  uint64_t changes_ = 0;
 };
 
 }  // namespace Zarnith

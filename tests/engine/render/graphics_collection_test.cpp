@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,38 @@ TEST(GraphicsCollectionDeathTest, UnknownModeForAMarkedObjectStops) {
   gc.Add(&obj);
   RecordingRenderer r;
   EXPECT_DEATH(gc.Render(&r, CameraInfo(), 3, nullptr), "unknown MarkedMode");
+}
+
+// The particles pass reuses the geometry pass's culling; an entry that changes the list while
+// it draws makes the pass cull again, so no answer lands on the wrong entry.
+TEST(GraphicsCollection, ParticlesFollowTheViewWhenTheListChangesWhileDrawing) {
+  std::vector<std::string> log;
+  GraphicsCollection gc;
+  struct Changer : Item {
+    using Item::Item;
+    void Render(Renderer* r) override {
+      Item::Render(r);
+      if (change) change();
+    }
+    std::function<void()> change;
+  };
+  Changer first("first", AABB2({0, 0}, {1, 1}), &log);
+  Item out("out", AABB2({50, 0}, {51, 1}), &log), in("in", AABB2({2, 0}, {3, 1}), &log);
+  Item added("added", AABB2({4, 0}, {5, 1}), &log);
+  gc.Add(&first);
+  const GraphicsCollection::Position out_pos = gc.Add(&out);
+  gc.Add(&in);
+  for (const char* change : {"none", "delete", "add"}) {
+    log.clear();
+    first.change = nullptr;
+    if (std::string(change) == "delete") first.change = [&] { gc.Delete(out_pos); };
+    if (std::string(change) == "add") first.change = [&] { gc.Add(&added); };
+    RecordingRenderer r;
+    gc.Render(&r, CameraInfo(), 0, nullptr);
+    std::vector<std::string> expected{"first", "in", "first*", "in*"};
+    if (std::string(change) == "add") expected = {"first", "in", "added", "first*", "in*", "added*"};
+    EXPECT_EQ(log, expected) << change;
+  }
 }
 
 TEST(GraphicsCollection, SortIsStableAndEnumerationSurvivesDeletes) {
