@@ -262,8 +262,14 @@ void World::TouchAll() {
 
 void World::Update(float dt) {
   (void)dt;
-  for (ICollidable* c : items)
-    if (c->UpdateCollisionShape()) Touch(c, true);
+  // In slot order, asking for memory ahead; each collidable's shapes are its own business, so
+  // the order they are brought up to date in does not matter.
+  Index& x = *index_;
+  for (uint32_t slot = 0; slot < x.entries.size(); ++slot) {
+    if (slot + kAhead < x.entries.size()) __builtin_prefetch(x.entries[slot + kAhead].c);
+    ICollidable* c = x.entries[slot].c;
+    if (c && c->UpdateCollisionShape()) Touch(c, true, slot);
+  }
   // What nobody touched during the step (probes, bodies moved by their holders) is looked at
   // again; what was touched is up to date.
   for (uint32_t slot = 0; slot < index_->entries.size(); ++slot) {
