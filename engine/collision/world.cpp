@@ -40,6 +40,8 @@ AABB2 Aside() {
   return AABB2({nan, nan}, {nan, nan});
 }
 
+bool Finite(const znVector2& v) { return std::isfinite(v.x) && std::isfinite(v.y); }
+
 // Slack so that rounding in the shape tests never puts a contact outside the boxes.
 void Pad(AABB2& box) {
   const float m = std::max(std::max(std::fabs(box.min.x), std::fabs(box.min.y)),
@@ -59,12 +61,15 @@ AABB2 LocalBox(const CollisionShape* s) {
       break;
     case kShapeSegment: {
       const auto* seg = static_cast<const CSSegment*>(s);
+      // Taking a box drops a NaN end, but the shape test does not: such a shape stays aside.
+      if (!Finite(seg->a) || !Finite(seg->b)) return Aside();
       box = AABB2::From2Points(seg->a, seg->b);
       box.Expand(m);
       break;
     }
     case kShapeArc: {
       const auto* arc = static_cast<const CSArc*>(s);
+      if (!Finite(arc->start_dir) || !Finite(arc->end_dir)) return Aside();
       box = AABB2(arc->center, arc->center);
       box.Expand(std::fabs(arc->radius) + m);
       break;
@@ -72,7 +77,10 @@ AABB2 LocalBox(const CollisionShape* s) {
     case kShapeQuad: {
       const auto* q = static_cast<const CSQuad*>(s);
       box = AABB2::Empty();
-      for (const znVector2& c : q->corners) box.Add(c);
+      for (const znVector2& c : q->corners) {
+        if (!Finite(c)) return Aside();
+        box.Add(c);
+      }
       box.Expand(m);
       break;
     }

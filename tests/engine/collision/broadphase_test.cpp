@@ -46,6 +46,10 @@ class RandomWorld {
     const float a = U(0, 6.2831853f);
     return {std::cos(a), std::sin(a)};
   }
+  znVector2 OddDir() {
+    const znVector2 d = Dir();
+    return {Odd(d.x), d.y};
+  }
   // Now and then a value that no box can hold.
   float Odd(float v) {
     if (!Chance(0.01)) return v;
@@ -58,11 +62,11 @@ class RandomWorld {
     const int kind = terrain ? I(0, 3) : (Chance(0.8) ? kShapeSphere : kShapeQuad);
     switch (kind) {
       case kShapeSegment:
-        return std::make_unique<CSSegment>(body, P(20), P(20), margin);
+        return std::make_unique<CSSegment>(body, P(20), znVector2(U(-20, 20), Odd(U(-20, 20))), margin);
       case kShapeArc:
-        return std::make_unique<CSArc>(body, Dir(), Dir(), P(20), Odd(U(0, 4)), Chance(0.5), margin);
+        return std::make_unique<CSArc>(body, Dir(), OddDir(), P(20), Odd(U(0, 4)), Chance(0.5), margin);
       case kShapeQuad: {
-        const znVector2 c = P(20);
+        const znVector2 c(Odd(U(-20, 20)), U(-20, 20));
         const float w = U(0.1f, 3), h = U(0.1f, 3);
         return std::make_unique<CSQuad>(
             body, std::array<znVector2, 4>{c + znVector2(-w, -h), c + znVector2(w, -h), c + znVector2(w, h), c + znVector2(-w, h)},
