@@ -16,26 +16,70 @@ function(zn_library name dir)
   endif()
 endfunction()
 
+# Test code is the harness around the libraries it checks, which keep the build's own flags:
+# it is built for a quick compile (line tables, light optimisation) in every build type, with
+# one precompiled header of the test framework and the standard library shared by every test
+# target of the build. Programs are linked as fixed-address executables (with gold where it is
+# found): a test case is a process of its own, and a position-independent program of this size
+# spends much of a short case relocating itself, most of all under AddressSanitizer.
+set(ZN_TEST_CODE_OPTIONS -Og -g1)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  find_program(ZN_GOLD ld.gold)
+endif()
+
+# zn_test_code(TARGET): builds TARGET as test code.
+# A precompiled header serves only code compiled with the macros it was made with: SDL's flags
+# define _REENTRANT (a no-op for glibc), so all test code defines it.
+function(zn_test_code target)
+  target_compile_options(${target} PRIVATE ${ZN_TEST_CODE_OPTIONS})
+  target_compile_definitions(${target} PRIVATE _REENTRANT)
+  if(NOT TARGET zn_test_pch)
+    add_library(zn_test_pch OBJECT "${PROJECT_SOURCE_DIR}/cmake/test_pch.cpp")
+    target_link_libraries(zn_test_pch PRIVATE GTest::gtest GTest::gmock)
+    target_compile_options(zn_test_pch PRIVATE ${ZN_TEST_CODE_OPTIONS})
+    target_compile_definitions(zn_test_pch PRIVATE _REENTRANT)
+    target_precompile_headers(zn_test_pch PRIVATE "${PROJECT_SOURCE_DIR}/cmake/test_pch.h")
+  endif()
+  target_precompile_headers(${target} REUSE_FROM zn_test_pch)
+endfunction()
+
 # zn_test(NAME DIR [LIBS ...])
-# One GoogleTest program from every .cpp in DIR, its cases registered with CTest. Tests run
-# headless (offscreen video, silent audio; see test_env.cpp) in a scratch directory of their own;
-# ZN_SOURCE_DIR and ZN_BINARY_DIR in their environment name the source and build trees.
-# Set ZN_TEST_GL before the call for a program whose tests open a GL context.
+# One GoogleTest program from every .cpp in DIR, its cases registered with CTest and labelled
+# NAME (ctest -L '^NAME$' runs them). Tests run headless (offscreen video, silent audio; see
+# test_env.cpp) in a scratch directory of their own; ZN_SOURCE_DIR and ZN_BINARY_DIR in their
+# environment name the source and build trees.
+# Set ZN_TEST_GL before the call for a program whose tests open a GL context, and ZN_TEST_SLOW
+# for one whose tests run the game program: CTest starts those first, so that a run does not
+# end waiting on one of them.
 function(zn_test name dir)
   file(GLOB srcs CONFIGURE_DEPENDS "${dir}/*.cpp")
-  add_executable(${name} ${srcs} "${PROJECT_SOURCE_DIR}/cmake/test_env.cpp")
+  if(NOT TARGET zn_test_env)
+    add_library(zn_test_env OBJECT "${PROJECT_SOURCE_DIR}/cmake/test_env.cpp")
+    target_compile_definitions(zn_test_env PRIVATE
+      ZN_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}" ZN_TEST_BINARY_DIR="${PROJECT_BINARY_DIR}")
+    target_compile_options(zn_test_env PRIVATE ${ZN_TEST_CODE_OPTIONS})
+  endif()
+  add_executable(${name} ${srcs} $<TARGET_OBJECTS:zn_test_env>)
+  zn_test_code(${name})
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     ZN_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}" ZN_TEST_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  target_link_options(${name} PRIVATE -no-pie)
+  if(ZN_GOLD)
+    target_link_options(${name} PRIVATE -fuse-ld=gold)
+  endif()
   set(work "${CMAKE_CURRENT_BINARY_DIR}/${name}.work")
   file(MAKE_DIRECTORY "${work}")
-  set(props "")
+  set(props LABELS ${name})
   if(ZN_TEST_GL)
     # Mesa's drivers keep allocations past exit and its threads upset the leak checker's
     # tracer, so programs that open a GL context are checked for memory errors only.
-    set(props PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+    list(APPEND props ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
   endif()
-  gtest_discover_tests(${name} WORKING_DIRECTORY "${work}" DISCOVERY_TIMEOUT 60 ${props})
+  if(ZN_TEST_SLOW)
+    list(APPEND props COST 1000)
+  endif()
+  gtest_discover_tests(${name} WORKING_DIRECTORY "${work}" DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
 endfunction()
 
 # zn_bench(NAME SOURCES... LIBS ...) is spelled out per program in bench/.
