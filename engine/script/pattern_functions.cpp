@@ -319,36 +319,33 @@ void ReplaceIn(lua_State* L) {
   }
 }
 
+// Pushes field `name` of the table on top of the stack, read raw; nil when that is no table.
+void PushField(lua_State* L, const char* name) {
+  if (!lua_istable(L, -1)) {
+    lua_pushnil(L);
+    return;
+  }
+  lua_pushstring(L, name);
+  lua_rawget(L, -2);
+}
+
 }  // namespace
 
 void UseCountedPatterns(lua_State* L) {
   lua_pushliteral(L, "");
-  if (lua_getmetatable(L, -1)) {
-    lua_pushliteral(L, "__index");
-    lua_rawget(L, -2);
-    ReplaceIn(L);
-    lua_pop(L, 2);
-  }
-  lua_pop(L, 1);
+  if (!lua_getmetatable(L, -1)) lua_pushnil(L);
+  PushField(L, "__index");
+  ReplaceIn(L);
+  lua_pop(L, 3);
   lua_pushglobaltable(L);
-  lua_pushliteral(L, "string");
-  lua_rawget(L, -2);
+  PushField(L, "string");
   ReplaceIn(L);
   lua_pop(L, 1);
-  lua_pushliteral(L, "package");
-  lua_rawget(L, -2);
-  if (lua_istable(L, -1)) {
-    lua_pushliteral(L, "loaded");
-    lua_rawget(L, -2);
-    if (lua_istable(L, -1)) {
-      lua_pushliteral(L, "string");
-      lua_rawget(L, -2);
-      ReplaceIn(L);
-      lua_pop(L, 1);
-    }
-    lua_pop(L, 1);
-  }
-  lua_pop(L, 2);
+  PushField(L, "package");
+  PushField(L, "loaded");
+  PushField(L, "string");
+  ReplaceIn(L);
+  lua_pop(L, 4);
 }
 
 }  // namespace Zarnith
