@@ -241,10 +241,10 @@ PatternResult PatternMatcher::Find(size_t from, bool anchored) {
   try {
     size_t at = from;
     // Starts where the first item cannot match are passed over without trying the rest.
-    Item first;
+    Item first, scratch;
     bool filter = false;
     if (!anchored && pattern_size_ > 0) {
-      first = Get(0, &first);
+      first = Get(0, &scratch);
       filter = first.kind == Item::kSingle && (first.repeat == 0 || first.repeat == '+');
     }
     for (;;) {

@@ -138,7 +138,7 @@ class PatternMatcher {
   uint64_t steps_ = 0;
   uint64_t reported_ = 0;
   uint64_t next_report_;
-  // The C library's classification table for its current locale (what isalpha() reads).
+  // glibc's classification table for the current locale: what isalpha() and the others read.
   const unsigned short* classes_ = nullptr;
   int depth_ = 0;
   int level_ = 0;
