@@ -307,8 +307,8 @@ bool ChargeScriptRun(uint64_t steps) {
 }
 
 int EndScriptRun(lua_State* L) {
-  LimitHook(L, nullptr);
-  return luaL_error(L, "%s", ending ? ending : kTooLong);
+  LimitHook(L, nullptr);  // raises once the run must end, as it does between instructions
+  return luaL_error(L, "%s", kTooLong);
 }
 
 uint64_t SetScriptInstructionBudget(uint64_t instructions) {
