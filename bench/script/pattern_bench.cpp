@@ -24,7 +24,7 @@ struct Case {
 
 // A 1 KiB text of words, spaces and punctuation, with a number at its very end.
 constexpr const char* kKiB =
-    "local words = {} for i = 1, 150 do words[i] = ('w' .. i % 7):rep(1 + i % 3) end "
+    "local words = {} for i = 1, 200 do words[i] = string.char(97 + i % 26):rep(1 + i % 5) end "
     "local text = table.concat(words, ' , '):sub(1, 1016) .. ' n=42'";
 
 const Case kCases[] = {

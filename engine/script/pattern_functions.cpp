@@ -133,14 +133,13 @@ int Match(lua_State* L) { return FindOrMatch(L, false); }
 // The iterator keeps the subject, the pattern and where to go on as its upvalues. A script can
 // change them (debug.setupvalue), so they are checked, not trusted.
 int GmatchNext(lua_State* L) {
-  if (lua_type(L, lua_upvalueindex(1)) != LUA_TSTRING ||
-      lua_type(L, lua_upvalueindex(2)) != LUA_TSTRING ||
-      lua_type(L, lua_upvalueindex(3)) != LUA_TNUMBER)
-    return luaL_error(L, "gmatch: the iterator's state was changed");
   size_t size = 0, pattern_size = 0;
+  int is_number = 0;
   const char* text = lua_tolstring(L, lua_upvalueindex(1), &size);
   const char* pattern = lua_tolstring(L, lua_upvalueindex(2), &pattern_size);
-  const lua_Number from = lua_tonumber(L, lua_upvalueindex(3));
+  const lua_Number from = lua_tonumberx(L, lua_upvalueindex(3), &is_number);
+  if (!text || !pattern || !is_number)
+    return luaL_error(L, "gmatch: the iterator's state was changed");
   if (!(from >= 0 && from <= static_cast<lua_Number>(size))) return 0;
   const std::string_view subject(text, size);
   PatternMatcher m(subject, {pattern, pattern_size}, &run_budget);
