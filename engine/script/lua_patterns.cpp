@@ -427,7 +427,9 @@ size_t PatternMatcher::FindPlain(std::string_view haystack, std::string_view nee
   if (needle.size() > haystack.size() - from) return kNone;
   // memmem takes time linear in the text, so the work is counted once it is done.
   const char* base = haystack.data() + from;
-  const void* hit = memmem(base, haystack.size() - from, needle.data(), needle.size());
+  const void* hit = needle.size() == 1
+                        ? memchr(base, needle[0], haystack.size() - from)
+                        : memmem(base, haystack.size() - from, needle.data(), needle.size());
   const size_t scanned =
       hit ? static_cast<const char*>(hit) - base + needle.size() : haystack.size() - from;
   if (budget && !budget->Spend(1 + scanned / 16)) {
