@@ -2,7 +2,7 @@
 // its first screen, with keys held at fixed frames by the frame shim, whose clock makes exactly
 // one step per frame so the same keys always play the same game. The shim records every level
 // file the program opens; frames taken on the way are kept in the build tree for a person to
-// look at.
+// look at, and only those are drawn by the GL driver (the program still renders every frame).
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -60,7 +60,7 @@ Outcome Play(const Keys& keys, const std::map<long, std::string>& shots, const s
   for (const auto& [frame, name] : shots) frames += (frames.empty() ? "" : ",") + std::to_string(frame);
   const std::string command =
       "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LD_PRELOAD='" ZN_FRAME_SHIM
-      "' ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0 ZN_SHIM_CLOCK=1 ZN_SHIM_TRACE=trace.txt"
+      "' ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0 ZN_SHIM_CLOCK=1 ZN_SHIM_DRAW=shots ZN_SHIM_TRACE=trace.txt"
       " ZN_SHIM_SHOT=frame%ld.png ZN_SHIM_SHOT_FRAME=" + frames + " ZN_SHIM_PRESS=" + keys.presses +
       " timeout 600 '" + (kBuild / "zarnith").string() + "' -windowed -realfs " + args +
       " >stdout.txt 2>stderr.txt";

@@ -11,6 +11,14 @@
 //                                                 draws, so frame numbers are step numbers
 //   ZN_SHIM_TRACE=path                           appends "frame path" to the file for every
 //                                                 level file (".lev") the program opens
+//   ZN_SHIM_DRAW=shots                           the driver draws only the frames that are
+//                                                 saved; the program still makes every frame's
+//                                                 draw calls. Long playthroughs on a software
+//                                                 renderer spend most of their time drawing
+//                                                 frames no one looks at. The renderer's
+//                                                 kept pictures of unchanging scenery are
+//                                                 refused too (no framebuffer blit), as one
+//                                                 taken in an undrawn frame would be blank.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <GL/gl.h>
@@ -83,9 +91,33 @@ void SaveFrame(SDL_Window* window, const char* path) {
   SDL_FreeSurface(image);
 }
 
+bool ShotsOnly() {
+  static const bool on = [] {
+    const char* v = std::getenv("ZN_SHIM_DRAW");
+    return v && std::strcmp(v, "shots") == 0;
+  }();
+  return on;
+}
+
+// Whether the frame being drawn now goes to the driver.
+bool Drawn() { return !ShotsOnly() || Listed("ZN_SHIM_SHOT_FRAME", frames + 1); }
+
 }  // namespace
 
 extern "C" {
+
+void glDrawArrays(GLenum mode, GLint first, GLsizei count) {
+  using Draw = void (*)(GLenum, GLint, GLsizei);
+  static Draw real = reinterpret_cast<Draw>(dlsym(RTLD_NEXT, "glDrawArrays"));
+  if (real && Drawn()) real(mode, first, count);
+}
+
+void* SDL_GL_GetProcAddress(const char* name) {
+  using Get = void* (*)(const char*);
+  static Get real = reinterpret_cast<Get>(dlsym(RTLD_NEXT, "SDL_GL_GetProcAddress"));
+  if (ShotsOnly() && name && std::strcmp(name, "glBlitFramebuffer") == 0) return nullptr;
+  return real ? real(name) : nullptr;
+}
 
 void SDL_GL_SwapWindow(SDL_Window* window) {
   using Swap = void (*)(SDL_Window*);
