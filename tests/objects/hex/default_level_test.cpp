@@ -141,7 +141,8 @@ int RunProgram(const std::vector<std::string>& args, const std::vector<std::stri
 }
 
 // With no level named the program plays the default level from its package; Escape ends it.
-// The frame taken on the way is kept in the build tree for a person to look at.
+// The frame taken on the way is kept in the build tree for a person to look at. The shim's clock
+// steps the game once per frame and only that frame is drawn, so the run takes no wall time.
 TEST(DefaultLevelProgram, PlaysWithoutALevelOptionAndQuitsOnEscape) {
   const std::filesystem::path work = std::filesystem::current_path() / "program";
   std::filesystem::remove_all(work);
@@ -158,7 +159,8 @@ TEST(DefaultLevelProgram, PlaysWithoutALevelOptionAndQuitsOnEscape) {
   const int status = RunProgram(
       {BinaryDir() + "/zarnith", "-windowed"},
       {"LD_PRELOAD=" ZN_HEX_FRAME_SHIM, asan_options, "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
-       "ZN_SHIM_SHOT=" + shot, "ZN_SHIM_SHOT_FRAME=990", "ZN_SHIM_PRESS=41@1000"},
+       "ZN_SHIM_CLOCK=1", "ZN_SHIM_DRAW=shots", "ZN_SHIM_SHOT=" + shot, "ZN_SHIM_SHOT_FRAME=990",
+       "ZN_SHIM_PRESS=41@1000"},
       work, std::chrono::seconds(120));
   EXPECT_EQ(status, 0);
 
