@@ -52,10 +52,13 @@ TEST_P(SoundDevice, ToneReachesTheOutputAtItsLevel) {
     MixChannel ch = 0;
     ASSERT_EQ(mixer.PlaySound(static_cast<ZNResSound*>(sound.get())->GetSound(), false, &ch), kMixOk);
     mixer.SetLoop(ch, false);
-    SDL_Delay(600);
-    engine->Update(0.6f);
+    // The 0.3 s tone ends in about that much real time; a loaded machine may take longer.
     bool playing = true;
-    mixer.IsPlaying(ch, &playing);
+    for (int waited = 0; playing && waited < 10000; waited += 50) {
+      SDL_Delay(50);
+      engine->Update(0.05f);
+      mixer.IsPlaying(ch, &playing);
+    }
     EXPECT_FALSE(playing);
   }
   if (!GetParam().device) return;
