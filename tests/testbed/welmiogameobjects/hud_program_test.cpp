@@ -60,7 +60,7 @@ TEST(HudLevelProgram, RunsBesideAGameLevel) {
   const std::string command =
       "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LD_PRELOAD='" ZN_FRAME_SHIM
       "' ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0 ZN_SHIM_SHOT='" + shot +
-      "' ZN_SHIM_SHOT_FRAME=45 timeout 120 '" + (kBuild / "zarnith").string() +
+      "' ZN_SHIM_SHOT_FRAME=45 timeout --foreground 120 '" + (kBuild / "zarnith").string() +
       "' -windowed -realfs -level 'test/hud_beside.lev|main' 'data/levels/vision1.hud.lev|hud'"
       " -gvar n_lives=3"
       " >stdout.txt 2>stderr.txt";
