@@ -13,8 +13,10 @@ using ::testing::HasSubstr;
 using ::testing::internal::CaptureStderr;
 using ::testing::internal::GetCapturedStderr;
 
-// A runaway script fails with a Lua error that names it; the state goes on serving.
+// A runaway script fails with a Lua error that names it; the state goes on serving. (No time
+// bound here: on a loaded machine it could come before the memory runs out.)
 TEST_F(ScriptTest, RunawayScriptsFailWithinTheBudgetAndTheCeiling) {
+  const int64_t bound = SetScriptTimeBound(0);
   struct Case {
     const char* script;
     const char* error;
@@ -34,6 +36,7 @@ TEST_F(ScriptTest, RunawayScriptsFailWithinTheBudgetAndTheCeiling) {
     EXPECT_LT(System::LuaMemoryInUse(), System::kLuaMemoryCeiling / 16) << c.script;
     EXPECT_EQ(Eval("return 40 + 2"), "42") << c.script;
   }
+  SetScriptTimeBound(bound);
 }
 
 // The budget belongs to the outermost run: scripts it runs on the way (here a notified
@@ -47,20 +50,6 @@ TEST_F(ScriptTest, NestedRunsShareTheBudgetOfTheFirst) {
   EXPECT_THAT(GetCapturedStderr(), HasSubstr("LUARUN: "));
   EXPECT_THAT(engine.error_message, HasSubstr("script ran too long"));
   EXPECT_EQ(engine.error_event, "update");
-}
-
-// Lines of `text` that start with `prefix`.
-std::vector<std::string> LinesStarting(const std::string& text, const std::string& prefix) {
-  std::vector<std::string> lines;
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(at, end - at);
-    if (line.rfind(prefix, 0) == 0) lines.push_back(line);
-    at = end + 1;
-  }
-  return lines;
 }
 
 // Holds the runs to a small budget, so that each runaway below ends in a moment.
