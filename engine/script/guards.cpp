@@ -70,7 +70,7 @@ void OnOverdue(int) {
 }
 
 void Watch() {
-  uint64_t seen = 0, told = 0;
+  uint64_t seen = 0;
   auto since = std::chrono::steady_clock::now();
   for (;;) {
     const int64_t bound = bound_ms.load(std::memory_order_relaxed);
@@ -84,8 +84,9 @@ void Watch() {
       since = now;
       continue;
     }
-    if (serial == told || bound <= 0 || now - since < std::chrono::milliseconds(bound)) continue;
-    told = serial;
+    if (bound <= 0 || now - since < std::chrono::milliseconds(bound)) continue;
+    // Again at every look while the run goes on: the hook the handler set may have been set
+    // back by the thread it interrupted.
     overdue_serial.store(serial, std::memory_order_relaxed);
     pthread_kill(runner, kOverdueSignal);
   }
@@ -532,11 +533,11 @@ int InstallGuardsFn(lua_State* L) {
 
 // ---- runs -------------------------------------------------------------------------------------
 
-RunScope::RunScope() {
+RunScope::RunScope(bool timed) {
   if (run_depth++ > 0) return;
   run_instructions = 0;
   overdue = 0;
-  if (bound_ms.load(std::memory_order_relaxed) <= 0) return;
+  if (!timed || bound_ms.load(std::memory_order_relaxed) <= 0) return;
   running[0] = System::L;
   n_running = 1;
   StartWatchdog();

@@ -9,10 +9,11 @@ struct lua_State;
 namespace Zarnith {
 
 // One run of a script on System::L. Runs nest (a script notifying an object runs that
-// object's script): the budget and the time bound belong to the outermost one.
+// object's script): the budget and the time bound belong to the outermost one. An untimed
+// outermost run (the program's own script library) has the budget alone.
 class RunScope {
  public:
-  RunScope();
+  explicit RunScope(bool timed = true);
   ~RunScope();
   RunScope(const RunScope&) = delete;
   RunScope& operator=(const RunScope&) = delete;

@@ -307,7 +307,8 @@ bool RunLuaText(const std::string& text, const char* chunk_name, std::string* er
         }
         bool ended;
         {
-          RunScope run;
+          // The program's own library, run once at the start: its budget is its bound.
+          RunScope run(false);
           ok = lua_pcall(L, 0, 0, 0) == LUA_OK;
           ended = RunsEnding();
         }

@@ -83,9 +83,10 @@ constexpr uint64_t kScriptInstructionBudget = 100000000;
 // The budget of the runs to come (tests use a small one); answers the one before.
 uint64_t SetScriptInstructionBudget(uint64_t instructions);
 
-// The time one run may take, whatever its instructions do (a call into the library can take
-// long for one instruction): a shipped script takes well under a millisecond. A run found over
-// it (at most a quarter of the bound late) ends as over the budget, at its next instruction.
+// The time one run of an object's script may take, whatever its instructions do (a call into
+// the library can take long for one instruction): a shipped script takes well under a
+// millisecond. A run found over it (at most a quarter of the bound late) ends as over the
+// budget, at its next instruction.
 constexpr int64_t kScriptTimeBoundMs = 1000;
 // The bound of the runs to come, in milliseconds (0: none); answers the one before.
 int64_t SetScriptTimeBound(int64_t milliseconds);

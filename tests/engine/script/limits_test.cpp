@@ -13,10 +13,8 @@ using ::testing::HasSubstr;
 using ::testing::internal::CaptureStderr;
 using ::testing::internal::GetCapturedStderr;
 
-// A runaway script fails with a Lua error that names it; the state goes on serving. (No time
-// bound here: on a loaded machine it could come before the memory runs out.)
+// A runaway script fails with a Lua error that names it; the state goes on serving.
 TEST_F(ScriptTest, RunawayScriptsFailWithinTheBudgetAndTheCeiling) {
-  const int64_t bound = SetScriptTimeBound(0);
   struct Case {
     const char* script;
     const char* error;
@@ -36,7 +34,6 @@ TEST_F(ScriptTest, RunawayScriptsFailWithinTheBudgetAndTheCeiling) {
     EXPECT_LT(System::LuaMemoryInUse(), System::kLuaMemoryCeiling / 16) << c.script;
     EXPECT_EQ(Eval("return 40 + 2"), "42") << c.script;
   }
-  SetScriptTimeBound(bound);
 }
 
 // The budget belongs to the outermost run: scripts it runs on the way (here a notified
