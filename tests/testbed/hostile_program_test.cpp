@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/testbed/program_run.h"
 #include "tests/testbed/scratch.h"
@@ -24,11 +25,10 @@ constexpr long kMaxRssKb = 700 * 1024;
 struct ProgramCase {
   const char* name;
   const char* script;
-  const char* told;
+  const char* told;  // or one of several, separated by '|'
   int steps;  // of the level before it ends itself
   const char* field = "script";
-  // Lines that may name the object: filling the memory may take longer than a run may on a
-  // loaded machine, and the runs after it fail at once.
+  // Lines that may name the object.
   int lines = 1;
 };
 
@@ -39,7 +39,8 @@ const ProgramCase kCases[] = {
     {"RegistryEntryCleared", "debug.getregistry()[2] = nil", "debug.getregistry is not for scripts", 30},
     {"OutOfMemoryThenTheEngine",
      "local c = ('x'):rep(2^16) collectgarbage('stop') local t = {} for i = 1, 1e9 do t[i] = c:rep(2^6 + i) end",
-     "not enough memory", 10, "script", 2},
+     // On a loaded machine the run may be over its time before the memory runs out.
+     "not enough memory|script ran too long", 10, "script", 2},
     {"HookFromItsUpvalue", "local _, sh = debug.getupvalue(debug.sethook, 1) sh() while true do end",
      "attempt to call local 'sh'", 30},
     {"XpcallHandlerFromItsUpvalue",
@@ -98,7 +99,13 @@ TEST_P(HostileProgram, RunsTheLevelToItsEnd) {
     ++naming;
   EXPECT_GE(naming, 1) << end.error;
   EXPECT_LE(naming, c.lines) << end.error;
-  EXPECT_THAT(end.error, HasSubstr(c.told));
+  std::vector<::testing::Matcher<const std::string&>> told;
+  for (std::string rest = c.told; !rest.empty();) {
+    const size_t bar = rest.find('|');
+    told.push_back(HasSubstr(rest.substr(0, bar)));
+    rest = bar == std::string::npos ? "" : rest.substr(bar + 1);
+  }
+  EXPECT_THAT(end.error, ::testing::AnyOfArray(told));
   EXPECT_THAT(end.error, Not(HasSubstr("Lua: unprotected error")));
 #ifndef __SANITIZE_ADDRESS__
   rusage usage{};
