@@ -78,6 +78,8 @@ const HostileCase kCases[] = {
      "upvalues of C functions are not for scripts"},
     {"UpvalueOfAWrappedCoroutine", "debug.setupvalue(coroutine.wrap(print), 1, 5)",
      "upvalues of C functions are not for scripts"},
+    {"UpvalueJoinedWithALibraryFunction", "debug.upvaluejoin(function() return print end, 1, debug.sethook, 1)",
+     "Lua function expected"},
     {"LocalOfTheSortBelow",
      "table.sort({3, 2, 1}, function(a, b) debug.setlocal(2, 1, 'x') return a < b end)",
      "locals of C functions are not for scripts"},
