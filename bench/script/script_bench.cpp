@@ -1,12 +1,14 @@
 // What the time bound of script runs costs, against the instruction budget alone (a bound of 0
-// turns the time bound off): a step of a scripted object running a shipped level's script, and
-// one run of a loop of some ten million instructions.
+// turns the time bound off): what a run does for it on entering and leaving, a step of a
+// scripted object running a shipped level's script, and one run of a loop of some ten million
+// instructions (whose hook looks at the bound every thousand).
 #include <benchmark/benchmark.h>
 
 #include <memory>
 
 #include "engine/core/system.h"
 #include "engine/script/computation.h"
+#include "engine/script/guards.h"
 #include "engine/script/script.h"
 #include "tests/support/level_doubles.h"
 
@@ -47,6 +49,16 @@ void Run(benchmark::State& state, GOComputation* go) {
   SetScriptTimeBound(before);
   state.SetLabel(state.range(0) ? "time bound" : "instruction budget alone");
 }
+
+void BM_RunBookkeeping(benchmark::State& state) {
+  Env();
+  for (auto _ : state) {
+    RunScope run(state.range(0) != 0);
+    benchmark::DoNotOptimize(&run);
+  }
+  state.SetLabel(state.range(0) ? "time bound" : "instruction budget alone");
+}
+BENCHMARK(BM_RunBookkeeping)->Arg(0)->Arg(1);
 
 // The exit prompt of the visions, as shipped.
 void BM_ShippedScriptStep(benchmark::State& state) {
