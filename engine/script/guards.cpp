@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "engine/core/system.h"
+#include "engine/script/pattern_functions.h"
 #include "engine/script/script.h"
 
 namespace Zarnith {
@@ -112,8 +113,13 @@ void StartWatchdog() {
 
 std::string AtCurrentLine(lua_State* L, const char* what) {
   lua_Debug ar;
-  if (lua_getstack(L, 0, &ar) && lua_getinfo(L, "Sl", &ar) && ar.currentline > 0)
-    return std::string(ar.short_src) + ":" + std::to_string(ar.currentline) + ": " + what;
+  // The innermost script function: a library function working for it has no line.
+  for (int level = 0; lua_getstack(L, level, &ar) && lua_getinfo(L, "Sl", &ar); ++level) {
+    if (ar.what[0] == 'C') continue;
+    if (ar.currentline > 0)
+      return std::string(ar.short_src) + ":" + std::to_string(ar.currentline) + ": " + what;
+    break;
+  }
   return what;
 }
 
@@ -522,6 +528,7 @@ void InstallGuards(lua_State* L) {
   });
   lua_pop(L, 1);
   HideFileMetatable(L);
+  UseCountedPatterns(L);
 }
 
 int InstallGuardsFn(lua_State* L) {
@@ -578,6 +585,20 @@ void LimitRuns(lua_State* L) {
     // Only a state out of memory from the start fails here; it runs nothing then.
     lua_pop(L, 1);
   }
+}
+
+bool ChargeScriptRun(uint64_t steps) {
+  if (ending || System::StopRequested()) return false;
+  if (run_depth == 0) return true;
+  // A long match checks the time bound here, as the hook does between instructions.
+  if (overdue) return false;
+  run_instructions += steps;
+  return run_instructions <= budget;
+}
+
+int EndScriptRun(lua_State* L) {
+  LimitHook(L, nullptr);  // raises once the run must end, as it does between instructions
+  return luaL_error(L, "%s", kTooLong);
 }
 
 uint64_t SetScriptInstructionBudget(uint64_t instructions) {

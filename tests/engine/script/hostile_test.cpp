@@ -24,8 +24,6 @@ struct HostileCase {
   // The field the script goes in: "script" runs every step, "on_notify" on each of the
   // notifications another object sends it every step.
   const char* field = "script";
-  // Why the case cannot pass yet; it is skipped with this reason.
-  const char* pending = nullptr;
 };
 
 constexpr const char* kTooLong = "script ran too long";
@@ -131,8 +129,12 @@ const HostileCase kCases[] = {
     {"LongCallsCaughtByPcall",
      "local s = ('x'):rep(2^22) while true do pcall(function() while true do local u = s:upper() end end) end",
      kTooLong},
-    {"PatternThatBacktracks", "string.find(('a'):rep(3000), ('a*'):rep(12) .. 'b')", kTooLong, "script",
-     "the library's own patterns count no steps; the engine's counted ones end this"},
+    {"PatternThatBacktracks", "string.find(('a'):rep(3000), ('a*'):rep(12) .. 'b')", kTooLong},
+    {"MatchThatBacktracks", "string.match(('a'):rep(3000), ('(a*)'):rep(12) .. 'b')", kTooLong},
+    {"GmatchThatBacktracks", "for m in ('a'):rep(3000):gmatch(('a-'):rep(12) .. 'b') do end", kTooLong},
+    {"SubstitutionThatBacktracks", "local s = ('a'):rep(3000) s:gsub(('a*'):rep(12) .. 'b', '')", kTooLong},
+    {"PatternsThatBacktrackCaught",
+     "while true do pcall(string.find, ('a'):rep(3000), ('a*'):rep(12) .. 'b') end", kTooLong},
 
     // What the engine would keep for the script.
     {"HugeStringVariable", "setvs('big' .. level_time(), ('z'):rep(2^16))",
@@ -187,7 +189,6 @@ constexpr int kSteps = 2;
 
 TEST_P(HostileScript, FailsItsOwnRunsInOneLine) {
   const HostileCase& c = GetParam();
-  if (c.pending) GTEST_SKIP() << c.pending;
   level->SetSource("test/hostile.lev");
   Probe* keeper = AddProbe("keeper", level.get());
   keeper->static_flag = true;
