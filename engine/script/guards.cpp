@@ -80,6 +80,13 @@ void Watch() {
     const auto now = std::chrono::steady_clock::now();
     if (!run_active.load(std::memory_order_acquire)) continue;
     const uint64_t serial = run_serial.load(std::memory_order_relaxed);
+    // A stop is not kept waiting for the hook's next look, which a loop of long library calls
+    // puts off for seconds: the program has a second to end.
+    if (System::StopRequested()) {
+      overdue_serial.store(serial, std::memory_order_relaxed);
+      pthread_kill(runner, kOverdueSignal);
+      continue;
+    }
     if (serial != seen) {
       seen = serial;
       since = now;
