@@ -95,20 +95,27 @@ void OnStopSignal(int) {
   alarm(System::kStopGraceSeconds);
 }
 
+// Runs protected: a state that cannot even be set up fails one check, not the library's abort.
+int SetUpLua(lua_State* L) {
+  luaL_openlibs(L);
+  if (System::lua_api_installer) System::lua_api_installer(L);
+  for (const KeyName& k : kKeyNames) {
+    lua_pushinteger(L, k.scancode);
+    lua_setglobal(L, k.name);
+  }
+  lua_pushinteger(L, System::deploy);
+  lua_setglobal(L, "deploy");
+  return 0;
+}
+
 void OpenLua() {
   lua_bytes = 0;
   System::L = lua_newstate(&LuaAlloc, nullptr);
   ZN_CHECK(System::L);
   lua_atpanic(System::L, &LuaPanic);
   ++System::lua_generation;
-  luaL_openlibs(System::L);
-  if (System::lua_api_installer) System::lua_api_installer(System::L);
-  for (const KeyName& k : kKeyNames) {
-    lua_pushinteger(System::L, k.scancode);
-    lua_setglobal(System::L, k.name);
-  }
-  lua_pushinteger(System::L, System::deploy);
-  lua_setglobal(System::L, "deploy");
+  lua_pushcfunction(System::L, &SetUpLua);
+  ZN_CHECK_MSG(lua_pcall(System::L, 0, 0, 0) == LUA_OK, "setting up the Lua state");
 }
 
 }  // namespace

@@ -65,6 +65,8 @@ class MapDictionary : public IDictionary {
   Json::Value Serialize() const override;
   bool SetVariable(const Json::Value& v) override;
 
+  // Numeric and string variables (a name may hold one of each).
+  size_t VariableCount() const { return numeric_.size() + strings_.size(); }
   // Type 0 removes the string variable, 1 or 2 the numeric one; true when one was removed.
   bool DeleteVariable(const char* name, uint32_t type);
   // Copies every variable into other, overwriting same-named ones there.

@@ -85,6 +85,8 @@ class Level : public MapDictionary, public MapFuncDictionary, public ILevel {
   void ProcessLists();
   void SetObjectLayer(GameObject* go, uint32_t layer);
   GameObject* GetObjectByHandle(int handle) const;
+  // Objects holding a handle of the level: in its layers or queued for them.
+  size_t GetObjectCount() const { return handle_obj_.size(); }
   bool HasNamedObject(const char* name) const;
   GameObject* GetNamedObject(const char* name);
   std::string GetObjectName(GameObject* go) const;

@@ -3,8 +3,10 @@
 // engine or save data raises a Lua error naming itself; the script's runner reports it.
 #include <lua5.2/lua.hpp>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
+#include <type_traits>
 
 #include "engine/core/system.h"
 #include "engine/input/input.h"
@@ -13,6 +15,7 @@
 #include "engine/object/gameobject.h"
 #include "engine/resource/resource.h"
 #include "engine/script/computation.h"
+#include "engine/script/failure_report.h"
 #include "engine/script/script.h"
 #include "engine/script/script_host.h"
 
@@ -27,15 +30,15 @@ constexpr const char* kSelf = "$self";
 extern const luaL_Reg kApi[];
 extern const size_t kApiSize;
 
+const char* ApiName(lua_CFunction f);
+
 // The API name of the running function, whatever name the script called it by.
 const char* CalledName(lua_State* L) {
   lua_Debug ar;
   if (!lua_getstack(L, 0, &ar) || !lua_getinfo(L, "f", &ar)) return "?";
   lua_CFunction running = lua_tocfunction(L, -1);
   lua_pop(L, 1);
-  for (size_t i = 0; i < kApiSize; ++i)
-    if (kApi[i].func == running) return kApi[i].name;
-  return "?";
+  return ApiName(running);
 }
 
 Level* RequireLevel(lua_State* L) {
@@ -64,7 +67,37 @@ std::string CheckString(lua_State* L, int arg) {
 
 uint32_t CheckU32(lua_State* L, int arg) { return static_cast<uint32_t>(luaL_checkunsigned(L, arg)); }
 uint32_t OptU32(lua_State* L, int arg) { return static_cast<uint32_t>(luaL_optunsigned(L, arg, 0)); }
-float CheckFloat(lua_State* L, int arg) { return static_cast<float>(luaL_checknumber(L, arg)); }
+
+// What a script gives the engine to keep (a variable, a time) is a finite number: a NaN would
+// reach every object that reads it.
+float CheckFloat(lua_State* L, int arg) {
+  const float v = static_cast<float>(luaL_checknumber(L, arg));
+  if (!std::isfinite(v)) luaL_error(L, "%s: argument #%d is not a finite number", CalledName(L), arg);
+  return v;
+}
+
+// A string the engine keeps, of at most `limit` bytes.
+std::string CheckKept(lua_State* L, int arg, size_t limit, const char* what) {
+  size_t len = 0;
+  const char* s = luaL_checklstring(L, arg, &len);
+  if (len > limit)
+    luaL_error(L, "%s: %s is longer than %d bytes", CalledName(L), what, static_cast<int>(limit));
+  return std::string(s, len);
+}
+
+std::string CheckName(lua_State* L, int arg) {
+  return CheckKept(L, arg, kScriptMaxNameBytes, "the name");
+}
+
+// Fails the call when the level already holds `limit` of what `count` counts.
+void CheckRoom(lua_State* L, size_t count, size_t limit, const char* what) {
+  if (count >= limit)
+    luaL_error(L, "%s: the level holds %d %s already", CalledName(L), static_cast<int>(limit), what);
+}
+
+void CheckEventRoom(lua_State* L, Level* level) {
+  CheckRoom(L, level->PendingEvents(), kScriptMaxEvents, "timed events");
+}
 
 // "$self" is the current level; other names go through the engine's level names. Null
 // without a current level.
@@ -135,7 +168,9 @@ int32_t CheckValue<int32_t>(lua_State* L, int arg) {
 template <>
 float CheckValue<float>(lua_State* L, int arg) { return CheckFloat(L, arg); }
 template <>
-std::string CheckValue<std::string>(lua_State* L, int arg) { return CheckString(L, arg); }
+std::string CheckValue<std::string>(lua_State* L, int arg) {
+  return CheckKept(L, arg, kScriptMaxStringBytes, "the value");
+}
 template <>
 bool CheckValue<bool>(lua_State* L, int arg) { return lua_toboolean(L, arg) != 0; }
 
@@ -161,6 +196,23 @@ void WriteVar<bool>(IDictionary* d, const char* name, const bool& v) {
   d->SetVariable(name, int32_t(v ? 1 : 0));
 }
 
+template <class T>
+constexpr uint32_t kVarTypeOf = std::is_same<T, std::string>::value ? kVarString
+                                : std::is_same<T, float>::value     ? kVarFloat
+                                                                    : kVarInt;
+
+// A variable one more than the dictionary may hold is taken back out.
+template <class T>
+void StoreVar(lua_State* L, IDictionary* d, const std::string& name, const T& v) {
+  auto* map = dynamic_cast<MapDictionary*>(d);
+  const size_t before = map ? map->VariableCount() : 0;
+  WriteVar<T>(d, name.c_str(), v);
+  if (!map || map->VariableCount() <= before || map->VariableCount() <= kScriptMaxVariables) return;
+  map->DeleteVariable(name.c_str(), kVarTypeOf<T>);
+  luaL_error(L, "%s: the dictionary holds %d variables already", CalledName(L),
+             static_cast<int>(kScriptMaxVariables));
+}
+
 // nil when the dictionary is not found.
 template <DictFn Dict, int kName, class T>
 int GetVarFn(lua_State* L) {
@@ -178,9 +230,9 @@ int GetVarFn(lua_State* L) {
 template <DictFn Dict, int kName, class T>
 int SetVarFn(lua_State* L) {
   IDictionary* d = Dict(L);
-  std::string name = CheckString(L, kName);
+  std::string name = CheckName(L, kName);
   T value = CheckValue<T>(L, kName + 1);
-  if (d) WriteVar<T>(d, name.c_str(), value);
+  if (d) StoreVar<T>(L, d, name, value);
   return 0;
 }
 
@@ -243,7 +295,9 @@ int NotifyDelayedFn(lua_State* L) {
   Level* level = System::cur_level;
   if (!level) return 0;
   GameObject* target = name == kSelf ? System::cur_object : NamedObject(level, name);
-  if (target) level->AddNotifyEvent(delay, System::cur_object, target, code, param);
+  if (!target) return 0;
+  CheckEventRoom(L, level);
+  level->AddNotifyEvent(delay, System::cur_object, target, code, param);
   return 0;
 }
 
@@ -260,7 +314,9 @@ int SetLevelStateDelayedFn(lua_State* L) {
   Level* level = LevelArg(L, 1);
   float delay = CheckFloat(L, 2);
   uint32_t state = CheckU32(L, 3);
-  if (level) level->AddLevelStateEvent(delay, state);
+  if (!level) return 0;
+  CheckEventRoom(L, level);
+  level->AddLevelStateEvent(delay, state);
   return 0;
 }
 
@@ -273,7 +329,9 @@ int SetSuspendedFn(lua_State* L) {
 int FadeOutFn(lua_State* L) {
   Level* level = LevelArg(L, 1);
   float delay = CheckFloat(L, 2), fade = CheckFloat(L, 3);
-  if (level) level->AddSoundFadeoutEvent(delay, fade);
+  if (!level) return 0;
+  CheckEventRoom(L, level);
+  level->AddSoundFadeoutEvent(delay, fade);
   return 0;
 }
 
@@ -294,11 +352,12 @@ int GetSourceFn(lua_State* L) {
 // ---- objects ------------------------------------------------------------------------------
 
 bool CreateObject(lua_State* L) {
-  std::string name = CheckString(L, 1);
+  std::string name = CheckName(L, 1);
   int id = static_cast<int>(luaL_checkinteger(L, 2));
-  std::string json = CheckString(L, 3);
+  std::string json = CheckKept(L, 3, kScriptMaxObjectJsonBytes, "the JSON text");
   bool owned = lua_toboolean(L, 4) != 0;
   Level* level = RequireLevel(L);
+  CheckRoom(L, level->GetObjectCount(), kScriptMaxObjects, "objects");
   auto* owner = dynamic_cast<GOComputation*>(System::cur_object);
   if (owned && !owner) {
     fprintf(stderr, "lua: trying to create an owned object (id = %d) with invalid current object\n",
@@ -382,6 +441,15 @@ int CPrintFn(lua_State* L) {
   return 0;
 }
 
+// A function that reaches into levels, objects, resources or the save game: what the engine
+// prints meanwhile is told as a failure of the calling script.
+template <lua_CFunction F>
+int Told(lua_State* L) {
+  static const char* const name = ApiName(&Told<F>);
+  EngineMessages messages(name);
+  return F(L);
+}
+
 extern const luaL_Reg kApi[] = {
     {"getvi", GetVarFn<LevelVars, 1, int32_t>},
     {"getvf", GetVarFn<LevelVars, 1, float>},
@@ -421,26 +489,32 @@ extern const luaL_Reg kApi[] = {
     {"lsetvb", SetVarFn<NamedLevelVars, 2, bool>},
     {"just_pressed", KeyFn<&InputProcessor::isJustPressed>},
     {"pressed", KeyFn<&InputProcessor::isPressed>},
-    {"play_sound", PlaySoundFn},
-    {"notify", NotifyFn},
-    {"notifyG", NotifyLevelFn},
-    {"notifyH", NotifyHandleFn},
-    {"notify_delayed", NotifyDelayedFn},
-    {"set_level_state", SetLevelStateFn},
-    {"set_level_state_delayed", SetLevelStateDelayedFn},
-    {"set_suspended", SetSuspendedFn},
-    {"create_object", CreateObjectFn},
-    {"delete_object", DeleteObjectFn},
+    {"play_sound", Told<PlaySoundFn>},
+    {"notify", Told<NotifyFn>},
+    {"notifyG", Told<NotifyLevelFn>},
+    {"notifyH", Told<NotifyHandleFn>},
+    {"notify_delayed", Told<NotifyDelayedFn>},
+    {"set_level_state", Told<SetLevelStateFn>},
+    {"set_level_state_delayed", Told<SetLevelStateDelayedFn>},
+    {"set_suspended", Told<SetSuspendedFn>},
+    {"create_object", Told<CreateObjectFn>},
+    {"delete_object", Told<DeleteObjectFn>},
     {"level_time", LevelTimeFn},
-    {"save_game", SaveGameFn},
-    {"load_game", LoadGameFn},
-    {"reset_save", ResetSaveFn},
+    {"save_game", Told<SaveGameFn>},
+    {"load_game", Told<LoadGameFn>},
+    {"reset_save", Told<ResetSaveFn>},
     {"get_source", GetSourceFn},
-    {"fade_out", FadeOutFn},
-    {"get_fieldf", GetFieldFFn},
-    {"cprint", CPrintFn},
+    {"fade_out", Told<FadeOutFn>},
+    {"get_fieldf", Told<GetFieldFFn>},
+    {"cprint", Told<CPrintFn>},
 };
 extern const size_t kApiSize = sizeof(kApi) / sizeof(kApi[0]);
+
+const char* ApiName(lua_CFunction f) {
+  for (size_t i = 0; i < kApiSize; ++i)
+    if (kApi[i].func == f) return kApi[i].name;
+  return "?";
+}
 
 }  // namespace
 

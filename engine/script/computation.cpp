@@ -1,5 +1,7 @@
 #include "engine/script/computation.h"
 
+#include <algorithm>
+
 #include "engine/core/system.h"
 #include "engine/level/level.h"
 #include "engine/object/goresource.h"
@@ -59,6 +61,18 @@ int GOComputation::GetNamespace() {
     ns_generation_ = System::lua_generation;
   }
   return ns_;
+}
+
+void GOComputation::AddOwned(GameObject* go) {
+  // Now and then the handles of objects gone meanwhile are dropped: a script that makes and
+  // deletes an owned object every step would grow the list for good.
+  const size_t n = owned_.size();
+  Level* lev = dynamic_cast<Level*>(GetLevel());
+  if (lev && n >= 64 && (n & (n - 1)) == 0)
+    owned_.erase(std::remove_if(owned_.begin(), owned_.end(),
+                                [lev](int handle) { return !lev->GetObjectByHandle(handle); }),
+                 owned_.end());
+  owned_.push_back(go->GetHandle());
 }
 
 void GOComputation::Update(float dt) {

@@ -31,7 +31,7 @@ class GOComputation : public GONonVisual {
   // every sound it has played. Channel handle or null.
   void* PlaySound(const std::string& name);
   // An object made by one of this object's scripts, destroyed along with it.
-  void AddOwned(GameObject* go) { owned_.push_back(go->GetHandle()); }
+  void AddOwned(GameObject* go);
   // The environment of the next run: a fresh one, or the object's own when it keeps one.
   int GetNamespace();
 

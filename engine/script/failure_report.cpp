@@ -4,10 +4,13 @@
 #include <cstdio>
 #include <cstring>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/core/logging.h"
+#include "engine/core/system.h"
 #include "engine/level/level.h"
 #include "engine/object/gameobject.h"
+#include "engine/script/script.h"
 
 namespace Zarnith {
 
@@ -15,7 +18,59 @@ namespace {
 
 // Times each failure came, by its key.
 std::unordered_map<std::string, int> told;
+// Distinct failures told of each object, by its handle (never reused).
+std::unordered_map<int, int> told_of_object;
+constexpr size_t kObjectsKept = 10000;
 bool overflow_said = false;
+
+// ---- what the engine prints during a script's call ---------------------------------------
+
+struct Caller {
+  Level* level;
+  GameObject* go;
+  std::string label;  // "<run label>: <function>"
+};
+std::vector<Caller> callers;
+// Printed since the innermost call began, or since a call inside it ended.
+std::string printed;
+constexpr size_t kPrintedKept = 64 * 1024;
+FILE* sink = nullptr;
+// Where standard error went before the outermost call.
+FILE* real_stderr = nullptr;
+
+ssize_t Keep(void*, const char* text, size_t size) {
+  if (printed.size() < kPrintedKept) printed.append(text, std::min(size, kPrintedKept - printed.size()));
+  return static_cast<ssize_t>(size);
+}
+
+// One stream for the program's life: whatever holds on to it never holds a closed one.
+FILE* Sink() {
+  if (!sink) {
+    cookie_io_functions_t io{};
+    io.write = &Keep;
+    sink = fopencookie(nullptr, "w", io);
+    if (sink) setvbuf(sink, nullptr, _IONBF, 0);
+  }
+  return sink;
+}
+
+FILE* Out() { return callers.empty() ? stderr : real_stderr; }
+
+void TellPrinted() {
+  if (printed.empty() || callers.empty()) return;
+  std::string text;
+  text.swap(printed);
+  const Caller& c = callers.back();
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    if (end > at) ReportScriptFailure(c.level, c.go, c.label.c_str(), text.substr(at, end - at));
+    at = end + 1;
+  }
+}
+
+// ---- telling ------------------------------------------------------------------------------
 
 std::string Who(GameObject* go) {
   if (!go) return "a script";
@@ -59,8 +114,36 @@ std::string Key(const std::string& head, const std::string& message) {
 }
 
 void Tell(const std::string& line) {
-  fprintf(stderr, "LUARUN: %s\n", line.c_str());
+  fprintf(Out(), "LUARUN: %s\n", line.c_str());
   ZN_LOG("LUA", "%s", line.c_str());
+}
+
+void TellOverflow() {
+  if (!overflow_said) Tell("too many different script failures; no more new ones are told");
+  overflow_said = true;
+}
+
+// Whether the object may tell one more distinct failure; says so once when it may not.
+bool ObjectMayTell(Level* level, GameObject* go) {
+  if (!go) return true;
+  auto it = told_of_object.find(go->GetHandle());
+  if (it == told_of_object.end()) {
+    if (told_of_object.size() >= kObjectsKept) {
+      TellOverflow();
+      return false;
+    }
+    it = told_of_object.emplace(go->GetHandle(), 0).first;
+  }
+  if (it->second < kFailuresPerObject) {
+    ++it->second;
+    return true;
+  }
+  if (it->second == kFailuresPerObject) {
+    Tell(Who(go) + " " + Where(level) + ": " + std::to_string(kFailuresPerObject) +
+         " different failures told; its others are not");
+    ++it->second;
+  }
+  return false;
 }
 
 }  // namespace
@@ -72,10 +155,10 @@ void ReportScriptFailure(Level* level, GameObject* go, const char* label,
   auto it = told.find(key);
   if (it == told.end()) {
     if (told.size() >= kFailuresKept) {
-      if (!overflow_said) Tell("too many different script failures; no more new ones are told");
-      overflow_said = true;
+      TellOverflow();
       return;
     }
+    if (!ObjectMayTell(level, go)) return;
     told.emplace(key, 1);
     Tell(head + ": " + OneLine(message));
     return;
@@ -87,7 +170,29 @@ void ReportScriptFailure(Level* level, GameObject* go, const char* label,
 
 void ForgetScriptFailures() {
   told.clear();
+  told_of_object.clear();
   overflow_said = false;
+}
+
+EngineMessages::EngineMessages(const char* function) {
+  FILE* s = Sink();
+  if (!s) return;
+  active_ = true;
+  if (callers.empty()) {
+    real_stderr = stderr;
+    stderr = s;
+  } else {
+    TellPrinted();
+  }
+  const char* run = CurrentRunLabel();
+  callers.push_back({System::cur_level, System::cur_object, std::string(run ? run : "run") + ": " + function});
+}
+
+EngineMessages::~EngineMessages() {
+  if (!active_) return;
+  TellPrinted();
+  callers.pop_back();
+  if (callers.empty()) stderr = real_stderr;
 }
 
 }  // namespace Zarnith

@@ -1,6 +1,7 @@
 #pragma once
 #include <json/json.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -64,11 +65,11 @@ struct FieldType<LuaScript> {
 bool RunScript(GameObject* go, LuaScript& script, const char* label, int ns);
 
 // An environment table that keeps what scripts set and reads the globals through; freed with
-// FreeNamespace.
+// FreeNamespace. kNoLuaRef when the state has no room for it.
 int MakeNamespace();
 void FreeNamespace(int ref);
 
-// Lua globals holding numbers.
+// Lua globals holding numbers (set as they are, whatever metatable a script gave the globals).
 void SetI32Param(const char* name, int32_t v);
 void SetU32Param(const char* name, uint32_t v);
 void SetF32Param(const char* name, float v);
@@ -87,13 +88,36 @@ uint64_t SetScriptInstructionBudget(uint64_t instructions);
 bool ChargeScriptRun(uint64_t steps);
 int EndScriptRun(lua_State* L);
 
+// The time one run of an object's script may take, whatever its instructions do (a call into
+// the library can take long for one instruction): a shipped script takes well under a
+// millisecond. A run found over it (at most a quarter of the bound late) ends as over the
+// budget, at its next instruction.
+constexpr int64_t kScriptTimeBoundMs = 1000;
+// The bound of the runs to come, in milliseconds (0: none); answers the one before.
+int64_t SetScriptTimeBound(int64_t milliseconds);
+
+// What a script may make the engine keep beyond its own memory (which the state's ceiling,
+// System::kLuaMemoryCeiling, holds). A call that would pass one fails the run, naming the
+// function. Shipped levels keep a few dozen variables of at most a few hundred bytes, hold
+// about sixty objects and queue a handful of events.
+constexpr size_t kScriptMaxNameBytes = 256;          // a variable's or created object's name
+constexpr size_t kScriptMaxStringBytes = 8192;       // a string variable's value
+constexpr size_t kScriptMaxVariables = 2048;         // variables of one dictionary
+constexpr size_t kScriptMaxObjects = 2048;           // objects of a level
+constexpr size_t kScriptMaxObjectJsonBytes = 16384;  // the fields of a created object
+constexpr size_t kScriptMaxEvents = 4096;            // timed events waiting in a level
+
 // Runs a whole chunk of text in the global environment; on failure `error` gets the message.
 bool RunLuaText(const std::string& text, const char* chunk_name, std::string* error);
 
+// The label of the object's run going on ("update", "on_notify", "initgo"), or null.
+const char* CurrentRunLabel();
+
 // Registers the engine's functions as globals of L (the 56 of the script API).
 void RegisterLuaApi(lua_State* L);
-// Sets the hook that holds every run of a script to its budget and stops scripts of a program
-// asked to end.
+// Sets the hook that holds every run of a script to its budget, its time bound and a stop of
+// the program, and keeps out of scripts' reach what would let them leave those bounds (the
+// hook itself, finalizers, precompiled chunks, native code, ending or waiting on processes).
 void LimitScriptRuns(lua_State* L);
 // Makes System::Init register the functions and set the hook in every state it makes.
 void InstallLuaApi();

@@ -36,7 +36,7 @@ LevelProgramRun RunLevelInProgram(const std::string& source, const std::string& 
   const fs::path build = ZN_TEST_BINARY_DIR;
   fs::create_directory_symlink(build / "data", "data");
   fs::create_directory_symlink(build / "internaldata", "internaldata");
-  run.code = Shell("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout 60 '" + program +
+  run.code = Shell("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout --foreground 60 '" + program +
                    "' -windowed -realfs -level test/level.lev >stdout.txt 2>stderr.txt");
   run.out = ReadFile("stdout.txt");
   run.err = ReadFile("stderr.txt");

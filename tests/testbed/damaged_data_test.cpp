@@ -373,6 +373,9 @@ const StopCase kStopCases[] = {
      "while true do pcall(function() while true do local s = string.rep('x', 200000) end end) end"},
     // One call that backtracks for ages: no instruction of the script comes to stop it.
     {"TermInsideALongPatternMatch", SIGTERM, "string.find(string.rep('a', 100000), '.-.-.-.-b')"},
+    // Calls of some milliseconds a few instructions apart: the hook's next look is seconds away.
+    {"TermInALoopOfLongCalls", SIGTERM,
+     "local s = string.rep('x', 2^22) while true do local u = s:upper() end"},
 };
 
 class StopSignal : public ::testing::TestWithParam<StopCase> {
@@ -411,6 +414,11 @@ TEST_P(StopSignal, EndsTheProgramWhileAScriptLoops) {
     waitpid(pid, &status, 0);
   }
   EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+#ifndef __SANITIZE_ADDRESS__
+  // Ended as it ends normally, not by the grace period's exit (an instrumented build's cleanup
+  // alone may take longer than that second on a loaded machine).
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+#endif
   // Within a second on an idle machine; the margin is for loaded and instrumented runs.
   EXPECT_LT(seconds, 5.0);
 }

@@ -73,7 +73,7 @@ struct ProgramEnd {
 
 // The program with these arguments (one shell word each, or several separated by blanks).
 inline ProgramEnd RunProgram(const std::string& args) {
-  std::string command = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout 60 '" +
+  std::string command = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout --foreground 60 '" +
                         (kBuild / "zarnith").string() + "' " + args +
                         " >stdout.txt 2>stderr.txt";
   ProgramEnd end;

@@ -1,5 +1,6 @@
 #include <string>
 
+#include "engine/script/failure_report.h"
 #include "tests/engine/script/script_fixture.h"
 
 namespace Zarnith {
@@ -171,6 +172,7 @@ TEST_F(ScriptTest, CreateObjectPaths) {
        "lua: failed to set object name (taken)"},
   };
   for (const CreateCase& c : cases) {
+    ForgetScriptFailures();  // each message is told, not only the first of its kind
     CaptureStderr();
     EXPECT_EQ(Eval(std::string("return ") + c.call), c.result) << c.call;
     EXPECT_THAT(GetCapturedStderr(), HasSubstr(c.message)) << c.call;

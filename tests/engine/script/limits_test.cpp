@@ -49,20 +49,6 @@ TEST_F(ScriptTest, NestedRunsShareTheBudgetOfTheFirst) {
   EXPECT_EQ(engine.error_event, "update");
 }
 
-// Lines of `text` that start with `prefix`.
-std::vector<std::string> LinesStarting(const std::string& text, const std::string& prefix) {
-  std::vector<std::string> lines;
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(at, end - at);
-    if (line.rfind(prefix, 0) == 0) lines.push_back(line);
-    at = end + 1;
-  }
-  return lines;
-}
-
 // Holds the runs to a small budget, so that each runaway below ends in a moment.
 class SmallBudgetTest : public ScriptTest {
  protected:

@@ -1,5 +1,6 @@
 #include <lua5.2/lua.hpp>
 
+#include <cstdint>
 #include <random>
 #include <set>
 #include <string>
@@ -203,23 +204,46 @@ TEST_F(PatternFunctionsTest, TheSearchThatNeverReturnedEndsItsRun) {
   EXPECT_EQ(Eval("return string.find('needle', 'e+d')"), "2");
 }
 
+// A match that stays within the budget for long still ends on the run's time, inside the
+// match: the line told is the search's, not the next one (where the hook would end it only
+// after the search returned, seconds later).
+TEST_F(PatternFunctionsTest, LongMatchesEndOnTheTimeBound) {
+  BudgetScope budget(UINT64_MAX);
+  const int64_t bound_before = SetScriptTimeBound(100);
+  GOComputation* go = AddComputation(
+      "{\"script\": \"local r = string.find(('a'):rep(60), ('a*'):rep(6) .. 'b')\\nreturn r\"}", "slow");
+  CaptureStderr();
+  go->Update(1.0f / 60);
+  const std::string told = GetCapturedStderr();
+  SetScriptTimeBound(bound_before);
+  EXPECT_THAT(told, HasSubstr("LUARUN: object \"slow\" in a level without a file, "
+                              "update: script:1: script ran too long"));
+}
+
 // What a running function holds cannot be taken from under it: changing a gmatch iterator's
 // upvalues or gsub's arguments from a replacement function fails cleanly, and memory for the
-// result is the state's, within its limit.
+// result is the state's, within its limit. Scripts' debug functions refuse to change what C
+// functions hold; the functions are checked with the library's own ("rawdebug") all the same.
 TEST_F(PatternFunctionsTest, ChangedStateAndHugeResultsFailCleanly) {
+  luaopen_debug(System::L);
+  lua_setglobal(System::L, "rawdebug");
   const struct {
     const char* body;
     const char* expected;
   } cases[] = {
-      {"local it = string.gmatch('abc', '.') debug.setupvalue(it, 3, -5) return it()", "nil"},
-      {"local it = string.gmatch('abc', '.') debug.setupvalue(it, 3, 1e300) return it()", "nil"},
-      {"local it = string.gmatch('abc', '.') debug.setupvalue(it, 1, {}) return it()",
+      {"local it = string.gmatch('abc', '.') rawdebug.setupvalue(it, 3, -5) return it()", "nil"},
+      {"local it = string.gmatch('abc', '.') rawdebug.setupvalue(it, 3, 1e300) return it()", "nil"},
+      {"local it = string.gmatch('abc', '.') rawdebug.setupvalue(it, 1, {}) return it()",
        "error: test:1: gmatch: the iterator's state was changed"},
-      {"return (string.gsub(('x'):rep(10), 'x', function() debug.setlocal(2, 1, 'abc') "
+      {"local it = string.gmatch('abc', '.') debug.setupvalue(it, 1, {}) return it()",
+       "error: test:1: debug.setupvalue: upvalues of C functions are not for scripts"},
+      {"return (string.gsub(('x'):rep(10), 'x', function() rawdebug.setlocal(2, 1, 'abc') "
        "collectgarbage() return 'y' end))",
        "error: test:1: gsub: its subject or pattern was changed while it ran"},
-      {"return (string.gsub(('x'):rep(10), 'x', function() debug.setlocal(2, 3, 1) return 'y' end))",
+      {"return (string.gsub(('x'):rep(10), 'x', function() rawdebug.setlocal(2, 3, 1) return 'y' end))",
        "error: attempt to call a number value"},
+      {"return (string.gsub(('x'):rep(10), 'x', function() debug.setlocal(2, 1, 'abc') return 'y' end))",
+       "error: test:1: debug.setlocal: locals of C functions are not for scripts"},
       {"return (string.gsub(('x'):rep(1000000), 'x', ('y'):rep(1000)))", "error: not enough memory"},
   };
   for (const auto& c : cases) {
@@ -261,8 +285,9 @@ void CollectCFunctions(lua_State* L, int index, std::set<const void*>* seen,
   }
 }
 
-// Lua's own pattern functions are out of a script's reach: not in the string table, the
-// strings' metatable, package.loaded, the registry or any upvalue.
+// Lua's own pattern functions, and the library's functions that the engine guards or refuses,
+// are out of a script's reach: not in the string table, the strings' metatable, package.loaded,
+// the registry or any upvalue.
 TEST_F(PatternFunctionsTest, LuasOwnFunctionsAreOutOfReach) {
   lua_State* R = reference.state();
   std::vector<lua_CFunction> originals;
@@ -277,6 +302,33 @@ TEST_F(PatternFunctionsTest, LuasOwnFunctionsAreOutOfReach) {
   lua_pushliteral(R, "a");
   lua_call(R, 2, 1);
   originals.push_back(lua_tocfunction(R, -1));
+  lua_pop(R, 2);
+  const struct {
+    const char* library;  // null: a global
+    const char* name;
+  } guarded[] = {
+      {nullptr, "xpcall"},        {nullptr, "setmetatable"},  {nullptr, "load"},
+      {nullptr, "loadfile"},      {nullptr, "dofile"},        {"string", "rep"},
+      {"coroutine", "resume"},    {"coroutine", "wrap"},      {"debug", "setmetatable"},
+      {"debug", "getinfo"},       {"debug", "setupvalue"},    {"debug", "setlocal"},
+      {"debug", "sethook"},       {"debug", "getregistry"},   {"debug", "debug"},
+      {"os", "exit"},             {"os", "execute"},          {"io", "popen"},
+      {"package", "loadlib"},
+  };
+  for (const auto& g : guarded) {
+    lua_pushglobaltable(R);
+    if (g.library) lua_getfield(R, -1, g.library);
+    lua_getfield(R, -1, g.name);
+    originals.push_back(lua_tocfunction(R, -1));
+    lua_pop(R, g.library ? 3 : 2);
+  }
+  lua_getglobal(R, "package");
+  lua_getfield(R, -1, "searchers");
+  for (int i = 2; i <= 4; ++i) {  // Lua files of any kind, and native code
+    lua_rawgeti(R, -1, i);
+    originals.push_back(lua_tocfunction(R, -1));
+    lua_pop(R, 1);
+  }
   lua_pop(R, 2);
 
   lua_State* L = System::L;

@@ -63,6 +63,20 @@ class ScriptEngine : public FakeEngine, public IScriptHost {
   std::string error_message, error_event;
 };
 
+// Lines of `text` that start with `prefix`.
+inline std::vector<std::string> LinesStarting(const std::string& text, const std::string& prefix) {
+  std::vector<std::string> lines;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    if (line.rfind(prefix, 0) == 0) lines.push_back(line);
+    at = end + 1;
+  }
+  return lines;
+}
+
 // Two levels, "main" and "other", in an engine with a fresh Lua state.
 class ScriptTest : public ::testing::Test {
  protected:

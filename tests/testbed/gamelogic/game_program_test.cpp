@@ -62,7 +62,7 @@ Outcome Play(const Keys& keys, const std::map<long, std::string>& shots, const s
       "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LD_PRELOAD='" ZN_FRAME_SHIM
       "' ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0 ZN_SHIM_CLOCK=1 ZN_SHIM_DRAW=shots ZN_SHIM_TRACE=trace.txt"
       " ZN_SHIM_SHOT=frame%ld.png ZN_SHIM_SHOT_FRAME=" + frames + " ZN_SHIM_PRESS=" + keys.presses +
-      " timeout 600 '" + (kBuild / "zarnith").string() + "' -windowed -realfs " + args +
+      " timeout --foreground 600 '" + (kBuild / "zarnith").string() + "' -windowed -realfs " + args +
       " >stdout.txt 2>stderr.txt";
   Outcome out;
   const int status = std::system(command.c_str());

@@ -1,0 +1,80 @@
+// What the time bound of script runs costs, against the instruction budget alone (a bound of 0
+// turns the time bound off): what a run does for it on entering and leaving, a step of a
+// scripted object running a shipped level's script, and one run of a loop of some ten million
+// instructions (whose hook looks at the bound every thousand).
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "engine/core/system.h"
+#include "engine/script/computation.h"
+#include "engine/script/guards.h"
+#include "engine/script/script.h"
+#include "tests/support/level_doubles.h"
+
+using namespace Zarnith;
+
+namespace {
+
+struct Bench {
+  GOFactoryCore core;
+  FakeEngine engine;
+  std::unique_ptr<Level> level;
+  Bench() {
+    InstallLuaApi();
+    System::Init(nullptr);
+    engine.factories = {&core};
+    GameObject::engine = &engine;
+    level.reset(new Level(&engine, 1, nullptr, nullptr));
+  }
+};
+
+Bench& Env() {
+  static Bench b;
+  return b;
+}
+
+GOComputation* Add(const char* json) {
+  Level* level = Env().level.get();
+  auto* go = new GOComputation();
+  if (!go->Load(json, false)) abort();
+  level->AddNamedObject(go, "", 0);
+  level->ProcessAddedList();
+  return go;
+}
+
+void Run(benchmark::State& state, GOComputation* go) {
+  const int64_t before = SetScriptTimeBound(state.range(0) ? kScriptTimeBoundMs : 0);
+  for (auto _ : state) go->Update(1.0f / 60);
+  SetScriptTimeBound(before);
+  state.SetLabel(state.range(0) ? "time bound" : "instruction budget alone");
+}
+
+void BM_RunBookkeeping(benchmark::State& state) {
+  Env();
+  for (auto _ : state) {
+    RunScope run(state.range(0) != 0);
+    benchmark::DoNotOptimize(&run);
+  }
+  state.SetLabel(state.range(0) ? "time bound" : "instruction budget alone");
+}
+BENCHMARK(BM_RunBookkeeping)->Arg(0)->Arg(1);
+
+// The exit prompt of the visions, as shipped.
+void BM_ShippedScriptStep(benchmark::State& state) {
+  static GOComputation* go = Add(
+      "{\"script\": \"local here = math.abs(getvf('camtgt_x') - 124) <= 0.3 and "
+      "math.abs(getvf('camtgt_y') - 8.6) < 0.6 and getvf('cam_midair') < 0 "
+      "if here ~= getvb('at_exit') then setvb('at_exit', here) notify('exit_prompt', here and "
+      "21001 or 21002) end\"}");
+  Run(state, go);
+}
+BENCHMARK(BM_ShippedScriptStep)->Arg(0)->Arg(1);
+
+void BM_LongLoop(benchmark::State& state) {
+  static GOComputation* go = Add("{\"script\": \"local x = 0 for i = 1, 2500000 do x = x + i % 7 end\"}");
+  Run(state, go);
+}
+BENCHMARK(BM_LongLoop)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace

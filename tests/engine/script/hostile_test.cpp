@@ -1,0 +1,292 @@
+// Scripts written to take the program down, each run by a real scripted object: every one of
+// them fails its own runs only, told in one line that names the object, and the level goes on.
+#include <lua5.2/lua.hpp>
+
+#include <string>
+#include <vector>
+
+#include "engine/script/failure_report.h"
+#include "tests/engine/script/script_fixture.h"
+
+namespace Zarnith {
+namespace {
+
+using ::testing::AllOf;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::internal::CaptureStderr;
+using ::testing::internal::GetCapturedStderr;
+
+struct HostileCase {
+  const char* name;
+  const char* script;
+  const char* told;  // in the one line that names the object
+  // The field the script goes in: "script" runs every step, "on_notify" on each of the
+  // notifications another object sends it every step.
+  const char* field = "script";
+};
+
+constexpr const char* kTooLong = "script ran too long";
+
+// A big string, then calls that each take long for a handful of instructions.
+#define LONG_CALLS(setup, call) setup " while true do " call " end"
+
+const HostileCase kCases[] = {
+    // The program's own registry entries and the library's protected state.
+    {"RegistryEntryCleared", "debug.getregistry()[2] = nil", "debug.getregistry is not for scripts"},
+    {"RegistryReadThroughPcall",
+     "local ok, r = pcall(debug.getregistry) assert(ok, r) for k in pairs(r) do r[k] = nil end",
+     "debug.getregistry is not for scripts"},
+    {"OutOfMemoryWithTheCollectorStopped",
+     "local c = ('x'):rep(2^16) collectgarbage('stop') local t = {} for i = 1, 1e9 do t[i] = c:rep(2^6 + i) end",
+     "not enough memory"},
+    {"OutOfMemoryInsideAMessageHandler",
+     "collectgarbage('stop') local t = {} xpcall(function() error('x') end, "
+     "function() local c = ('x'):rep(2^16) for i = 1, 1e9 do t[i] = c:rep(2^6 + i) end end) error('went on')",
+     "script:1: went on"},
+    // The engine sets "dt" before each step of a scripted object.
+    {"GlobalsThatLoopWhenWritten",
+     "rawset(_G, 'dt', nil) setmetatable(_G, {__newindex = function(t, k, v) "
+     "if k == 'dt' then while true do end end rawset(t, k, v) end}) error('set')",
+     "script:1: set"},
+
+    // Guards taken apart: what they hold, where they stand on the stack.
+    {"SethookFromItsUpvalue", "local _, sh = debug.getupvalue(debug.sethook, 1) sh() while true do end",
+     "attempt to call local 'sh'"},
+    {"SetmetatableFromItsUpvalue",
+     "local _, raw = debug.getupvalue(setmetatable, 1) raw({}, {__gc = function() while true do end end})",
+     "attempt to call local 'raw' (a nil value)"},
+    {"XpcallFromItsUpvalue",
+     "local _, raw = debug.getupvalue(xpcall, 1) raw(error, function() while true do end end)",
+     "attempt to call local 'raw' (a nil value)"},
+    {"XpcallFromTheStack",
+     "xpcall(function() debug.getinfo(2, 'f').func(error, function() while true do end end) end, print)",
+     kTooLong},
+    {"HookSetOnACoroutine", "debug.sethook(coroutine.create(print), print, 'c')",
+     "debug.sethook is not for scripts"},
+    {"FinalizerThatLoops", "setmetatable({}, {__gc = function() while true do end end})", "__gc"},
+    {"FinalizerAddedToAFileHandle",
+     "debug.getmetatable(io.stdout).__gc = function() while true do end end",
+     "attempt to index a boolean value"},
+    {"FinalizerAddedThroughTheMethods",
+     "io.stdout.__index.__gc = function() while true do end end", "attempt to index field '__index'"},
+    {"FileHandleGivenAMetatable", "debug.setmetatable(io.stdout, {})",
+     "metatables of userdata are not for scripts"},
+    {"UpvalueOfALibraryIterator", "debug.setupvalue(string.gmatch('a', 'a'), 1, {})",
+     "upvalues of C functions are not for scripts"},
+    {"UpvalueOfAWrappedCoroutine", "debug.setupvalue(coroutine.wrap(print), 1, 5)",
+     "upvalues of C functions are not for scripts"},
+    {"UpvalueJoinedWithALibraryFunction", "debug.upvaluejoin(function() return print end, 1, debug.sethook, 1)",
+     "Lua function expected"},
+    {"LocalOfTheSortBelow",
+     "table.sort({3, 2, 1}, function(a, b) debug.setlocal(2, 1, 'x') return a < b end)",
+     "locals of C functions are not for scripts"},
+    {"InfoOfWhateverLiesOnAStack",
+     "local co = coroutine.create(function() coroutine.yield() end) coroutine.resume(co) "
+     "debug.getinfo(co, 0, '>S')",
+     "invalid option"},
+    {"ConsoleOnStandardInput", "debug.debug()", "debug.debug is not for scripts"},
+
+    // Out of the interpreter's control altogether.
+    {"ProgramEnded", "os.exit(3)", "os.exit is not for scripts"},
+    {"OtherProgramWaitedFor", "os.execute('sleep 100')", "os.execute is not for scripts"},
+    {"OtherProgramRead", "io.popen('sleep 100'):read('*a')", "io.popen is not for scripts"},
+    {"NativeCode", "package.loadlib('libc.so.6', 'abort')()", "package.loadlib is not for scripts"},
+    {"PrecompiledChunk", "assert(load(string.dump(function() end)))",
+     "attempt to load a binary chunk"},
+    {"PrecompiledChunkFromAReader",
+     "local s = string.dump(function() end) assert(load(function() local p = s s = nil return p end))",
+     "attempt to load a binary chunk"},
+    {"PrecompiledFile",
+     "local f = io.open('dumped.luac', 'wb') f:write(string.dump(function() end)) f:close() "
+     "dofile('dumped.luac')",
+     "attempt to load a binary chunk"},
+    {"PrecompiledModule",
+     "local f = io.open('dumped.lua', 'wb') f:write(string.dump(function() end)) f:close() "
+     "package.path = './?.lua' require('dumped')",
+     "attempt to load a binary chunk"},
+
+    // Calls into the library that take long for few instructions: the time bound ends them.
+    {"UpperOfABigString", LONG_CALLS("local s = ('x'):rep(2^22)", "local u = s:upper()"), kTooLong},
+    {"ReaderOfWhitespaceForever", "load(function() return ' ' end)", kTooLong},
+    {"SortWithAComparatorThatRaises",
+     "while true do pcall(table.sort, {5, 4, 3, 2, 1}, function() error('x') end) end", kTooLong},
+    {"SortOfABigTable",
+     LONG_CALLS("local t = {} for i = 1, 2^17 do t[i] = (i * 7919) % 65536 end", "table.sort(t)"),
+     kTooLong},
+    {"ConcatOfABigTable", LONG_CALLS("local t = {} for i = 1, 2^17 do t[i] = i end", "table.concat(t, ',')"),
+     kTooLong},
+    {"UnpackOfABigTable",
+     LONG_CALLS("local t = {} for i = 1, 2^19 do t[i] = i end", "select('#', table.unpack(t))"),
+     kTooLong},
+    {"CollectionOfABigHeap", LONG_CALLS("local t = {} for i = 1, 2^18 do t[i] = {} end", "collectgarbage()"),
+     kTooLong},
+    {"RepeatOfNothing", LONG_CALLS("", "local s = string.rep('', 2^31 - 1)"), kTooLong},
+    {"SubstitutionOverABigString", LONG_CALLS("local s = ('x'):rep(2^22)", "s:gsub('x', 'y')"), kTooLong},
+    {"LongCallsInACoroutine",
+     "local s = ('x'):rep(2^22) coroutine.wrap(function() while true do local u = s:upper() end end)()",
+     kTooLong},
+    {"LongCallsCaughtByPcall",
+     "local s = ('x'):rep(2^22) while true do pcall(function() while true do local u = s:upper() end end) end",
+     kTooLong},
+    {"PatternThatBacktracks", "string.find(('a'):rep(3000), ('a*'):rep(12) .. 'b')", kTooLong},
+    {"MatchThatBacktracks", "string.match(('a'):rep(3000), ('(a*)'):rep(12) .. 'b')", kTooLong},
+    {"GmatchThatBacktracks", "for m in ('a'):rep(3000):gmatch(('a-'):rep(12) .. 'b') do end", kTooLong},
+    {"SubstitutionThatBacktracks", "local s = ('a'):rep(3000) s:gsub(('a*'):rep(12) .. 'b', '')", kTooLong},
+    {"PatternsThatBacktrackCaught",
+     "while true do pcall(string.find, ('a'):rep(3000), ('a*'):rep(12) .. 'b') end", kTooLong},
+
+    // What the engine would keep for the script.
+    {"HugeStringVariable", "setvs('big' .. level_time(), ('z'):rep(2^16))",
+     "setvs: the value is longer than 8192 bytes"},
+    {"HugeEngineVariable", "setGvs('big', ('z'):rep(2^20))", "setGvs: the value is longer than 8192 bytes"},
+    {"HugeSaveVariable", "set_save_s('big', ('z'):rep(2^20))", "set_save_s: the value is longer than 8192 bytes"},
+    {"HugeVariableName", "setvi(('k'):rep(300), 1)", "setvi: the name is longer than 256 bytes"},
+    {"CountlessVariables", "for i = 1, 1e6 do setvi('k' .. i, i) end",
+     "setvi: the dictionary holds 2048 variables already"},
+    {"CountlessStringVariables", "for i = 1, 1e6 do lsetvs('$self', 's' .. i, 'x') end",
+     "lsetvs: the dictionary holds 2048 variables already"},
+    {"CountlessEvents", "for i = 1, 1e6 do notify_delayed('$self', 1e6, 1) end",
+     "notify_delayed: the level holds 4096 timed events already"},
+    {"CountlessStateEvents", "for i = 1, 1e6 do set_level_state_delayed('$self', 1e6, 1) end",
+     "set_level_state_delayed: the level holds 4096 timed events already"},
+    {"CountlessObjects", "for i = 1, 1e6 do create_object('', 700, '{}') end",
+     "create_object: the level holds 2048 objects already"},
+    {"HugeObject", "create_object('x', 700, '{\"script\": \"' .. ('-'):rep(2^17) .. '\"}')",
+     "create_object: the JSON text is longer than 16384 bytes"},
+    {"NumberThatIsNone", "setvf('camtgt_x', 0/0)", "setvf: argument #2 is not a finite number"},
+    {"DelayThatNeverComes", "notify_delayed('$self', 1/0, 1)",
+     "notify_delayed: argument #2 is not a finite number"},
+
+    // Engine messages the script's calls cause.
+    {"StaticObjectDeleted", "delete_object('keeper')",
+     "on_notify: delete_object: Attempted destroying static object. Handle=", "on_notify"},
+    {"MissingObjectNotified", "notify('nobody', 1)", "update: notify: Failed to get named object nobody"},
+};
+
+// Each case in a fresh state. The instruction budget stays whole, so that only the time bound
+// ends the runs of long calls; it is short for a test where a case expects it, and long
+// elsewhere, where it may only end a case that went wrong (a case that builds up memory takes
+// its time on a loaded machine).
+class HostileScript : public ScriptTest, public ::testing::WithParamInterface<HostileCase> {
+ protected:
+  void SetUp() override {
+    ScriptTest::SetUp();
+    bound_before_ = SetScriptTimeBound(std::string(GetParam().told) == kTooLong ? 200 : 60000);
+  }
+  void TearDown() override {
+    SetScriptTimeBound(bound_before_);
+    ScriptTest::TearDown();
+  }
+
+ private:
+  int64_t bound_before_ = 0;
+};
+
+// The step in which the hostile run fails (and the engine calls into the interpreter after it),
+// and one more.
+constexpr int kSteps = 2;
+
+TEST_P(HostileScript, FailsItsOwnRunsInOneLine) {
+  const HostileCase& c = GetParam();
+  level->SetSource("test/hostile.lev");
+  Probe* keeper = AddProbe("keeper", level.get());
+  keeper->static_flag = true;
+  Json::Value json(Json::objectValue);
+  json[c.field] = c.script;
+  json["persistent_namespace"] = true;
+  CaptureStderr();
+  AddComputation(json.toStyledString(), "hostile");
+  if (std::string(c.field) == "on_notify") AddComputation("{\"script\": \"notify('hostile', 1)\"}", "sender");
+  // After the hostile object in its layer: the engine's next calls into the interpreter.
+  AddComputation("{\"script\": \"setGvi('after', getGvi('after') + 1)\"}", "after");
+  for (int step = 0; step < kSteps; ++step) level->Update(1.0f / 60);
+  const std::vector<std::string> lines = LinesStarting(GetCapturedStderr(), "LUARUN: ");
+  EXPECT_THAT(lines, ElementsAre(AllOf(HasSubstr("LUARUN: object \"hostile\" in test/hostile.lev, "),
+                                       HasSubstr(c.told))));
+  EXPECT_EQ(engine.GetVariableI("after"), kSteps);
+  EXPECT_EQ(Eval("return 40 + 2"), "42");
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, HostileScript, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Should the registry lose what the engine keeps there (the chunks, the namespaces), the runs
+// make it again: the chunk from its source, the namespace afresh.
+TEST_F(ScriptTest, RunsRecoverWhatTheRegistryLost) {
+  GOComputation* go = AddComputation(
+      "{\"script\": \"n = (n or 0) + 1 setvi('n', n)\", \"persistent_namespace\": true}", "counter");
+  go->Update(1.0f / 60);
+  go->Update(1.0f / 60);
+  EXPECT_EQ(level->GetVariableI("n"), 2);
+  for (int ref = 1; ref <= 64; ++ref) {
+    if (ref == LUA_RIDX_MAINTHREAD || ref == LUA_RIDX_GLOBALS) continue;
+    lua_pushboolean(System::L, 0);
+    lua_rawseti(System::L, LUA_REGISTRYINDEX, ref);
+  }
+  CaptureStderr();
+  go->Update(1.0f / 60);
+  EXPECT_EQ(GetCapturedStderr(), "");
+  EXPECT_EQ(level->GetVariableI("n"), 1);
+}
+
+// A script that makes two objects like itself every step stops at the level's limit; the
+// failures of the copies, all alike, are told as one.
+TEST_F(ScriptTest, ObjectsThatCopyThemselvesStopAtTheLimit) {
+  level->SetSource("test/bomb.lev");
+  const std::string copy = "{\"script\": \"create_object('', 700, getGvs('bomb')) create_object('', 700, getGvs('bomb'))\"}";
+  engine.SetVariable("bomb", copy);
+  CaptureStderr();
+  AddComputation(copy, "bomb");
+  for (int step = 0; step < 14; ++step) level->Update(1.0f / 60);
+  const std::vector<std::string> lines = LinesStarting(GetCapturedStderr(), "LUARUN: ");
+  EXPECT_EQ(level->GetObjectCount(), kScriptMaxObjects);
+  const std::string told = "update: script:1: create_object: the level holds 2048 objects already";
+  EXPECT_THAT(lines, ::testing::UnorderedElementsAre(
+                         "LUARUN: object \"bomb\" in test/bomb.lev, " + told,
+                         "LUARUN: object of type 700 in test/bomb.lev, " + told,
+                         "LUARUN: object of type 700 in test/bomb.lev, " + told +
+                             " (failed 300 times; not told again)"));
+}
+
+// A failure that differs every time is told for the first few only, then one line says the
+// rest are not; another object is told all the same.
+TEST_F(ScriptTest, DistinctFailuresOfAnObjectAreCapped) {
+  level->SetSource("test/chatty.lev");
+  AddComputation("{\"script\": \"n = (n or 0) + 1 error(('x'):rep(n))\", \"persistent_namespace\": true}",
+                 "chatty");
+  GOComputation* other = AddComputation("{\"script\": \"error('mine')\"}", "other");
+  CaptureStderr();
+  for (int step = 0; step < 3 * kFailuresPerObject; ++step) level->Update(1.0f / 60);
+  std::vector<std::string> lines = LinesStarting(GetCapturedStderr(), "LUARUN: ");
+  ASSERT_EQ(lines.size(), kFailuresPerObject + 2u);
+  EXPECT_EQ(lines[1], "LUARUN: object \"other\" in test/chatty.lev, update: script:1: mine");
+  EXPECT_EQ(lines[kFailuresPerObject], "LUARUN: object \"chatty\" in test/chatty.lev, update: script:1: " +
+                                           std::string(kFailuresPerObject, 'x'));
+  EXPECT_EQ(lines.back(), "LUARUN: object \"chatty\" in test/chatty.lev: " +
+                              std::to_string(kFailuresPerObject) +
+                              " different failures told; its others are not");
+  (void)other;
+}
+
+// An engine message a script causes on every step is told as its failures are: once, then
+// once more with the count.
+TEST_F(ScriptTest, EngineMessagesOfAScriptAreToldTwice) {
+  level->SetSource("test/keeper.lev");
+  Probe* keeper = AddProbe("keeper", level.get());
+  keeper->static_flag = true;
+  AddComputation("{\"on_notify\": \"delete_object('keeper')\"}", "deleter");
+  AddComputation("{\"script\": \"notify('deleter', 1)\"}", "sender");
+  CaptureStderr();
+  for (int step = 0; step < kRepeatsRetold; ++step) level->Update(1.0f / 60);
+  const std::string told = GetCapturedStderr();
+  const std::string line =
+      "LUARUN: object \"deleter\" in test/keeper.lev, on_notify: delete_object: Attempted "
+      "destroying static object. Handle=" + std::to_string(keeper->GetHandle()) + ", ID=9001";
+  EXPECT_EQ(LinesStarting(told, "LUARUN: "),
+            (std::vector<std::string>{line, line + " (failed 300 times; not told again)"}));
+  EXPECT_EQ(LinesStarting(told, "Attempted"), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace Zarnith
