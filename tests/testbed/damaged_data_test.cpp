@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -362,6 +363,7 @@ struct StopCase {
   const char* name;
   int signal;
   const char* loop;  // the script's loop, after it has made the file "looping"
+  friend void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
 };
 
 // The loops call what takes long and few instructions, so that only the signal, not the

@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,7 @@ struct ProgramCase {
   const char* field = "script";
   // Lines that may name the object.
   int lines = 1;
+  friend void PrintTo(const ProgramCase& c, std::ostream* os) { *os << c.name; }
 };
 
 // A script that makes two objects like itself every step; "bomb" is a variable of the level file (an engine variable).

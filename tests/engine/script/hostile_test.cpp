@@ -2,6 +2,7 @@
 // them fails its own runs only, told in one line that names the object, and the level goes on.
 #include <lua5.2/lua.hpp>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@ struct HostileCase {
   // The field the script goes in: "script" runs every step, "on_notify" on each of the
   // notifications another object sends it every step.
   const char* field = "script";
+  friend void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
 };
 
 constexpr const char* kTooLong = "script ran too long";
