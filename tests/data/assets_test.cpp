@@ -180,8 +180,9 @@ TEST_F(Assets, SpritesAreClearAtTheirEdges) {
     auto* texture = dynamic_cast<ZNTexture*>(mgr.Query(Use(e.name, ZNRESCLASS_TEXTURE), ZNRESCLASS_TEXTURE));
     ASSERT_TRUE(texture);
     const bool clamp_x = texture->wrapx == 1, clamp_y = texture->wrapy == 1;
-    if (e.name == "data/textures/scenery/exit_gate.png" || e.name == "data/textures/scenery/exit_prompt.png")
+    if (e.name == "data/textures/scenery/exit_gate.png" || e.name == "data/textures/scenery/exit_prompt.png") {
       EXPECT_TRUE(clamp_x && clamp_y);
+    }
     if (!clamp_x && !clamp_y) continue;
     std::unique_ptr<ReadStream> s(fs->OpenBinary(e.name.c_str()));
     ASSERT_TRUE(s);

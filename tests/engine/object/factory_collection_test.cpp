@@ -186,7 +186,9 @@ TEST_F(CollectionTest, EnumerateByIdGivesWhatFilteringTheListGives) {
           expected.push_back(live.back());
         }
       });
-      if (!seen.empty()) ASSERT_EQ(seen, expected) << "step " << step;
+      if (!seen.empty()) {
+        ASSERT_EQ(seen, expected) << "step " << step;
+      }
     }
     for (int id = 0; id < 4; ++id) ASSERT_EQ(OfId(id), plain(id)) << "step " << step;
   }

@@ -371,8 +371,9 @@ struct SampleLevel {
 class PlayerSampleLevel : public PlayerGround, public ::testing::WithParamInterface<SampleLevel> {};
 
 TEST_P(PlayerSampleLevel, PlaysToTheExit) {
-  if (GetParam().with_hud)
+  if (GetParam().with_hud) {
     ASSERT_NE(fx.LoadLevel(ReadSource("data/src/levels/platformer/hud.json"), "hud"), nullptr);
+  }
   level = fx.LoadLevel(ReadSource(GetParam().source));
   ASSERT_NE(level, nullptr);
   player = fx.Named<GOPlayerCharacter>(level, "player");

@@ -95,7 +95,9 @@ TEST_F(SampleLevel, GameLevelsShowTheirLivesInTheHudAndLeaveOnEscape) {
       Level* hud = beside ? fx.LoadLevel(Source("data/src/levels/platformer/hud.json"), "hud") : nullptr;
       game->GetGlobalState().SetVariable("n_lives", 2);
       fx.StepFor(0.3f);
-      if (hud) EXPECT_EQ(hud->GetVariableS("lives_text"), "LIVES 2");
+      if (hud) {
+        EXPECT_EQ(hud->GetVariableS("lives_text"), "LIVES 2");
+      }
       EXPECT_EQ(game->GetState(), 0u);
       fx.Step(3, KeyScript().Tap(0, SDL_SCANCODE_ESCAPE));
       EXPECT_EQ(game->GetState(), 4u);
