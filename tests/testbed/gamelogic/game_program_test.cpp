@@ -1,103 +1,18 @@
-// The platformer as a player meets it: the real program, started on the build tree's data from
-// its first screen, with keys held at fixed frames by the frame shim, whose clock makes exactly
-// one step per frame so the same keys always play the same game. The shim records every level
-// file the program opens; frames taken on the way are kept in the build tree for a person to
-// look at.
+// The platformer's screens, the flow between them and the save, as the program plays them with
+// keys held at fixed frames (platformer_play.h).
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/testbed/gamelogic/platformer_play.h"
 #include "tests/testbed/scratch.h"
 
 namespace Zarnith {
 namespace {
 
 namespace fs = std::filesystem;
-
-const fs::path kBuild = ZN_TEST_BINARY_DIR;
-
-// SDL scancodes.
-constexpr int kReturn = 40, kEscape = 41, kRight = 79, kLeft = 80, kDown = 81, kUp = 82, kZ = 29, kP = 19, kG = 10;
-
-// Frames of the way in: the platformer key on the hex screen, then Return on the title and on
-// the hub; the chosen vision opens at frame 217.
-constexpr long kVision = 218;
-
-struct Keys {
-  std::string presses;
-  Keys& Hold(int key, long from, long to) {
-    presses += (presses.empty() ? "" : ",") + std::to_string(key) + "@" + std::to_string(from) + "-" +
-            std::to_string(to);
-    return *this;
-  }
-  Keys& Press(int key, long at) { return Hold(key, at, at + 5); }
-  // Program start, the platformer key, start on the title, enter the chosen vision in the hub.
-  static Keys IntoVision() { return Keys().Press(kP, 30).Press(kReturn, 100).Press(kReturn, 200); }
-};
-
-struct Outcome {
-  int exit_code = -1;
-  std::string errors;
-  std::vector<std::string> levels;  // the level files opened, in order
-};
-
-// Runs the program in the working directory (where it keeps "profile.dat") and saves the
-// listed frames as artifacts/<name>.png. Each case plays in a folder of its own, so one
-// case's save never reaches another.
-Outcome Play(const Keys& keys, const std::map<long, std::string>& shots, const std::string& args = "") {
-  if (!fs::exists("data")) fs::create_directory_symlink(kBuild / "data", "data");
-  if (!fs::exists("internaldata")) fs::create_directory_symlink(kBuild / "internaldata", "internaldata");
-  fs::remove("trace.txt");
-  std::string frames;
-  for (const auto& [frame, name] : shots) frames += (frames.empty() ? "" : ",") + std::to_string(frame);
-  const std::string command =
-      "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LD_PRELOAD='" ZN_FRAME_SHIM
-      "' ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0 ZN_SHIM_CLOCK=1 ZN_SHIM_TRACE=trace.txt"
-      " ZN_SHIM_SHOT=frame%ld.png ZN_SHIM_SHOT_FRAME=" + frames + " ZN_SHIM_PRESS=" + keys.presses +
-      " timeout 600 '" + (kBuild / "zarnith").string() + "' -windowed -realfs " + args +
-      " >stdout.txt 2>stderr.txt";
-  Outcome out;
-  const int status = std::system(command.c_str());
-  if (WIFEXITED(status)) out.exit_code = WEXITSTATUS(status);
-  std::ifstream err("stderr.txt");
-  out.errors.assign(std::istreambuf_iterator<char>(err), {});
-  std::ifstream trace("trace.txt");
-  for (std::string line; std::getline(trace, line);) {
-    std::istringstream fields(line);
-    long frame = 0;
-    std::string path;
-    if (fields >> frame >> path) out.levels.push_back(path);
-  }
-  fs::create_directories(kBuild / "artifacts");
-  for (const auto& [frame, name] : shots) {
-    const fs::path shot = "frame" + std::to_string(frame) + ".png";
-    EXPECT_TRUE(fs::exists(shot)) << name;
-    if (fs::exists(shot)) fs::copy_file(shot, kBuild / "artifacts" / (name + ".png"), fs::copy_options::overwrite_existing);
-  }
-  return out;
-}
-
-const std::string kHex = "data/levels/hex/main.lev", kFlow = "data/levels/platformer/flow.lev",
-                  kTitle = "data/levels/title.lev", kHub = "data/levels/hub.lev",
-                  kHud = "data/levels/vision1.hud.lev", kGameOver = "data/levels/gameover.lev";
-
-// The way in, through the flow level before each screen, up to the chosen vision and its HUD.
-std::vector<std::string> WayInto(const std::string& vision) {
-  return {kHex, kFlow, kTitle, kFlow, kHub, kFlow, vision, kHud};
-}
-
-std::vector<std::string> Then(std::vector<std::string> a, const std::vector<std::string>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
 
 // Clearing the first vision opens the second and is saved: the next run of the program, which
 // starts from the hub's choice of the first open vision not yet cleared, enters the second. On
