@@ -6,15 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "testbed/gamelogic/savedata.h"
-#include "tests/engine/engine/engine_doubles.h"
 #include "tests/support/key_recording.h"
 #include "tests/testbed/gamelogic/platformer_play.h"
+#include "tests/testbed/gamelogic/save_engine.h"
 #include "tests/testbed/scratch.h"
 
 namespace Zarnith {
@@ -26,25 +24,18 @@ constexpr long kVisionOpens = kVision - 1;
 // The save of the working folder, through the engine's save game as the program keeps it.
 class Profile {
  public:
-  Profile() {
-    EngineInitInfo info;
-    info.use_package = false;
-    sd_ = new WelmioSaveData;
-    info.save_data = sd_;
-    engine_ = std::make_unique<Engine>(info);
-    engine_->Assemble(new FileSystemOS, new FlakyRenderer, new KeyInput, new SoundEngineNone);
-  }
   bool Write(int32_t levels_cleared) {
-    sd_->Reset();
-    sd_->GetDict().SetVariable("levels_cleared", levels_cleared);
-    return engine_->SaveGame();
+    save_.sd->Reset();
+    save_.sd->GetDict().SetVariable("levels_cleared", levels_cleared);
+    return save_.engine->SaveGame();
   }
   // -1 when there is no save to read.
-  int32_t LevelsCleared() { return engine_->LoadGame() ? sd_->GetDict().GetVariableI("levels_cleared") : -1; }
+  int32_t LevelsCleared() {
+    return save_.engine->LoadGame() ? save_.sd->GetDict().GetVariableI("levels_cleared") : -1;
+  }
 
  private:
-  WelmioSaveData* sd_;  // owned by the engine
-  std::unique_ptr<Engine> engine_;
+  SaveEngine save_;
 };
 
 struct RecordedVision {
