@@ -62,6 +62,11 @@ class Level : public MapDictionary, public MapFuncDictionary, public ILevel {
   // A whole file of the newest version, level type included: the initial camera and the
   // static objects.
   void Save(WriteStream* s);
+  // One object of a file of that version, loaded into the layer as Create loads each: made
+  // static and queued. False when the level drops it; what the object said goes to standard
+  // error, and the level's own line to `failure` when one is given.
+  bool LoadObject(const LevelObjectRecord& rec, uint32_t version, uint32_t layer,
+                  std::string* failure = nullptr);
 
   // ---- objects ---------------------------------------------------------------------------
   // Queues the object; layer kCurrentLayer is the layer being worked on (the last one outside
@@ -226,7 +231,6 @@ class Level : public MapDictionary, public MapFuncDictionary, public ILevel {
   void ReinitStatic(GameObject* go);
   // After objects were put back wholesale: every world takes its boxes again.
   void TouchAllWorlds();
-  void LoadObject(const LevelObjectRecord& rec, uint32_t version, uint32_t layer);
 
   bool was_updated_ = false;
   bool invalidated_ = false;

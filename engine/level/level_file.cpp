@@ -2,6 +2,7 @@
 #include <string>
 #include <utility>
 
+#include "engine/core/check.h"
 #include "engine/io/stream.h"
 #include "engine/level/level.h"
 #include "engine/level/engine_services.h"
@@ -62,25 +63,30 @@ Level* Level::Create(IEngineServices* engine, ReadStream* s, uint32_t type, IDic
   return level;
 }
 
-void Level::LoadObject(const LevelObjectRecord& rec, uint32_t version, uint32_t layer) {
+bool Level::LoadObject(const LevelObjectRecord& rec, uint32_t version, uint32_t layer,
+                       std::string* failure) {
+  ZN_CHECK_MSG(layer < n_layers_, "layer < n_layers");
   GameObject* go = engine_ ? engine_->CreateObject(rec.id) : nullptr;
   if (!go) {
-    fprintf(stderr, "Cannot create object with id=%d\n", rec.id);
-    return;
+    Refuse(failure, "Cannot create object with id=" + std::to_string(rec.id),
+           "no object type has id " + std::to_string(rec.id));
+    return false;
   }
   // In the level before loading, so that loading code reaches it; names register then.
   go->level = this;
   go->layer = static_cast<int>(layer);
   if (!go->Load(rec.json.c_str(), false)) {
-    fprintf(stderr, "Cannot load data for id=%d, data=%s\n", rec.id,
-            rec.json.substr(0, 100).c_str());
+    Refuse(failure,
+           "Cannot load data for id=" + std::to_string(rec.id) + ", data=" + rec.json.substr(0, 100),
+           "its data does not load");
     ForgetName(go);
     delete go;
-    return;
+    return false;
   }
   go->static_flag = true;
   if (version <= 8) go->AssignField("name", Json::Value(rec.name));
   AddObject(go, layer, -1);
+  return true;
 }
 
 void Level::Save(WriteStream* s) {

@@ -1,7 +1,7 @@
 // Reads arbitrary bytes as a level source, as `znlevelc compile` does: the check against the
-// game's object types and the compiler must take any JSON without crashing. A source the
-// compiler takes must read back through the dumper, and checking it twice must
-// give the same lines.
+// game's object types, which loads every object as the engine loads a level, and the compiler
+// must take any JSON without crashing. A source the compiler takes must read back through the
+// dumper, and checking it twice must give the same lines.
 #include <cstddef>
 #include <cstdint>
 #include <memory>

@@ -29,7 +29,11 @@ bool GOPolylineBase::Describe() {
 bool GOPolylineBase::InitStatic() {
   if (!GameObject::InitStatic()) return false;
   if (!CheckFields()) return false;
-  if (nodes.size() < 2) return false;
+  if (nodes.size() < 2) {
+    fprintf(stderr, "Polyline: \"nodes\" holds %zu node%s; a polyline needs 2 or more\n", nodes.size(),
+            nodes.size() == 1 ? "" : "s");
+    return false;
+  }
   for (size_t i = 0; i < nodes.size(); ++i) {
     const gePolylineNode& n = nodes[i];
     if (std::isfinite(n.x) && std::isfinite(n.y) && std::isfinite(n.r)) continue;

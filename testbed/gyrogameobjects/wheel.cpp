@@ -237,9 +237,10 @@ void GOGyroWheel::CheckLimits() {
 void GOGyroWheel::Fail(bool suspend) {
   if (state != kPlaying) return;
   if (suspend) suspended = true;
-  NotifyHud("shade", kNotifyShadeIn);
+  // Queued, not sent: the shade starts at the next step of this level. Both notices are
+  // addressed by name, so the "hud" level of the moment gets them.
+  LevelOf(this)->AddNotifyEvent(0, this, "hud", "shade", kNotifyShadeIn, 0);
   LevelOf(this)->AddSoundFadeoutEvent(0, 0.5f);
-  // Addressed by name, so the "hud" level of the moment gets it.
   LevelOf(this)->AddNotifyEvent(kFailNoticeDelay, this, "hud", "manager", kCodeFailed, 0);
   LVarI(VarName::kCamSuspend) = 1;
   state = kFailed;

@@ -2,23 +2,34 @@
 
 #include <lauxlib.h>
 #include <lua.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <sstream>
+#include <unordered_map>
 
+#include "engine/core/system.h"
 #include "engine/data/records.h"
+#include "engine/level/engine_services.h"
+#include "engine/level/level.h"
 #include "engine/object/factory.h"
 #include "engine/object/gameobject.h"
+#include "engine/object/goresource.h"
+#include "engine/resource/resource.h"
 #include "engine/script/computation.h"
 #include "testbed/Zarnith/gamefamilies.h"
+#include "tools/levelc/levelsource.h"
 
 namespace Zarnith {
 
 // ---- the types -------------------------------------------------------------------------------
 
-void ObjectTypes::AddFamily(const std::string& family, GameObjectFactory& factory) {
+void ObjectTypes::AddFamily(const std::string& family, std::unique_ptr<GameObjectFactory> owned) {
+  GameObjectFactory& factory = *owned;
+  factories_.push_back(std::move(owned));
   for (int id : factory.GetIds()) {
     if (types_.count(id)) continue;
     std::unique_ptr<GameObject> go(factory.CreateObject(id));
@@ -43,14 +54,17 @@ const ObjectTypeDesc* ObjectTypes::Find(int id) const {
   return it == types_.end() ? nullptr : &it->second;
 }
 
+GameObject* ObjectTypes::Create(int id) const {
+  for (const std::unique_ptr<GameObjectFactory>& f : factories_)
+    if (GameObject* go = f->CreateObject(id)) return go;
+  return nullptr;
+}
+
 ObjectTypes GameObjectTypes() {
   ObjectTypes types;
-  GOFactoryCore core;
-  types.AddFamily("engine", core);
-  for (const ObjectFamily& f : MakeGameFamilies()) {
-    std::unique_ptr<GameObjectFactory> owned(f.factory);
-    types.AddFamily(f.name, *owned);
-  }
+  types.AddFamily("engine", std::make_unique<GOFactoryCore>());
+  for (const ObjectFamily& f : MakeGameFamilies())
+    types.AddFamily(f.name, std::unique_ptr<GameObjectFactory>(f.factory));
   return types;
 }
 
@@ -165,19 +179,177 @@ std::string TypeName(const ObjectTypeDesc& type) {
                                  : type.class_name + " (type " + std::to_string(type.id) + ")";
 }
 
+std::string LayerText(const Json::Value& layer, Json::ArrayIndex index) {
+  const Json::Value& name = layer["name"];
+  return "layer " + (name.isString() ? Quoted(name.asString()) : std::to_string(index));
+}
+
+// The object's fields: its "fields", or its old "text" form read into `parsed`. Null when the
+// object has neither in a usable form (no fields at all gives an empty object).
+const Json::Value* ObjectFields(const Json::Value& obj, Json::Value& parsed) {
+  if (obj.isMember("text")) {
+    if (!obj["text"].isString() || !JsonFromText(obj["text"].asString(), parsed) || !parsed.isObject())
+      return nullptr;
+    return &parsed;
+  }
+  const Json::Value& fields = obj["fields"];
+  if (fields.isNull()) {
+    parsed = Json::Value(Json::objectValue);
+    return &parsed;
+  }
+  return fields.isObject() ? &fields : nullptr;
+}
+
+// "layer "play", object "player" (type 10)": by its name when it has one, else its index.
+std::string ObjectText(const std::string& layer_text, Json::ArrayIndex index, int id,
+                       const Json::Value* fields) {
+  const Json::Value& name = fields ? (*fields)["name"] : Json::Value::nullSingleton();
+  return layer_text + ", object " +
+         (name.isString() && !name.asString().empty() ? Quoted(name.asString()) : std::to_string(index)) +
+         " (type " + std::to_string(id) + ")";
+}
+
+// The engine as a level's objects see it while they load: it makes objects as the program
+// does; it has no window, sound, input or other levels.
+class LoadingEngine : public IEngineServices {
+ public:
+  explicit LoadingEngine(const ObjectTypes& types) : types_(types) {}
+  GameObject* CreateObject(int id) override { return types_.Create(id); }
+
+ private:
+  const ObjectTypes& types_;
+};
+
+// Resource names become the engine's ids, but nothing is loaded: no object's load depends on
+// what a resource holds, and the compiler draws and plays nothing.
+class NamesOnlyCatalog : public IResourceCatalog {
+ public:
+  uint32_t GetResId(const char* name, uint32_t res_class) override {
+    return ResourceManager::GetInstance().GetResId(name, static_cast<ZNResourceClass>(res_class));
+  }
+  std::string GetResName(uint32_t id) override { return ResourceManager::GetInstance().GetResName(id); }
+  void AddUser(uint32_t) override {}
+  void RemoveUser(uint32_t) override {}
+};
+
+// Objects give the reasons they refuse their data on standard error; while a level loads here,
+// that goes to a scratch file, and what one object said is read back when it is refused.
+class ErrorCapture {
+ public:
+  ErrorCapture() : file_(std::tmpfile()) {
+    if (!file_) return;
+    std::fflush(stderr);
+    saved_ = dup(2);
+    if (saved_ < 0 || dup2(fileno(file_), 2) < 0) Restore();
+  }
+  ~ErrorCapture() {
+    Restore();
+    if (file_) std::fclose(file_);
+  }
+  ErrorCapture(const ErrorCapture&) = delete;
+  ErrorCapture& operator=(const ErrorCapture&) = delete;
+
+  // Where the next object's words begin; the file starts over once it holds much.
+  void Mark() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    mark_ = lseek(fileno(file_), 0, SEEK_CUR);
+    if (mark_ > kStartOverAt && ftruncate(fileno(file_), 0) == 0) mark_ = lseek(fileno(file_), 0, SEEK_SET);
+  }
+  // The lines printed since Mark, joined with "; ", cut short when long.
+  std::string Said() {
+    if (saved_ < 0 || mark_ < 0) return std::string();
+    std::fflush(stderr);
+    std::string text(kMostShown + 1, '\0');
+    ssize_t n = pread(fileno(file_), &text[0], text.size(), mark_);
+    text.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    std::string out;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+      if (!line.empty()) out += (out.empty() ? "" : "; ") + line;
+    return out.size() > kMostShown ? out.substr(0, kMostShown - 3) + "..." : out;
+  }
+
+ private:
+  static constexpr off_t kStartOverAt = 1 << 20;
+  static constexpr size_t kMostShown = 300;
+
+  void Restore() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    dup2(saved_, 2);
+    close(saved_);
+    saved_ = -1;
+  }
+
+  FILE* file_ = nullptr;
+  int saved_ = -1;
+  off_t mark_ = -1;
+};
+
+// What the pass over a level's objects replaces while it runs, put back afterwards; the
+// engine's Lua state, in which scripted objects compile their scripts as they load, is made
+// for the pass when there is none.
+class LoadingScope {
+ public:
+  explicit LoadingScope(IEngine* engine, IResourceCatalog* catalog)
+      : engine_(GameObject::engine), catalog_(GOResource::catalog), own_lua_(!System::L) {
+    GameObject::engine = engine;
+    GOResource::catalog = catalog;
+    if (own_lua_) System::Init(nullptr);
+  }
+  ~LoadingScope() {
+    if (own_lua_) System::ShutDown();
+    GameObject::engine = engine_;
+    GOResource::catalog = catalog_;
+  }
+  LoadingScope(const LoadingScope&) = delete;
+  LoadingScope& operator=(const LoadingScope&) = delete;
+
+ private:
+  IEngine* engine_;
+  IResourceCatalog* catalog_;
+  bool own_lua_;
+};
+
 }  // namespace
 
-LevelChecker::LevelChecker(const ObjectTypes& types) : types_(types), lua_(luaL_newstate()) {}
+LevelChecker::LevelChecker(const ObjectTypes& types, const std::string& data_root)
+    : types_(types), data_root_(data_root), lua_(luaL_newstate()) {}
 
 LevelChecker::~LevelChecker() {
   if (lua_) lua_close(lua_);
 }
 
+std::string LevelChecker::CheckResourceName(const std::string& name) const {
+  if (name.empty()) return "";
+  if (name[0] == '*') return Quoted(name) + " names a file of the player's folder, not of the game's data";
+  // "$" names the data root, which the plain names are relative to as well.
+  const std::string path = name[0] == '$' ? name.substr(1) : name;
+  if (!path.empty() && (path[0] == '/' || path[0] == '\\'))
+    return Quoted(name) + " is an absolute path; resources are named by their path in the game's data";
+  size_t begin = 0;
+  while (begin <= path.size()) {
+    size_t end = path.find_first_of("/\\", begin);
+    if (end == std::string::npos) end = path.size();
+    if (path.compare(begin, end - begin, "..") == 0 && end - begin == 2)
+      return Quoted(name) + " climbs out of the game's data (\"..\")";
+    begin = end + 1;
+  }
+  if (data_root_.empty()) return "";
+  struct stat st;
+  const std::string file = data_root_ + "/" + path;
+  if (stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return "";
+  return Quoted(name) + " names no file of the game's data in " + data_root_;
+}
+
 std::string LevelChecker::CheckValue(const FieldDescr& f, const Json::Value& v) {
   bool ok;
   if (f.type == kFieldResource) {
-    // Names are looked up when the level loads; a missing resource falls back, not fails.
-    ok = v.isString();
+    // A name the engine cannot find falls back to a stand-in when the level loads, so the
+    // name is checked here.
+    if (!v.isString()) return Shown(v) + " is not " + FieldKindPhrase(f);
+    return CheckResourceName(v.asString());
   } else if (f.type == kFieldScript) {
     if (!v.isString()) return Shown(v) + " is not " + FieldKindPhrase(f);
     const std::string text = v.asString();
@@ -211,47 +383,37 @@ std::vector<std::string> LevelChecker::Check(const Json::Value& src, const std::
   if (!src.isObject()) return out;
   const Json::Value& layers = src["layers"];
   if (!layers.isArray()) return out;
-  Json::ArrayIndex li = 0;
-  for (auto layer = layers.begin(); layer != layers.end(); ++layer, ++li) {
-    if (!layer->isObject()) continue;
-    const Json::Value& objects = (*layer)["objects"];
+  // Per layer, which objects passed every check above: those the engine is then asked to load.
+  std::vector<std::vector<char>> passed(layers.size());
+  // Where each instance name was first given: the level keeps it for that object only.
+  std::unordered_map<std::string, std::pair<Json::ArrayIndex, Json::ArrayIndex>> holders;
+  for (Json::ArrayIndex li = 0; li < layers.size(); ++li) {
+    const Json::Value& layer = layers[li];
+    if (!layer.isObject()) continue;
+    const Json::Value& objects = layer["objects"];
     if (!objects.isArray()) continue;
+    passed[li].assign(objects.size(), 0);
     // Names are put together only for a problem: most objects have none.
-    auto layer_text = [&] {
-      const Json::Value& name = (*layer)["name"];
-      return file + ": layer " + (name.isString() ? Quoted(name.asString()) : std::to_string(li));
-    };
-    Json::ArrayIndex oi = 0;
-    for (auto obj = objects.begin(); obj != objects.end(); ++obj, ++oi) {
-      if (!obj->isObject() || !(*obj)["id"].isInt()) continue;
-      const int id = (*obj)["id"].asInt();
-      const std::string type_text = " (type " + std::to_string(id) + ")";
+    auto layer_text = [&] { return file + ": " + LayerText(layer, li); };
+    for (Json::ArrayIndex oi = 0; oi < objects.size(); ++oi) {
+      const Json::Value& obj = objects[oi];
+      if (!obj.isObject() || !obj["id"].isInt()) continue;
+      const int id = obj["id"].asInt();
       Json::Value parsed;
-      const Json::Value* fields = &(*obj)["fields"];
-      if (obj->isMember("text")) {
-        if (!(*obj)["text"].isString()) continue;
-        if (!JsonFromText((*obj)["text"].asString(), parsed) || !parsed.isObject()) {
-          out.push_back(layer_text() + ", object " + std::to_string(oi) + type_text +
-                        ": its text is not a JSON object");
-          continue;
-        }
-        fields = &parsed;
+      const Json::Value* fields = ObjectFields(obj, parsed);
+      if (!fields) {
+        if (obj["text"].isString())
+          out.push_back(ObjectText(layer_text(), oi, id, nullptr) + ": its text is not a JSON object");
+        continue;
       }
-      if (!fields->isNull() && !fields->isObject()) continue;
-      auto where = [&] {
-        const Json::Value& name = (*fields)["name"];
-        return layer_text() + ", object " +
-               (name.isString() && !name.asString().empty() ? Quoted(name.asString())
-                                                            : std::to_string(oi)) +
-               type_text;
-      };
+      auto where = [&] { return ObjectText(layer_text(), oi, id, fields); };
       const ObjectTypeDesc* type = types_.Find(id);
       if (!type) {
         out.push_back(where() + ": no object type has id " + std::to_string(id) +
                       " (znlevelc types lists them)");
         continue;
       }
-      if (fields->isNull()) continue;
+      const size_t problems = out.size();
       for (auto it = fields->begin(); it != fields->end(); ++it) {
         const std::string key = it.name();
         auto at = [&] { return where() + ", field " + Quoted(key) + ": "; };
@@ -269,9 +431,53 @@ std::vector<std::string> LevelChecker::Check(const Json::Value& src, const std::
         std::string why = CheckValue(*f->second, *it);
         if (!why.empty()) out.push_back(at() + why);
       }
+      const Json::Value& name = (*fields)["name"];
+      if (name.isString() && !name.asString().empty()) {
+        auto held = holders.emplace(name.asString(), std::make_pair(li, oi));
+        if (!held.second) {
+          const Json::ArrayIndex hl = held.first->second.first;
+          out.push_back(where() + ": object " + std::to_string(held.first->second.second) + " of " +
+                        LayerText(layers[hl], hl) +
+                        " has this name already, and a level's names are unique");
+        }
+      }
+      passed[li][oi] = out.size() == problems;
     }
   }
+  LoadObjects(src, passed, file, out);
   return out;
+}
+
+void LevelChecker::LoadObjects(const Json::Value& src, const std::vector<std::vector<char>>& passed,
+                               const std::string& file, std::vector<std::string>& out) {
+  LevelFileBody body;
+  std::string err;
+  // A malformed outline is CompileLevel's to refuse.
+  if (!ReadLevelSource(src, body, err)) return;
+  const Json::Value& layers = src["layers"];
+  LoadingEngine engine(types_);
+  NamesOnlyCatalog names;
+  LoadingScope scope(&engine, &names);
+  // As the engine loads the level file: in order, each object in its layer of one level, whose
+  // instance names it holds. Nothing more runs: the objects are never added to their layers,
+  // so no script of the level runs here.
+  Level level(&engine, static_cast<uint32_t>(body.layers.size()), nullptr, nullptr);
+  ErrorCapture capture;
+  for (uint32_t li = 0; li < body.layers.size(); ++li) {
+    const std::vector<LevelObjectRecord>& records = body.layers[li].objects;
+    for (uint32_t oi = 0; oi < records.size(); ++oi) {
+      if (li >= passed.size() || oi >= passed[li].size() || !passed[li][oi]) continue;
+      capture.Mark();
+      std::string failure;
+      if (level.LoadObject(records[oi], kLevelVersion, li, &failure)) continue;
+      std::string said = capture.Said();
+      Json::Value parsed;
+      const Json::Value& obj = layers[li]["objects"][oi];
+      out.push_back(ObjectText(file + ": " + LayerText(layers[li], li), oi, records[oi].id,
+                               ObjectFields(obj, parsed)) +
+                    ": the engine drops it when the level loads: " + (said.empty() ? failure : said));
+    }
+  }
 }
 
 // ---- the listing ------------------------------------------------------------------------------

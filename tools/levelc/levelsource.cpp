@@ -104,12 +104,6 @@ bool ReadVariables(const Json::Value& v, MapDictionary& vars, std::string& err) 
   return true;
 }
 
-struct SourceLayer {
-  float scale = 1.0f;
-  std::string name;
-  std::vector<LevelObjectRecord> objects;
-};
-
 // JsonToText's form, from one writer: making a writer for each of tens of thousands of
 // objects costs more than writing them.
 class ObjectTextWriter {
@@ -144,11 +138,11 @@ bool ReadObject(SourceReader& r, ObjectTextWriter& w, const Json::Value& v,
 }
 
 bool ReadLayer(SourceReader& r, ObjectTextWriter& w, const Json::Value& v, uint32_t index,
-               SourceLayer& layer) {
+               LevelLayerRecord& layer) {
   std::string where = "layers[" + std::to_string(index) + "]";
   layer.name = "Layer " + std::to_string(index);
   if (!v.isObject()) return r.Fail(where, "an object");
-  if (!r.Float(v, "scale", layer.scale, where) || !r.String(v, "name", layer.name, where))
+  if (!r.Float(v, "scale", layer.disp_scale, where) || !r.String(v, "name", layer.name, where))
     return false;
   const Json::Value& objects = v["objects"];
   if (!objects.isNull() && !objects.isArray()) return r.Fail(where + ".objects", "an array");
@@ -202,28 +196,31 @@ bool DumpFail(std::string& err, const std::string& why) {
 
 }  // namespace
 
-bool CompileLevel(const Json::Value& src, WriteStream* out, std::string& err) {
+bool ReadLevelSource(const Json::Value& src, LevelFileBody& out, std::string& err) {
   SourceReader r(err);
   if (!src.isObject()) return r.Fail("the level source", "a JSON object");
-  LevelHeader header;
-  MapDictionary vars;
-  if (!ReadCamera(r, src["camera"], header.camera) || !ReadGrid(r, src["grid"], header.grid) ||
-      !r.String(src, "info", header.info, "level") || !ReadVariables(src["variables"], vars, err))
+  out = LevelFileBody();
+  if (!ReadCamera(r, src["camera"], out.header.camera) || !ReadGrid(r, src["grid"], out.header.grid) ||
+      !r.String(src, "info", out.header.info, "level") ||
+      !ReadVariables(src["variables"], out.init_vars, err))
     return false;
   const Json::Value& layers = src["layers"];
   if (!layers.isArray() || layers.empty()) return r.Fail("layers", "an array of one or more");
-  std::vector<SourceLayer> parsed(layers.size());
+  out.layers.resize(layers.size());
   ObjectTextWriter w;
   for (Json::ArrayIndex i = 0; i < layers.size(); ++i)
-    if (!ReadLayer(r, w, layers[i], i, parsed[i])) return false;
+    if (!ReadLayer(r, w, layers[i], i, out.layers[i])) return false;
+  return true;
+}
 
+void WriteLevelFile(const LevelFileBody& level, WriteStream* out) {
   out->WriteU32(kLevelType);
   out->WriteU32(kLevelVersion);
-  out->WriteU32(static_cast<uint32_t>(parsed.size()));
-  WriteLevelHeader(out, header);
-  vars.ToStream(out);
-  for (const SourceLayer& layer : parsed) {
-    out->WriteF32(layer.scale);
+  out->WriteU32(static_cast<uint32_t>(level.layers.size()));
+  WriteLevelHeader(out, level.header);
+  level.init_vars.ToStream(out);
+  for (const LevelLayerRecord& layer : level.layers) {
+    out->WriteF32(layer.disp_scale);
     out->WriteStr(layer.name);
     for (const LevelObjectRecord& rec : layer.objects) {
       out->WriteI32(rec.id);
@@ -231,6 +228,12 @@ bool CompileLevel(const Json::Value& src, WriteStream* out, std::string& err) {
     }
     out->WriteI32(kEndOfObjects);
   }
+}
+
+bool CompileLevel(const Json::Value& src, WriteStream* out, std::string& err) {
+  LevelFileBody level;
+  if (!ReadLevelSource(src, level, err)) return false;
+  WriteLevelFile(level, out);
   return true;
 }
 

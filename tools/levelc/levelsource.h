@@ -15,13 +15,21 @@
 #include <string>
 #include <vector>
 
+#include "engine/level/level_format.h"
+
 namespace Zarnith {
 
 class ReadStream;
 class WriteStream;
 
-// Writes the newest file version, level type included. False with the reason in err on a
-// malformed source; nothing should then be kept of what was written.
+// The source as the level file will hold it: each object's record carries the JSON text the
+// engine loads. False with the reason in err on a malformed source.
+bool ReadLevelSource(const Json::Value& src, LevelFileBody& out, std::string& err);
+// The newest file version, level type included.
+void WriteLevelFile(const LevelFileBody& level, WriteStream* out);
+
+// Both in one. False with the reason in err on a malformed source; nothing should then be
+// kept of what was written.
 bool CompileLevel(const Json::Value& src, WriteStream* out, std::string& err);
 
 // Objects that compile but will not behave as their author most likely meant, one line each

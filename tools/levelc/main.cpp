@@ -1,10 +1,14 @@
-// znlevelc compile SOURCE.json OUTPUT.lev   the readable level source to a level file, once
+// znlevelc compile [-data DIR] SOURCE.json OUTPUT.lev
+//                                           the readable level source to a level file, once
 //                                           its objects pass the check against the game's
-//                                           object types (else one line per problem, exit 1)
+//                                           object types and load as the engine loads them
+//                                           (else one line per problem, exit 1); with -data,
+//                                           every resource name must name a file under DIR
 // znlevelc dump LEVEL.lev [OUTPUT.json]     any level file the engine reads, in either
 //                                           encoding, back to source
 // znlevelc types                            every object type and its fields, in Markdown
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -65,15 +69,18 @@ ObjectTypes GameTypes() {
   return types;
 }
 
-int Compile(const char* in, const char* out) {
+int Compile(const char* in, const char* out, const std::string& data_root) {
   std::string text, err;
+  struct stat st;
+  if (!data_root.empty() && (stat(data_root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)))
+    return Fail("the data folder " + data_root + " does not exist");
   Json::Value src;
   if (!ReadWhole(in, text)) return Fail(std::string("cannot read ") + in);
   if (!JsonFromText(text, src, &err)) return Fail(std::string(in) + ": " + err);
   text = std::string();
   {
     ObjectTypes types = GameTypes();
-    std::vector<std::string> problems = LevelChecker(types).Check(src, in);
+    std::vector<std::string> problems = LevelChecker(types, data_root).Check(src, in);
     for (const std::string& p : problems) std::fprintf(stderr, "%s\n", p.c_str());
     if (!problems.empty()) return 1;
   }
@@ -119,14 +126,16 @@ int Dump(const char* in, const char* out) {
 
 int main(int argc, char** argv) {
   std::string mode = argc > 1 ? argv[1] : "";
-  if (mode == "compile" && argc == 4) return Compile(argv[2], argv[3]);
+  if (mode == "compile" && argc == 4) return Compile(argv[2], argv[3], "");
+  if (mode == "compile" && argc == 6 && std::string(argv[2]) == "-data")
+    return Compile(argv[4], argv[5], argv[3]);
   if (mode == "dump" && (argc == 3 || argc == 4)) return Dump(argv[2], argc == 4 ? argv[3] : nullptr);
   if (mode == "types" && argc == 2) {
     std::string listing = ObjectTypesListing(GameTypes());
     return std::fputs(listing.c_str(), stdout) < 0 ? 1 : 0;
   }
   std::fprintf(stderr,
-               "usage: znlevelc compile SOURCE.json OUTPUT.lev\n"
+               "usage: znlevelc compile [-data DIR] SOURCE.json OUTPUT.lev\n"
                "       znlevelc dump LEVEL.lev [OUTPUT.json]   (binary or text encoding)\n"
                "       znlevelc types                          (every object type, in Markdown)\n");
   return 2;

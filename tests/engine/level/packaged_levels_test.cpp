@@ -1,8 +1,10 @@
 #include <cstdlib>
 #include <memory>
 
-#include "engine/io/package.h"
 #include "engine/core/system.h"
+#include "engine/data/records.h"
+#include "engine/io/package.h"
+#include "engine/level/level_format.h"
 #include "engine/script/computation.h"
 #include "engine/script/script.h"
 #include "tests/engine/level/level_fixture.h"
@@ -20,8 +22,50 @@ std::vector<std::unique_ptr<GameObjectFactory>> RealFactories() {
   return f;
 }
 
-// Every level the data build puts in the package loads through the package with the real
-// factories: no object the level names is unknown or fails to load.
+// What a level file holds: its objects per layer and how many carry an instance name.
+struct Held {
+  std::vector<size_t> objects;
+  size_t named = 0;
+};
+
+Held FileHolds(FileSystemPackage& pkg, const std::string& name) {
+  Held held;
+  std::unique_ptr<ReadStream> s(pkg.OpenBinary(("$" + name).c_str()));
+  if (!s) return held;
+  s->ReadU32();
+  const uint32_t version = s->ReadU32();
+  const uint32_t n_layers = s->ReadU32();
+  LevelFileBody body;
+  EXPECT_EQ(ReadLevelBody(s.get(), version, n_layers, body), "") << name;
+  for (const LevelLayerRecord& layer : body.layers) {
+    held.objects.push_back(layer.objects.size());
+    for (const LevelObjectRecord& rec : layer.objects) {
+      Json::Value fields;
+      if (JsonFromText(rec.json, fields) && fields["name"].isString() && !fields["name"].asString().empty())
+        ++held.named;
+    }
+  }
+  return held;
+}
+
+// What a loaded level holds of its file, counted the same way (objects made at run time
+// are not static): a name the level took away is not counted.
+Held LevelHolds(Level& level) {
+  Held held;
+  for (uint32_t i = 0; i < level.GetLayerCount(); ++i) {
+    held.objects.push_back(0);
+    for (GameObject* go : level.GetLayerObjects(i)->GetObjects()) {
+      if (!go->IsStatic()) continue;
+      ++held.objects.back();
+      if (!go->GetName().empty() && level.GetNamedObject(go->GetName().c_str()) == go) ++held.named;
+    }
+  }
+  return held;
+}
+
+// Every level the data build puts in the package loads whole through the package with the
+// real factories: no object the level names is unknown or fails to load, and no object loses
+// its instance name to another.
 TEST(PackagedLevels, LoadWithTheRealFactories) {
   const std::string bin = std::getenv("ZN_BINARY_DIR");
   std::vector<PackFile> files;
@@ -48,9 +92,13 @@ TEST(PackagedLevels, LoadWithTheRealFactories) {
     ::testing::internal::CaptureStderr();
     std::unique_ptr<Level> level(Level::Create(&engine, s.get(), type, nullptr, nullptr));
     std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(level) << n << ": " << err;
-    EXPECT_EQ(err.find("Cannot create object"), std::string::npos) << n << ": " << err;
-    EXPECT_EQ(err.find("Cannot load data"), std::string::npos) << n << ": " << err;
+    ASSERT_TRUE(level) << n << ": " << err;
+    for (const char* dropped : {"Cannot create object", "Cannot load data", "InitStatic failed",
+                                "Failed to assign field", "Json parsing failure"})
+      EXPECT_EQ(err.find(dropped), std::string::npos) << n << ": " << err;
+    const Held file = FileHolds(pkg, n), loaded = LevelHolds(*level);
+    EXPECT_EQ(loaded.objects, file.objects) << n << ": objects per layer";
+    EXPECT_EQ(loaded.named, file.named) << n << ": named objects";
   }
   GameObject::engine = nullptr;
   System::ShutDown();

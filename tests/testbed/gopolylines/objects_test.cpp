@@ -41,8 +41,8 @@ TEST_F(Objects, NodeListsThatMakeNoPolylineAreRefused) {
     std::vector<gePolylineNode> nodes;
     const char* line;
   } cases[] = {
-      {"no node", {}, "InitStatic failed"},
-      {"one node", {{1, 2, 0}}, "InitStatic failed"},
+      {"no node", {}, "Polyline: \"nodes\" holds 0 nodes; a polyline needs 2 or more\nInitStatic failed"},
+      {"one node", {{1, 2, 0}}, "Polyline: \"nodes\" holds 1 node; a polyline needs 2 or more\nInitStatic failed"},
       {"x not a number", {{0, 0, 0}, {nan, 1, 0}}, "Polyline node 1 is not a finite point and size\n"},
       {"infinite y", {{0, inf, 0}, {1, 1, 0}}, "Polyline node 0 is not a finite point and size\n"},
       {"infinite size", {{0, 0, 0}, {1, 0, inf}, {1, 1, 0}}, "Polyline node 1 is not a finite point and size\n"},

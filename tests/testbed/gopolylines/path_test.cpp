@@ -314,7 +314,7 @@ TEST_F(PathTest, DataThatCannotRunFailsTheLoad) {
       {"endless rest", kLine, "stop_time_", inf, "Path mover: \"stop_time_\" is not a finite number\n"},
       {"endless acceleration", kLine, "acc_", inf, "Path mover: \"acc_\" is not a finite number\n"},
       {"endless offset", kLine, "offset_", -inf, "Path mover: \"offset_\" is not a finite number\n"},
-      {"one node", {{0, 0, 0}}, "move_time_", 1, "InitStatic failed"},
+      {"one node", {{0, 0, 0}}, "move_time_", 1, "Polyline: \"nodes\" holds 1 node; a polyline needs 2 or more\n"},
       {"too long for its time", {{0, 0, 0}, {3e38f, 0, 0}}, "move_time_", 0.01f,
        "Path mover: a path of length inf cannot run in \"move_time_\" 0.01 s\n"},
   };

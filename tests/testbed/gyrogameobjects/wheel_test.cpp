@@ -149,11 +149,44 @@ TEST_F(Wheel, WithoutLimitsItFailsInTheFirstUpdate) {
   EXPECT_EQ(wheel->state, uint32_t(GOGyroWheel::kFailed));
   EXPECT_FALSE(wheel->suspended) << "leaving the limits keeps the wheel running";
   EXPECT_EQ(level->GetVariableI("camsuspend"), 1);
+  EXPECT_TRUE(Told("shade").empty()) << "the shade is told by an event, at the next step";
+  fx.Step();
   EXPECT_EQ(Told("shade"), std::vector<std::string>{"20501/0"});
   EXPECT_TRUE(Told("manager").empty());
   fx.StepFor(0.5f);
   EXPECT_EQ(Told("manager"), std::vector<std::string>{"1/0"});
   EXPECT_EQ(fx.Sounds(level).fades, std::vector<float>{0.5f});
+}
+
+// The shade's notice is an event of 0 s: it reaches the shade at the start of the wheel
+// level's next step, one step after the failing one, whichever way the wheel fails.
+TEST_F(Wheel, ShadeIsToldOneStepAfterTheFailure) {
+  const struct {
+    const char* what;
+    bool fatal;
+  } cases[] = {{"leaving the limits", false}, {"a fatal contact", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProbeLog().clear();
+    Start({WheelAt(0, 0.75f), Ground()});
+    Settle();
+    ASSERT_EQ(wheel->state, uint32_t(GOGyroWheel::kPlaying));
+    if (c.fatal)
+      fx.Place(level, GOPolyline::kTypeId, R"({"mask": 20, "nodes": [{"p": {"x": -5, "y": 0.5}, "r": 0}, {"p": {"x": 5, "y": 0.5}, "r": 0}]})");
+    else
+      wheel->cs.phys.pos = znVector2(500, 0.75f);
+    int failed_at = -1, told_at = -1;
+    fx.Step(3, KeyScript(), [&](int i) {
+      if (failed_at < 0 && wheel->state == GOGyroWheel::kFailed) failed_at = i;
+      if (told_at < 0 && !Told("shade").empty()) told_at = i;
+    });
+    EXPECT_EQ(failed_at, 0);
+    EXPECT_EQ(told_at, 1);
+    EXPECT_EQ(Told("shade"), std::vector<std::string>{"20501/0"});
+    EXPECT_EQ(wheel->suspended, c.fatal);
+    fx.UnloadLevel(level);
+    fx.UnloadLevel(hud);
+  }
 }
 
 // A failure, a later fatal contact, more time: one report of each kind, one discharge.
