@@ -82,3 +82,45 @@ function next_level(entries, delay, state)
   setGvs("NEXT_LEVEL", entries)
   set_level_state_delayed("$self", delay or 0, state or 1)
 end
+
+-- The platformer's HUD
+
+-- The HUD's counter lines for a game level ("$self" or a level's name): its lives, and the
+-- stars found of the stars there are. Numbers stop at 99, the most the counters' pills hold.
+function hud_counter_lines(level)
+  local lives = clamp(get_lev_glob_st_i(level, "n_lives") or 0, 0, 99)
+  local found = clamp(get_lev_loc_st_i(level, "n_stars") or 0, 0, 99)
+  local total = clamp(getGvi("stars_count"), 0, 99)
+  return "LIVES " .. lives, "STARS " .. found .. "/" .. total
+end
+
+-- The script of a game level's "hud_link" object. Beside the HUD level (named "hud") it shows
+-- the level's counters there, tells it when a checkpoint is reached and what the clear banner
+-- calls the level, and leaves when the HUD asks (a level run without the name "main", which
+-- the HUD cannot reach); alone, Escape leaves.
+function hud_link()
+  local lives, stars = hud_counter_lines("$self")
+  lsetvs("hud", "lives_text", lives)
+  lsetvs("hud", "stars_text", stars)
+  local vision = get_source("$self"):match("vision(%d+)%.lev$")
+  lsetvs("hud", "clear_text", vision and ("VISION " .. vision .. " CLEARED") or "LEVEL CLEARED")
+  local beside = get_lev_glob_st_i("hud", "n_lives") ~= nil
+  if (not beside and just_pressed(DIK_ESCAPE) and level_time() > 0.2) or getGvi("hud_leave") == 1 then
+    setGvi("hud_leave", 0)
+    set_level_state("$self", 4)
+  end
+  -- A checkpoint moves the respawn point when it is reached; the HUD says so for a moment.
+  local rx, ry = getvf("respawn_x"), getvf("respawn_y")
+  if getvb("link_seen") and (rx ~= getvf("link_rx") or ry ~= getvf("link_ry")) then
+    notifyG("hud", "checkpoint_bg", 21004, 1500)
+    notifyG("hud", "checkpoint", 21004, 1500)
+  end
+  setvb("link_seen", true)
+  setvf("link_rx", rx)
+  setvf("link_ry", ry)
+  -- A respawn moves the player far at once: the camera starts there instead of gliding over.
+  local x, y = getvf("camtgt_x"), getvf("camtgt_y")
+  if math.abs(x - getvf("link_x")) + math.abs(y - getvf("link_y")) > 4 then notify("camera", 1) end
+  setvf("link_x", x)
+  setvf("link_y", y)
+end

@@ -12,6 +12,7 @@
 #include "engine/level/level.h"
 #include "engine/object/gameobject.h"
 #include "engine/script/failure_report.h"
+#include "engine/script/pattern_functions.h"
 #include "engine/script/script_host.h"
 
 namespace Zarnith {
@@ -44,8 +45,13 @@ std::string ending_text;
 
 std::string AtCurrentLine(lua_State* L, const char* what) {
   lua_Debug ar;
-  if (lua_getstack(L, 0, &ar) && lua_getinfo(L, "Sl", &ar) && ar.currentline > 0)
-    return std::string(ar.short_src) + ":" + std::to_string(ar.currentline) + ": " + what;
+  // The innermost script function: a library function working for it has no line.
+  for (int level = 0; lua_getstack(L, level, &ar) && lua_getinfo(L, "Sl", &ar); ++level) {
+    if (ar.what[0] == 'C') continue;
+    if (ar.currentline > 0)
+      return std::string(ar.short_src) + ":" + std::to_string(ar.currentline) + ": " + what;
+    break;
+  }
   return what;
 }
 
@@ -290,6 +296,19 @@ void LimitScriptRuns(lua_State* L) {
     Wrap(L, "sethook", &RefuseSetHook);
   }
   lua_pop(L, 2);
+  UseCountedPatterns(L);
+}
+
+bool ChargeScriptRun(uint64_t steps) {
+  if (ending || System::StopRequested()) return false;
+  if (run_depth == 0) return true;
+  run_instructions += steps;
+  return run_instructions <= budget;
+}
+
+int EndScriptRun(lua_State* L) {
+  LimitHook(L, nullptr);  // raises once the run must end, as it does between instructions
+  return luaL_error(L, "%s", kTooLong);
 }
 
 uint64_t SetScriptInstructionBudget(uint64_t instructions) {

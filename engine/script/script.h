@@ -81,6 +81,11 @@ void SetF32Param(const char* name, float v);
 constexpr uint64_t kScriptInstructionBudget = 100000000;
 // The budget of the runs to come (tests use a small one); answers the one before.
 uint64_t SetScriptInstructionBudget(uint64_t instructions);
+// Work a library function does for a script outside the interpreter (matching a pattern)
+// counts as `steps` instructions of the run. False once the run must end: the function stops
+// and returns EndScriptRun(L), which raises the error that ends the run.
+bool ChargeScriptRun(uint64_t steps);
+int EndScriptRun(lua_State* L);
 
 // Runs a whole chunk of text in the global environment; on failure `error` gets the message.
 bool RunLuaText(const std::string& text, const char* chunk_name, std::string* error);

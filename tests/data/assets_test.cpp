@@ -1,10 +1,12 @@
 // Every packaged asset loads through the engine's own readers, and the assets the objects
 // name by default are there, in the classes and with the contents they are used as.
+#include <SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "engine/resource/mesh.h"
 #include "engine/resource/texture.h"
@@ -164,6 +166,48 @@ TEST_F(Assets, SheetsAreCutAsTheirObjectsExpect) {
   EXPECT_EQ(atlas->GetWidth() % 4, 0u);
   EXPECT_EQ(atlas->wrapx, 1u);
   EXPECT_EQ(atlas->wrapy, 1u);
+}
+
+// A picture that clamps at its edges is drawn as a sprite: any light left at a clamped edge
+// shows as a faint frame round it. Every such picture is clear there, and so is every cell of
+// the particle atlas, whose pictures objects cut by texture coordinates. The exit's gate and
+// its prompt are sprites of that kind.
+TEST_F(Assets, SpritesAreClearAtTheirEdges) {
+  ResourceManager& mgr = ResourceManager::GetInstance();
+  for (const Entry& e : Catalogue()) {
+    if (e.res_class != ZNRESCLASS_TEXTURE || e.name.rfind("data/textures/models/", 0) == 0) continue;
+    SCOPED_TRACE(e.name);
+    auto* texture = dynamic_cast<ZNTexture*>(mgr.Query(Use(e.name, ZNRESCLASS_TEXTURE), ZNRESCLASS_TEXTURE));
+    ASSERT_TRUE(texture);
+    const bool clamp_x = texture->wrapx == 1, clamp_y = texture->wrapy == 1;
+    if (e.name == "data/textures/scenery/exit_gate.png" || e.name == "data/textures/scenery/exit_prompt.png")
+      EXPECT_TRUE(clamp_x && clamp_y);
+    if (!clamp_x && !clamp_y) continue;
+    std::unique_ptr<ReadStream> s(fs->OpenBinary(e.name.c_str()));
+    ASSERT_TRUE(s);
+    std::vector<uint8_t> bytes(s->GetSize());
+    ASSERT_EQ(s->Read(uint32_t(bytes.size()), bytes.data()), bytes.size());
+    SDL_Surface* loaded = IMG_Load_RW(SDL_RWFromConstMem(bytes.data(), int(bytes.size())), 1);
+    ASSERT_TRUE(loaded) << IMG_GetError();
+    SDL_Surface* image = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ABGR8888, 0);
+    SDL_FreeSurface(loaded);
+    ASSERT_TRUE(image);
+    const auto alpha = [&](int x, int y) { return static_cast<const uint8_t*>(image->pixels)[y * image->pitch + 4 * x + 3]; };
+    const int cells = e.name == "data/textures/particles.png" ? 4 : 1;
+    int faults = 0;
+    for (int cy = 0; cy < cells; ++cy)
+      for (int cx = 0; cx < cells; ++cx) {
+        const int x0 = cx * image->w / cells, x1 = (cx + 1) * image->w / cells;
+        const int y0 = cy * image->h / cells, y1 = (cy + 1) * image->h / cells;
+        for (int y = y0; y < y1; ++y)
+          for (int x = x0; x < x1; ++x) {
+            const bool edge = (clamp_x && (x == x0 || x == x1 - 1)) || (clamp_y && (y == y0 || y == y1 - 1));
+            if (edge && alpha(x, y) != 0 && faults++ < 3)
+              ADD_FAILURE() << "alpha " << int(alpha(x, y)) << " at (" << x << ", " << y << ")";
+          }
+      }
+    SDL_FreeSurface(image);
+  }
 }
 
 // The boost sound is encoded by lame, which pads the audio at both ends; the gapless

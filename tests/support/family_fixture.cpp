@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 #include "engine/data/records.h"
 #include "engine/engine/engine_init_info.h"
@@ -10,6 +13,8 @@
 #include "engine/object/factory.h"
 #include "engine/resource/resource.h"
 #include "engine/resource/texture.h"
+#include "engine/core/system.h"
+#include "engine/script/script.h"
 #include "engine/sound/sound.h"
 #include "tools/levelc/levelsource.h"
 
@@ -34,6 +39,19 @@ struct StandInTextureLoader : IResourceLoader {
     return new StandInTexture;
   }
 };
+
+// Level scripts call the helpers of the game's script library, which the program runs once
+// its Lua state is made; a test's state gets it before its first level loads.
+void RunScriptLibrary() {
+  static uint32_t ran_in = 0;
+  const char* source_dir = std::getenv("ZN_SOURCE_DIR");
+  if (!System::L || ran_in == System::lua_generation || !source_dir) return;
+  ran_in = System::lua_generation;
+  std::ifstream file(std::string(source_dir) + "/data/stdlib.lua");
+  const std::string text((std::istreambuf_iterator<char>(file)), {});
+  std::string error;
+  if (text.empty() || !RunLuaText(text, "stdlib.lua", &error)) ADD_FAILURE() << "stdlib.lua: " << error;
+}
 
 bool IsLoaded(Engine& engine, Level* level) {
   const std::list<Level*>& levels = engine.GetLevels()->GetLevels();
@@ -119,6 +137,7 @@ Json::Value FamilyFixture::LevelSource(int layers) {
 }
 
 Level* FamilyFixture::LoadLevel(const Json::Value& source, const std::string& name) {
+  RunScriptLibrary();
   MemoryStream compiled;
   std::string err;
   if (!CompileLevel(source, &compiled, err)) {

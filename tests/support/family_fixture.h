@@ -3,7 +3,8 @@
 // named objects) in a real engine, stepped at 1/60 s as the game steps them, with scripted
 // keys, recorded sound and a recording renderer. Resources are stand-ins, so no data package
 // is needed: every texture is a 64x64 stand-in, meshes, animated meshes, wires and fonts are
-// small valid ones (see MemoryFileSystem), sounds are silent.
+// small valid ones (see MemoryFileSystem), sounds are silent. When the test has made the Lua
+// state (System::Init), level scripts find the helpers of data/stdlib.lua, as in the program.
 //
 //   FamilyFixture fx;
 //   fx.AddFactory(new GOFactoryWelmio);

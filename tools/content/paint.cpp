@@ -216,6 +216,13 @@ Paint ParsePaint(const SourceLine& l, size_t i) {
 
 using Sdf = std::function<float(float, float)>;
 
+// Light at distance d outside a shape with a glow of width w: exponential, but eased to
+// exactly nothing at 4 w, where painting stops, so that no faint step is left there.
+float GlowFalloff(float d, float w) {
+  const float tail = std::exp(-4.0f);
+  return std::max(0.0f, (std::exp(-d / w) - tail) / (1 - tail));
+}
+
 // Paints a shape given by its distance field, with its centre and size for radial fills.
 void PaintShape(Canvas& cv, const Frame& f, const Sdf& sdf, float cx, float cy, float radius, const Paint& p) {
   const float px = 1.0f / f.size;  // one pixel in frame units
@@ -261,7 +268,7 @@ void PaintShape(Canvas& cv, const Frame& f, const Sdf& sdf, float cx, float cy, 
         cover = std::max(cover, std::clamp(0.5f - (d - 0) / edge, 0.0f, 1.0f));
       }
       float alpha = c.a * cover;
-      if (p.glow > 0 && d > 0) alpha = std::max(alpha, c.a * p.glow_strength * std::exp(-d / p.glow));
+      if (p.glow > 0 && d > 0) alpha = std::max(alpha, c.a * p.glow_strength * GlowFalloff(d, p.glow));
       Rgba& dst = cv.At(x, y);
       if (p.erase) {
         dst.a *= 1 - alpha;
@@ -347,6 +354,35 @@ void PaintText(Canvas& cv, const Frame& f, const std::string& font_path, const s
     }
 }
 
+// A picture that clamps at its edges (wrapx or wrapy 1) is a sprite: drawn as a quad, any light
+// left at its edge shows as a faint frame, so it must fade to nothing before the edge. In a
+// clamped atlas the same holds for every cell of its grids. Names the first pixel that is not
+// clear.
+struct Cells {
+  int cols, rows;
+};
+
+void CheckClearEdges(const std::string& in, const Canvas& cv, bool clamp_x, bool clamp_y, const std::vector<Cells>& grids) {
+  auto alpha = [&](int x, int y) { return std::lround(std::clamp(cv.px[size_t(y) * cv.w + x].a, 0.0f, 1.0f) * 255); };
+  auto check = [&](int x0, int y0, int x1, int y1, const std::string& what) {
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) {
+        const bool edge_x = clamp_x && (x == x0 || x == x1 - 1), edge_y = clamp_y && (y == y0 || y == y1 - 1);
+        if ((edge_x || edge_y) && alpha(x, y) != 0)
+          throw std::runtime_error(in + ": " + what + " is not clear at its edge (pixel " + std::to_string(x) + ", " +
+                                   std::to_string(y) + "): keep shapes, soft edges and glows inside it, as the "
+                                   "picture clamps");
+      }
+  };
+  if (!clamp_x && !clamp_y) return;
+  check(0, 0, cv.w, cv.h, "the picture");
+  for (const Cells& g : grids)
+    for (int r = 0; r < g.rows; ++r)
+      for (int c = 0; c < g.cols; ++c)
+        check(c * cv.w / g.cols, r * cv.h / g.rows, (c + 1) * cv.w / g.cols, (r + 1) * cv.h / g.rows,
+              "cell " + std::to_string(c) + " " + std::to_string(r));
+}
+
 int Run(const std::string& in, const std::string& out, const std::string& fonts) {
   std::vector<SourceLine> lines = content::ReadSourceLines(in);
   int w = 0, h = 0;
@@ -360,6 +396,7 @@ int Run(const std::string& in, const std::string& out, const std::string& fonts)
   Canvas cv{w, h, std::vector<Rgba>(size_t(w) * size_t(h))};
   Frame whole{0, 0, float(h)}, frame = whole;
   int cols = 1, rows = 1;
+  std::vector<Cells> grids;
   bool ttf = false;
   for (const SourceLine& l : lines) {
     const std::string& k = l.words[0];
@@ -371,6 +408,7 @@ int Run(const std::string& in, const std::string& out, const std::string& fonts)
     } else if (k == "grid") {
       cols = l.Int(1), rows = l.Int(2);
       if (cols < 1 || rows < 1) l.Fail("a grid has at least one cell");
+      grids.push_back({cols, rows});
     } else if (k == "cell") {
       int c = l.Int(1), r = l.Int(2);
       if (c < 0 || r < 0 || c >= cols || r >= rows) l.Fail("no such cell in the grid");
@@ -477,6 +515,10 @@ int Run(const std::string& in, const std::string& out, const std::string& fonts)
     }
   }
   if (ttf) TTF_Quit();
+  auto clamps = [&](const char* name) {
+    return std::any_of(attrs.begin(), attrs.end(), [&](const content::Attribute& a) { return a.name == name && a.value == "1"; });
+  };
+  CheckClearEdges(in, cv, clamps("wrapx"), clamps("wrapy"), grids);
   if (attrs.empty()) attrs.push_back({"filter", "1"});
   SDL_Surface* image = content::NewRgbaSurface(w, h);
   if (!image) throw std::runtime_error(SDL_GetError());

@@ -46,25 +46,42 @@ bool Covers(const GOFilledPolyline& fill, znVector2 p) {
   return false;
 }
 
+// Beside the HUD, as the README runs it: the row lies over the ground, the first item goes
+// within a second, and the HUD's counters show what was taken.
 TEST_F(SampleLevel, PickupsCollectsEveryItemAndEnds) {
   const std::string source = Source("data/src/levels/samples/pickups.json");
   ASSERT_FALSE(source.empty());
   level = fx.LoadLevel(source);
   ASSERT_NE(level, nullptr);
+  Level* hud = fx.LoadLevel(Source("data/src/levels/platformer/hud.json"), "hud");
+  ASSERT_NE(hud, nullptr);
   const size_t items = fx.Objects<GOCollectible>(level).size();
   EXPECT_EQ(items, 8u);
   EXPECT_EQ(fx.Objects<GOCameraLimits>(level).size(), 2u);
+  for (GOCollectible* item : fx.Objects<GOCollectible>(level)) {
+    bool ground = false;
+    for (GOFilledPolyline* fill : fx.Objects<GOFilledPolyline>(level))
+      ground = ground || (fill->GetLayer() == item->GetLayer() && Covers(*fill, item->pos - znVector2(0, 4)));
+    EXPECT_TRUE(ground) << item->GetName() << " floats over nothing";
+  }
   const float start_x = level->GetCameraInfo().x;
-  int steps = 0;
+  int steps = 0, first = -1;
   while (level->GetState() == 0 && steps < 700) {
     fx.Step();
     ++steps;
+    for (GOCollectible* item : fx.Objects<GOCollectible>(level))
+      if (first < 0 && item->GetState() == GOCollectible::kCollected) first = steps;
   }
   EXPECT_EQ(level->GetState(), 1u);
+  EXPECT_GT(first, 0);
+  EXPECT_LE(first, 60);
   for (GOCollectible* item : fx.Objects<GOCollectible>(level))
     EXPECT_EQ(item->GetState(), GOCollectible::kCollected) << item->GetName();
   EXPECT_EQ(level->GetLocalState().GetVariableI("n_stars"), 2);
   EXPECT_GT(level->GetCameraInfo().x, start_x + 20);
+  EXPECT_EQ(hud->GetVariableS("stars_text"), "STARS 2/2");
+  EXPECT_EQ(hud->GetVariableS("lives_text"), "LIVES 1");
+  EXPECT_EQ(hud->GetVariableS("hud_dreamstones"), "8");
 }
 
 // A game level run beside the HUD under any name shows its lives there, and Escape leaves it
