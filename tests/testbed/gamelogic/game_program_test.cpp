@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/key_recording.h"
 #include "tests/testbed/gamelogic/platformer_play.h"
 #include "tests/testbed/scratch.h"
 
@@ -15,27 +16,31 @@ namespace {
 namespace fs = std::filesystem;
 
 // Clearing the first vision opens the second and is saved: the next run of the program, which
-// starts from the hub's choice of the first open vision not yet cleared, enters the second. On
-// the way the player passes under the rock ledge (frames kept there show it in front of the
-// rock) and walks into the exit's gate, whose notch stops it where up clears the level.
+// starts from the hub's choice of the first open vision not yet cleared, enters the second. The
+// first vision is played with its recorded key sequence (recordings/vision1.keys), through its
+// checkpoints; a change to it that the recorded player can no longer clear fails here. On the
+// way the player passes under the rock ledge (frames kept there show it in front of the rock)
+// and walks into the exit's gate, whose notch stops it where up clears the level.
 TEST(PlatformerProgram, ClearedVisionIsSavedAndOpensTheNext) {
   ScratchDir scratch;
+  std::string error;
+  const std::vector<KeyHold> recording = VisionRecording(1, error);
+  ASSERT_EQ(error, "");
   const long v = kVision;
   Keys clear = Keys::IntoVision();
-  clear.Hold(kRight, v + 30, v + 1300)
-      .Hold(kZ, v + 250, v + 270)     // over the first pit
-      .Hold(kZ, v + 345, v + 365)     // over the walking enemy
-      .Hold(kZ, v + 720, v + 740)     // over the second pit
-      .Hold(kUp, v + 1305, v + 1400)  // in the exit
-      .Press(kEscape, v + 1660)       // hub -> title
-      .Press(kEscape, v + 1780);      // title -> the program ends
+  clear.Add(ShimPresses(recording, kVisionOpens))
+      .Press(kEscape, v + 1660)   // hub -> title
+      .Press(kEscape, v + 1780);  // title -> the program ends
   const Outcome first =
-      Play(clear, {{90, "platformer_title"}, {190, "platformer_hub"}, {v + 600, "platformer_vision1"},
-                   {v + 960, "platformer_tower_left"}, {v + 1000, "platformer_tower_middle"},
-                   {v + 1040, "platformer_tower_right"}, {v + 1290, "platformer_exit"},
-                   {v + 1360, "platformer_vision1_clear"}, {v + 1600, "platformer_hub_after_clear"}});
+      Play(clear, {{90, "platformer_title"}, {190, "platformer_hub"}, {v + 329, "vision1_checkpoint_reached"},
+                   {v + 600, "platformer_vision1"}, {v + 971, "platformer_tower_left"},
+                   {v + 1011, "platformer_tower_middle"}, {v + 1051, "platformer_tower_right"},
+                   {v + 1270, "platformer_exit"}, {v + 1330, "platformer_vision1_clear"},
+                   {v + 1600, "platformer_hub_after_clear"}});
   EXPECT_EQ(first.exit_code, 0) << first.errors;
   EXPECT_EQ(first.levels, Then(WayInto("data/levels/vision1.lev"), {kFlow, kHub, kFlow, kTitle, kFlow}));
+  ASSERT_GE(first.frames.size(), 7u);
+  EXPECT_EQ(first.frames[6], kVisionOpens) << "the way in took other frames than the recording counts from";
   EXPECT_TRUE(fs::exists("profile.dat"));
 
   // Short of the ferry's pit the view already shows the ferry and the far side.

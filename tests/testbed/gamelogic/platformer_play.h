@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/key_recording.h"
 #include "tests/support/shim_program.h"
 
 namespace Zarnith {
@@ -21,8 +22,8 @@ inline const std::filesystem::path kBuild = ZN_TEST_BINARY_DIR;
 constexpr int kReturn = 40, kEscape = 41, kRight = 79, kLeft = 80, kDown = 81, kUp = 82, kZ = 29, kP = 19, kG = 10;
 
 // Frames of the way in: the platformer key on the hex screen, then Return on the title and on
-// the hub; the chosen vision opens at frame 217.
-constexpr long kVision = 218;
+// the hub; the chosen vision opens at frame 217, the frame its recording counts from.
+constexpr long kVision = 218, kVisionOpens = kVision - 1;
 
 struct Keys {
   std::string presses;
@@ -40,6 +41,14 @@ struct Keys {
   // Program start, the platformer key, start on the title, enter the chosen vision in the hub.
   static Keys IntoVision() { return Keys().Press(kP, 30).Press(kReturn, 100).Press(kReturn, 200); }
 };
+
+// The key sequence recorded for vision `number` (recordings/vision<N>.keys); empty, with
+// `error` saying why, when it cannot be read.
+inline std::vector<KeyHold> VisionRecording(int number, std::string& error) {
+  return ReadKeyRecording(std::string(ZN_TEST_SOURCE_DIR) + "/tests/testbed/gamelogic/recordings/vision" +
+                              std::to_string(number) + ".keys",
+                          error);
+}
 
 struct Outcome {
   int exit_code = -1;

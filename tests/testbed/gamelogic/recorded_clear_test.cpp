@@ -2,7 +2,8 @@
 // sequence kept in recordings/vision<N>.keys. The save the program starts from has the visions
 // before it cleared, so the hub enters it as the first open vision not yet cleared; the clear is
 // what the program saves. A change to a vision that the recorded player can no longer clear
-// fails here.
+// fails here. Vision 1, which needs no save to start from, is played with its recording by
+// PlatformerProgram.ClearedVisionIsSavedAndOpensTheNext, whose clear opens the next vision.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -17,9 +18,6 @@
 
 namespace Zarnith {
 namespace {
-
-// The frame the chosen vision opens in, after the way in of Keys::IntoVision.
-constexpr long kVisionOpens = kVision - 1;
 
 // The save of the working folder, through the engine's save game as the program keeps it.
 class Profile {
@@ -51,14 +49,11 @@ TEST_P(RecordedClear, ThePlayerOfTheRecordingReachesTheExitAndTheClearIsSaved) {
   const RecordedVision& c = GetParam();
   const std::string name = "vision" + std::to_string(c.number);
   std::string error;
-  const std::vector<KeyHold> holds =
-      ReadKeyRecording(std::string(ZN_TEST_SOURCE_DIR) + "/tests/testbed/gamelogic/recordings/" + name + ".keys", error);
+  const std::vector<KeyHold> holds = VisionRecording(c.number, error);
   ASSERT_TRUE(error.empty()) << error;
   ScratchDir scratch;
   Profile profile;
-  if (c.number > 1) {
-    ASSERT_TRUE(profile.Write(c.number - 1));
-  }
+  ASSERT_TRUE(profile.Write(c.number - 1));
 
   // After the recording, keys that end the program either way: on the hub after a clear
   // (Escape to the title, down to its second choice, Return quits), and in the vision when the
@@ -89,8 +84,7 @@ TEST_P(RecordedClear, ThePlayerOfTheRecordingReachesTheExitAndTheClearIsSaved) {
 
 INSTANTIATE_TEST_SUITE_P(
     Visions, RecordedClear,
-    testing::Values(RecordedVision{1, {{330, "vision1_checkpoint_reached"}}},
-                    RecordedVision{2,
+    testing::Values(RecordedVision{2,
                                    {{240, "vision2_ferry_waiting"},
                                     {258, "vision2_ferry_boarding"},
                                     {350, "vision2_ferry_crossing"},
