@@ -88,8 +88,12 @@ INSTANTIATE_TEST_SUITE_P(
                                    {{240, "vision2_ferry_waiting"},
                                     {258, "vision2_ferry_boarding"},
                                     {350, "vision2_ferry_crossing"},
-                                    {445, "vision2_ferry_far_landing"}}},
-                    RecordedVision{3, {{395, "vision3_step_platforms_meet"}, {1100, "vision3_ferry"}}}),
+                                    {445, "vision2_ferry_far_landing"},
+                                    {1700, "vision2_cleared"}}},
+                    RecordedVision{3,
+                                   {{395, "vision3_step_platforms_meet"},
+                                    {1100, "vision3_ferry"},
+                                    {2620, "vision3_cleared"}}}),
     [](const testing::TestParamInfo<RecordedVision>& info) { return "Vision" + std::to_string(info.param.number); });
 
 }  // namespace
