@@ -19,9 +19,13 @@ ShimOutcome RunUnderShim(const ShimOptions& o) {
   fs::remove("trace.txt");
   std::string frames;
   for (long f : o.shot_frames) frames += (frames.empty() ? "" : ",") + std::to_string(f);
+  // In a sanitizer build the software renderer's large per-frame buffers pass through the
+  // quarantine of freed memory; at its default 256 MB they keep being mapped afresh, which made a
+  // run about twice as slow. 64 MB still holds what the game frees for many frames.
   const std::string command =
       "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LD_PRELOAD='" + o.shim +
-      "' ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0 ZN_SHIM_CLOCK=1 ZN_SHIM_TRACE=trace.txt"
+      "' ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0:quarantine_size_mb=64 ZN_SHIM_CLOCK=1"
+      " ZN_SHIM_TRACE=trace.txt"
       " ZN_SHIM_SHOT=frame%ld.png ZN_SHIM_SHOT_FRAME=" + frames + " ZN_SHIM_PRESS=" + o.presses +
       " timeout " + std::to_string(o.timeout) + " '" + o.program + "' -windowed -realfs " + o.args +
       " >stdout.txt 2>stderr.txt";
