@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <json/json.h>
+
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
@@ -334,6 +338,38 @@ TEST(ShadowItem, SurfaceHeight) {
       {"caster", Caster(3, 4, 1), 0, 4},
   };
   for (const Case& c : cases) EXPECT_FLOAT_EQ(c.item.gety(c.px), c.y) << c.what;
+}
+
+// A layer draws its objects in their order, and the drawer's quads, which keep the depth where
+// a shadow shows, hide whatever is drawn after them behind that depth: a drawer before the
+// ground cuts holes in it through which the backdrop shows. Every shipped level draws its
+// ground (ribbons, filled shapes and areas, tiles) before its shadow drawer.
+TEST(ShippedLevels, DrawTheirShadowsAfterTheGroundTheyFallOn) {
+  const std::vector<int> ground = {5110, 5115, 500, 514};
+  int drawers = 0;
+  for (const auto& entry :
+       std::filesystem::recursive_directory_iterator(std::string(ZN_TEST_SOURCE_DIR) + "/data/src/levels")) {
+    if (entry.path().extension() != ".json") continue;
+    std::ifstream in(entry.path());
+    Json::Value level;
+    Json::CharReaderBuilder reader;
+    std::string errors;
+    ASSERT_TRUE(Json::parseFromStream(reader, in, &level, &errors)) << entry.path() << ": " << errors;
+    for (const Json::Value& layer : level["layers"]) {
+      int last_ground = -1, drawer = -1, i = 0;
+      for (const Json::Value& object : layer["objects"]) {
+        const int id = object["id"].asInt();
+        if (id == GOShadowDrawer::kTypeId) drawer = i;
+        for (int g : ground)
+          if (id == g) last_ground = i;
+        ++i;
+      }
+      if (drawer < 0) continue;
+      ++drawers;
+      EXPECT_GT(drawer, last_ground) << entry.path().filename() << ", layer " << layer["name"].asString();
+    }
+  }
+  EXPECT_GT(drawers, 0);
 }
 
 }  // namespace

@@ -1,20 +1,13 @@
-// The platformer as a player meets it: the real program, started on the build tree's data from
-// its first screen, with keys held at fixed frames by the frame shim, whose clock makes exactly
-// one step per frame so the same keys always play the same game. The shim records every level
-// file the program opens; frames taken on the way are kept in the build tree for a person to
-// look at, and only those are drawn by the GL driver (the program still renders every frame).
+// The platformer's screens, the flow between them and the save, as the program plays them with
+// keys held at fixed frames (platformer_play.h).
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/key_recording.h"
+#include "tests/testbed/gamelogic/platformer_play.h"
 #include "tests/testbed/scratch.h"
 
 namespace Zarnith {
@@ -22,105 +15,32 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kBuild = ZN_TEST_BINARY_DIR;
-
-// SDL scancodes.
-constexpr int kReturn = 40, kEscape = 41, kRight = 79, kLeft = 80, kDown = 81, kUp = 82, kZ = 29, kP = 19, kG = 10;
-
-// Frames of the way in: the platformer key on the hex screen, then Return on the title and on
-// the hub; the chosen vision opens at frame 217.
-constexpr long kVision = 218;
-
-struct Keys {
-  std::string presses;
-  Keys& Hold(int key, long from, long to) {
-    presses += (presses.empty() ? "" : ",") + std::to_string(key) + "@" + std::to_string(from) + "-" +
-            std::to_string(to);
-    return *this;
-  }
-  Keys& Press(int key, long at) { return Hold(key, at, at + 5); }
-  // Program start, the platformer key, start on the title, enter the chosen vision in the hub.
-  static Keys IntoVision() { return Keys().Press(kP, 30).Press(kReturn, 100).Press(kReturn, 200); }
-};
-
-struct Outcome {
-  int exit_code = -1;
-  std::string errors;
-  std::vector<std::string> levels;  // the level files opened, in order
-};
-
-// Runs the program in the working directory (where it keeps "profile.dat") and saves the
-// listed frames as artifacts/<name>.png. Each case plays in a folder of its own, so one
-// case's save never reaches another.
-Outcome Play(const Keys& keys, const std::map<long, std::string>& shots, const std::string& args = "") {
-  if (!fs::exists("data")) fs::create_directory_symlink(kBuild / "data", "data");
-  if (!fs::exists("internaldata")) fs::create_directory_symlink(kBuild / "internaldata", "internaldata");
-  fs::remove("trace.txt");
-  std::string frames;
-  for (const auto& [frame, name] : shots) frames += (frames.empty() ? "" : ",") + std::to_string(frame);
-  const std::string command =
-      "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LD_PRELOAD='" ZN_FRAME_SHIM
-      "' ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0 ZN_SHIM_CLOCK=1 ZN_SHIM_DRAW=shots ZN_SHIM_TRACE=trace.txt"
-      " ZN_SHIM_SHOT=frame%ld.png ZN_SHIM_SHOT_FRAME=" + frames + " ZN_SHIM_PRESS=" + keys.presses +
-      " timeout --foreground 600 '" + (kBuild / "zarnith").string() + "' -windowed -realfs " + args +
-      " >stdout.txt 2>stderr.txt";
-  Outcome out;
-  const int status = std::system(command.c_str());
-  if (WIFEXITED(status)) out.exit_code = WEXITSTATUS(status);
-  std::ifstream err("stderr.txt");
-  out.errors.assign(std::istreambuf_iterator<char>(err), {});
-  std::ifstream trace("trace.txt");
-  for (std::string line; std::getline(trace, line);) {
-    std::istringstream fields(line);
-    long frame = 0;
-    std::string path;
-    if (fields >> frame >> path) out.levels.push_back(path);
-  }
-  fs::create_directories(kBuild / "artifacts");
-  for (const auto& [frame, name] : shots) {
-    const fs::path shot = "frame" + std::to_string(frame) + ".png";
-    EXPECT_TRUE(fs::exists(shot)) << name;
-    if (fs::exists(shot)) fs::copy_file(shot, kBuild / "artifacts" / (name + ".png"), fs::copy_options::overwrite_existing);
-  }
-  return out;
-}
-
-const std::string kHex = "data/levels/hex/main.lev", kFlow = "data/levels/platformer/flow.lev",
-                  kTitle = "data/levels/title.lev", kHub = "data/levels/hub.lev",
-                  kHud = "data/levels/vision1.hud.lev", kGameOver = "data/levels/gameover.lev";
-
-// The way in, through the flow level before each screen, up to the chosen vision and its HUD.
-std::vector<std::string> WayInto(const std::string& vision) {
-  return {kHex, kFlow, kTitle, kFlow, kHub, kFlow, vision, kHud};
-}
-
-std::vector<std::string> Then(std::vector<std::string> a, const std::vector<std::string>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
 // Clearing the first vision opens the second and is saved: the next run of the program, which
-// starts from the hub's choice of the first open vision not yet cleared, enters the second. On
-// the way the player passes under the rock ledge (frames kept there show it in front of the
-// rock) and walks into the exit's gate, whose notch stops it where up clears the level.
+// starts from the hub's choice of the first open vision not yet cleared, enters the second. The
+// first vision is played with its recorded key sequence (recordings/vision1.keys), through its
+// checkpoints; a change to it that the recorded player can no longer clear fails here. On the
+// way the player passes under the rock ledge (frames kept there show it in front of the rock)
+// and walks into the exit's gate, whose notch stops it where up clears the level.
 TEST(PlatformerProgram, ClearedVisionIsSavedAndOpensTheNext) {
   ScratchDir scratch;
+  std::string error;
+  const std::vector<KeyHold> recording = VisionRecording(1, error);
+  ASSERT_EQ(error, "");
   const long v = kVision;
   Keys clear = Keys::IntoVision();
-  clear.Hold(kRight, v + 30, v + 1300)
-      .Hold(kZ, v + 250, v + 270)     // over the first pit
-      .Hold(kZ, v + 345, v + 365)     // over the walking enemy
-      .Hold(kZ, v + 720, v + 740)     // over the second pit
-      .Hold(kUp, v + 1305, v + 1400)  // in the exit
-      .Press(kEscape, v + 1660)       // hub -> title
-      .Press(kEscape, v + 1780);      // title -> the program ends
+  clear.Add(ShimPresses(recording, kVisionOpens))
+      .Press(kEscape, v + 1660)   // hub -> title
+      .Press(kEscape, v + 1780);  // title -> the program ends
   const Outcome first =
-      Play(clear, {{90, "platformer_title"}, {190, "platformer_hub"}, {v + 600, "platformer_vision1"},
-                   {v + 960, "platformer_tower_left"}, {v + 1000, "platformer_tower_middle"},
-                   {v + 1040, "platformer_tower_right"}, {v + 1290, "platformer_exit"},
-                   {v + 1360, "platformer_vision1_clear"}, {v + 1600, "platformer_hub_after_clear"}});
+      Play(clear, {{90, "platformer_title"}, {190, "platformer_hub"}, {v + 329, "vision1_checkpoint_reached"},
+                   {v + 600, "platformer_vision1"}, {v + 971, "platformer_tower_left"},
+                   {v + 1011, "platformer_tower_middle"}, {v + 1051, "platformer_tower_right"},
+                   {v + 1270, "platformer_exit"}, {v + 1330, "platformer_vision1_clear"},
+                   {v + 1600, "platformer_hub_after_clear"}});
   EXPECT_EQ(first.exit_code, 0) << first.errors;
   EXPECT_EQ(first.levels, Then(WayInto("data/levels/vision1.lev"), {kFlow, kHub, kFlow, kTitle, kFlow}));
+  ASSERT_GE(first.frames.size(), 7u);
+  EXPECT_EQ(first.frames[6], kVisionOpens) << "the way in took other frames than the recording counts from";
   EXPECT_TRUE(fs::exists("profile.dat"));
 
   // Short of the ferry's pit the view already shows the ferry and the far side.

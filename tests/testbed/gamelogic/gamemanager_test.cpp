@@ -12,6 +12,7 @@
 #include "testbed/gamelogic/savedata.h"
 #include "testbed/welmiogameobjects/factory.h"
 #include "tests/engine/engine/engine_doubles.h"
+#include "tests/testbed/gamelogic/save_engine.h"
 #include "tests/testbed/scratch.h"
 
 namespace Zarnith {
@@ -20,12 +21,6 @@ namespace {
 class GameFlow : public ::testing::Test {
  protected:
   GameFlow() {
-    EngineInitInfo info;
-    info.use_package = false;
-    sd = new WelmioSaveData;
-    info.save_data = sd;
-    engine = std::make_unique<Engine>(info);
-    engine->Assemble(new FileSystemOS, new FlakyRenderer, new KeyInput, new SoundEngineNone);
     engine->RegisterGOFactory(new GOFactoryWelmio);
     WriteLevelFile("flow.lev", {{GOGameManager::kTypeId, "{}"}});
     // The type's first description says so on standard error; not what the cases look at.
@@ -49,8 +44,9 @@ class GameFlow : public ::testing::Test {
   MapDictionary& Globals() { return sd->GetDict(); }
 
   ScratchDir scratch;
-  WelmioSaveData* sd;  // owned by the engine
-  std::unique_ptr<Engine> engine;
+  SaveEngine save;
+  WelmioSaveData* sd = save.sd;
+  std::unique_ptr<Engine>& engine = save.engine;
 };
 
 TEST_F(GameFlow, FirstRunLoadsTheSaveAndShowsTheTitle) {

@@ -6,7 +6,7 @@
 
 #include "engine/io/memorystream.h"
 #include "testbed/gamelogic/savedata.h"
-#include "tests/engine/engine/engine_doubles.h"
+#include "tests/testbed/gamelogic/save_engine.h"
 #include "tests/testbed/scratch.h"
 
 namespace Zarnith {
@@ -117,12 +117,9 @@ TEST(WelmioSaveData, LoadsWhatItSavedAndTheGlobalsOnlyForm) {
 // file and moved into place.
 TEST(WelmioSaveData, RoundTripThroughTheProfile) {
   ScratchDir scratch;
-  EngineInitInfo info;
-  info.use_package = false;
-  auto* sd = new WelmioSaveData;
-  info.save_data = sd;
-  Engine engine(info);
-  engine.Assemble(new FileSystemOS, new FlakyRenderer, new KeyInput, new SoundEngineNone);
+  SaveEngine save;
+  WelmioSaveData* sd = save.sd;
+  Engine& engine = *save.engine;
   Fill(*sd);
   ASSERT_TRUE(engine.SaveGame());
   EXPECT_TRUE(std::filesystem::exists("profile.dat"));

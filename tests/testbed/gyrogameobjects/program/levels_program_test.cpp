@@ -111,7 +111,7 @@ TEST(GyroPlayedProgram, ShowsTheSphereCountAndTheSwitches) {
   for (const char* n : {"300", "480", "540"}) fs::remove(kBuild / "artifacts" / ("gyro_played_" + std::string(n) + ".png"));
   fs::remove("trace.txt");
   // Z (scancode 29) at steps 31 and 32; Escape (41) after the last frame kept.
-  PlayLevel("level2", "ZN_SHIM_CLOCK=1 ZN_SHIM_TRACE=trace.txt ZN_SHIM_SHOT='" + shot +
+  PlayLevel("level2", "ZN_SHIM_CLOCK=1 ZN_SHIM_DRAW=shots ZN_SHIM_TRACE=trace.txt ZN_SHIM_SHOT='" + shot +
                           "' ZN_SHIM_SHOT_FRAME=300,480,540 ZN_SHIM_PRESS=29@30-32,41@545");
   if (HasFatalFailure()) return;
   const std::string trace = Read("trace.txt");

@@ -1,0 +1,55 @@
+// The gyro levels played by the program from the first screen with the key sequences kept in
+// recordings/level<N>.keys: G starts level 1, whose goal leads to level 2, whose goal leads back
+// to the first screen. A change to a level that the recorded player can no longer finish sends
+// it to the level again instead, and fails here.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/case_dir.h"
+#include "tests/support/key_recording.h"
+#include "tests/support/shim_program.h"
+
+namespace Zarnith {
+namespace {
+
+constexpr int kG = 10, kEscape = 41;  // SDL scancodes
+// The frames the levels open in: level 1 right after G; level 2 once the recorded player has
+// taken level 1's goal and its end has faded.
+constexpr long kLevel1Opens = 32, kLevel2Opens = 1168;
+
+std::vector<KeyHold> Recording(const std::string& name) {
+  std::string error;
+  std::vector<KeyHold> holds = ReadKeyRecording(
+      std::string(ZN_TEST_SOURCE_DIR) + "/tests/testbed/gyrogameobjects/program/recordings/" + name + ".keys", error);
+  EXPECT_EQ(error, "");
+  return holds;
+}
+
+TEST(GyroRecordedProgram, TheRecordedPlayerTakesBothGoalsAndComesBackToTheFirstScreen) {
+  CaseDirectory dir;
+  const std::vector<KeyHold> level1 = Recording("level1"), level2 = Recording("level2");
+  ASSERT_FALSE(level1.empty() || level2.empty());
+  const long end = kLevel2Opens + LastHeldFrame(level2);
+  ShimOptions run;
+  run.program = ZN_PROGRAM;
+  run.shim = ZN_FRAME_SHIM;
+  // After the last goal Escape ends the program on the first screen; were the player stopped
+  // in a level, the first Escape would leave it for the first screen.
+  run.presses = std::to_string(kG) + "@30-35," + ShimPresses(level1, kLevel1Opens) + "," + ShimPresses(level2, kLevel2Opens) + "," +
+                std::to_string(kEscape) + "@" + std::to_string(end + 300) + "-" + std::to_string(end + 305) + "," +
+                std::to_string(kEscape) + "@" + std::to_string(end + 400) + "-" + std::to_string(end + 405);
+  run.shot_frames = {kLevel2Opens + 1250};
+  const ShimOutcome out = RunUnderShim(run);
+  EXPECT_TRUE(KeepFrame(kLevel2Opens + 1250, "gyro_level2_at_the_goal"));
+  EXPECT_EQ(out.exit_code, 0) << out.errors;
+  const std::string hex = "data/levels/hex/main.lev", hud = "data/levels/gyro/hud.lev";
+  const std::vector<std::string> way = {hex, "data/levels/gyro/level1.lev", hud, "data/levels/gyro/level2.lev", hud, hex};
+  ASSERT_EQ(LevelPaths(out), way);
+  EXPECT_EQ(out.levels[1].first, kLevel1Opens) << "the way in took other frames than the recording counts from";
+  EXPECT_EQ(out.levels[3].first, kLevel2Opens) << "level 1 took other frames than level 2's recording counts from";
+}
+
+}  // namespace
+}  // namespace Zarnith
