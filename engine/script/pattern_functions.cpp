@@ -15,7 +15,6 @@ namespace Zarnith {
 
 namespace {
 
-constexpr size_t kNone = static_cast<size_t>(-1);
 // Copying text costs a step for this many bytes, as the plain search does.
 constexpr uint64_t kBytesPerStep = 16;
 
@@ -104,7 +103,7 @@ int FindOrMatch(lua_State* L, bool find) {
     bool stopped = false;
     const size_t at = PatternMatcher::FindPlain(subject, pattern, init - 1, &run_budget, &stopped);
     if (stopped) return EndScriptRun(L);
-    if (at == kNone) {
+    if (at == std::string_view::npos) {
       lua_pushnil(L);
       return 1;
     }

@@ -18,7 +18,6 @@ namespace Zarnith {
 
 namespace {
 
-constexpr uint32_t kGhostMask = 4;
 const char* const kSwitchSound = "data/sound/switch.wav";
 
 Level* LevelOf(GameObject* go) { return static_cast<Level*>(go->GetLevel()); }

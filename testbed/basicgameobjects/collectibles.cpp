@@ -28,7 +28,6 @@ const UVQuad uvHeartGlow{{{0.75f, 0.25f}, {1, 0.25f}, {1, 0.5f}, {0.75f, 0.5f}}}
 
 namespace {
 
-constexpr uint32_t kGhostMask = 4;
 constexpr float kCollisionRadius = 1;  // whatever "collRad" says
 constexpr uint32_t kHudShowMs = 2000;
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 
 #include "engine/math/vector.h"
@@ -7,6 +8,9 @@ namespace Zarnith {
 
 class GameObject;
 class PHSphere;
+
+// The collision mask of bodies that sense without pushing: pickups, checkpoints, goals.
+constexpr uint32_t kGhostMask = 4;
 
 // Gives the object a new sphere on a body of its own (mask, mass 0 for a static body),
 // withdrawing and freeing the one it had. Contacts are reported 0.05 early.

@@ -14,7 +14,7 @@ namespace Zarnith {
 
 namespace {
 
-constexpr const char* kExplodeSound = "data/sound/moo_explode.wav";
+constexpr const char* kEnemyExplodeSound = "data/sound/moo_explode.wav";
 // The flying enemy keeps its facing while the camera target is this close horizontally.
 constexpr float kFacingBand = 1.0f;
 
@@ -132,7 +132,7 @@ GOSampleCharacter::GOSampleCharacter(const znVector2& pos)
                   new CRSimpleWalkingAMesh("data/moo.zna", GetSampleRenderParams()),
                   new CIGShuttle(true, 0.0f, 0.5f)) {
   Body().pos = Body().prev_pos = pos;
-  explode_sound_ = UseSound(kExplodeSound);
+  explode_sound_ = UseSound(kEnemyExplodeSound);
 }
 
 GOSampleCharacter::~GOSampleCharacter() { ResourceManager::GetInstance().RemoveUser(explode_sound_); }

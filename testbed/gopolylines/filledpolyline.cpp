@@ -4,13 +4,14 @@
 
 #include "engine/render/draw.h"
 #include "engine/render/renderer.h"
+#include "testbed/gopolylines/polylinemath.h"
 #include "engine/resource/resource.h"
 
 namespace Zarnith {
 
 namespace {
 
-constexpr uint32_t kOutlineArcPieces = 32;
+using polylinemath::kOutlineArcPieces;
 
 }  // namespace
 

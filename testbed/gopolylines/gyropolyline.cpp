@@ -11,14 +11,16 @@
 #include "engine/resource/resource.h"
 #include "engine/triangulation/arcs.h"
 #include "engine/util/finite.h"
+#include "testbed/gopolylines/polylinemath.h"
 
 namespace Zarnith {
 
 namespace {
 
-constexpr float kTwoPi = 6.2831855f;
-constexpr float kEps = 1e-6f;
-constexpr uint32_t kOutlineArcPieces = 32;
+using polylinemath::Finite;
+using polylinemath::kEps;
+using polylinemath::kOutlineArcPieces;
+using polylinemath::kTwoPi;
 // Arc tessellation works in fixed arrays of kMaxArcPieces + 1 points.
 constexpr uint32_t kMaxArcPieces = 64;
 
@@ -26,7 +28,6 @@ float AngleOf(const znVector2& v) {
   return static_cast<float>(std::atan2(static_cast<double>(v.y), static_cast<double>(v.x)));
 }
 
-bool Finite(const znVector2& v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 
 uint32_t ArcPieces(float radius, float a0, float a1) {
   return std::min(GetArcSegmentsCount(radius, a0, a1), kMaxArcPieces);

@@ -12,6 +12,7 @@
 #include "engine/math/geometry.h"
 #include "engine/object/fieldtypes.h"
 #include "testbed/gopolylines/polylinebase.h"
+#include "testbed/gopolylines/polylinemath.h"
 
 namespace Zarnith {
 
@@ -34,7 +35,7 @@ float SizeOf(const ObjNode& n) {
   return r;
 }
 
-bool Finite(const znVector2& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+using polylinemath::Finite;
 
 bool AllFinite(const std::vector<ObjNode>& given) {
   for (const ObjNode& n : given)

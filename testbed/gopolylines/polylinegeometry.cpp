@@ -7,15 +7,16 @@
 
 #include "engine/core/check.h"
 #include "testbed/gopolylines/polylinebase.h"
+#include "testbed/gopolylines/polylinemath.h"
 
 namespace Zarnith {
 
 namespace {
 
-constexpr float kTwoPi = 6.2831855f;
+using polylinemath::kTwoPi;
 // Below the sine of one degree a corner counts as straight.
 constexpr float kStraightSine = 0.017453292f;
-constexpr float kEps = 1e-6f;
+using polylinemath::kEps;
 
 float Angle(const znVector2& v) { return std::atan2(v.y, v.x); }
 

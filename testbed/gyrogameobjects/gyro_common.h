@@ -4,6 +4,8 @@
 
 // Every gyro object refuses a NaN or infinite number at load with AllFinite.
 #include "engine/util/finite.h"
+// kGhostMask (4), the bodies that sense without pushing, is the basic family's.
+#include "testbed/basicgameobjects/spheres.h"
 
 namespace Zarnith {
 
@@ -13,7 +15,6 @@ class Level;
 // Collision mask bits of bodies as the wheel reads them.
 constexpr uint32_t kSolidMask = 1;
 constexpr uint32_t kSoftMask = 2;
-constexpr uint32_t kGhostMask = 4;
 constexpr uint32_t kBouncyMask = 8;
 constexpr uint32_t kFatalMask = 16;
 

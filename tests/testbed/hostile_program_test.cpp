@@ -21,9 +21,9 @@ using ::testing::Not;
 
 // What the program may take with a script hoarding all it can (an instrumented build's own
 // memory is another matter).
-constexpr long kMaxRssKb = 700 * 1024;
+constexpr long kCeilingKb = 700 * 1024;
 
-struct ProgramCase {
+struct HostileCase {
   const char* name;
   const char* script;
   const char* told;  // or one of several, separated by '|'
@@ -31,13 +31,13 @@ struct ProgramCase {
   const char* field = "script";
   // Lines that may name the object.
   int lines = 1;
-  friend void PrintTo(const ProgramCase& c, std::ostream* os) { *os << c.name; }
+  friend void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
 };
 
 // A script that makes two objects like itself every step; "bomb" is a variable of the level file (an engine variable).
 constexpr const char* kCopies = "create_object('', 700, getGvs('bomb')) create_object('', 700, getGvs('bomb'))";
 
-const ProgramCase kCases[] = {
+const HostileCase kCases[] = {
     {"RegistryEntryCleared", "debug.getregistry()[2] = nil", "debug.getregistry is not for scripts", 30},
     {"OutOfMemoryThenTheEngine",
      "local c = ('x'):rep(2^16) collectgarbage('stop') local t = {} for i = 1, 1e9 do t[i] = c:rep(2^6 + i) end",
@@ -63,7 +63,7 @@ const ProgramCase kCases[] = {
 
 // The hostile object, then (for a notification script) one that notifies it every step, then
 // the one that ends the level.
-Json::Value HostileLevel(const ProgramCase& c) {
+Json::Value HostileLevel(const HostileCase& c) {
   Json::Value src(Json::objectValue);
   Json::Value bomb(Json::objectValue);
   bomb["name"] = "bomb";
@@ -87,13 +87,13 @@ Json::Value HostileLevel(const ProgramCase& c) {
   return src;
 }
 
-class HostileProgram : public ::testing::TestWithParam<ProgramCase> {
+class HostileProgram : public ::testing::TestWithParam<HostileCase> {
  protected:
   ScratchDir scratch;
 };
 
 TEST_P(HostileProgram, RunsTheLevelToItsEnd) {
-  const ProgramCase& c = GetParam();
+  const HostileCase& c = GetParam();
   CompileLevelSource(HostileLevel(c), "hostile.lev");
   PackGame({{"test/hostile.lev", "hostile.lev"}});
   const ProgramEnd end = RunProgram("-windowed -nosound -level test/hostile.lev");
@@ -116,7 +116,7 @@ TEST_P(HostileProgram, RunsTheLevelToItsEnd) {
 #ifndef __SANITIZE_ADDRESS__
   rusage usage{};
   getrusage(RUSAGE_CHILDREN, &usage);
-  EXPECT_LT(usage.ru_maxrss, kMaxRssKb);
+  EXPECT_LT(usage.ru_maxrss, kCeilingKb);
 #endif
 }
 

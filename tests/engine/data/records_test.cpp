@@ -35,7 +35,7 @@ struct Mixed {
   }
 };
 
-Json::Value Parse(const char* text) {
+Json::Value ParseJson(const char* text) {
   Json::Value v;
   EXPECT_TRUE(JsonFromText(text, v)) << text;
   return v;
@@ -119,7 +119,7 @@ TEST(Records, PartialReads) {
     m.i = 9;
     m.u = 9;
     m.keys = {9};
-    EXPECT_EQ(deserializeJson(m, Parse(c.json)), c.ok) << c.json;
+    EXPECT_EQ(deserializeJson(m, ParseJson(c.json)), c.ok) << c.json;
     EXPECT_EQ(m.i, c.i) << c.json;
     EXPECT_EQ(m.u, c.u) << c.json;
     EXPECT_EQ(m.b, c.b) << c.json;
@@ -129,10 +129,10 @@ TEST(Records, PartialReads) {
 
 TEST(Records, VectorMissingMemberFails) {
   znVector2 v(5, 5);
-  EXPECT_FALSE(deserializeJson(v, Parse(R"({"x":1})")));
+  EXPECT_FALSE(deserializeJson(v, ParseJson(R"({"x":1})")));
   EXPECT_EQ(v, znVector2(1, 5));
   znVector3 w;
-  EXPECT_TRUE(deserializeJson(w, Parse(R"({"x":1,"y":2,"z":3})")));
+  EXPECT_TRUE(deserializeJson(w, ParseJson(R"({"x":1,"y":2,"z":3})")));
   EXPECT_EQ(w, znVector3(1, 2, 3));
 }
 
@@ -148,13 +148,13 @@ TEST(Records, FixedArrayNeedsExactLength) {
   };
   for (const auto& c : cases) {
     Quad q;
-    EXPECT_EQ(deserializeJson(q, Parse(c.json)), c.ok) << c.json;
+    EXPECT_EQ(deserializeJson(q, ParseJson(c.json)), c.ok) << c.json;
     EXPECT_EQ(q.p[3], c.ok ? znVector2(4, 4) : znVector2()) << c.json;
   }
 }
 
 TEST(Records, DeserializerDefaultStandsInForMissingMember) {
-  Json::Value src = Parse(R"({"a":1})");
+  Json::Value src = ParseJson(R"({"a":1})");
   Deserializer d(&src);
   int a = 0, b = 0;
   d("a", a);

@@ -41,7 +41,7 @@ struct FakeTextureLoader : IResourceLoader {
   }
 };
 
-void ExpectAt(const VertexCT& v, float x, float y, float z) {
+void ExpectCornerAt(const VertexCT& v, float x, float y, float z) {
   EXPECT_NEAR(v.x, x, 1e-5f);
   EXPECT_NEAR(v.y, y, 1e-5f);
   EXPECT_NEAR(v.z, z, 1e-5f);
@@ -106,8 +106,8 @@ TEST_F(ResourceDraw, TextBoxFollowsWidthAndAlignment) {
     RenderText(&r, font, {0, 0, 3}, ColorWhite, 10, c.halign, c.spacing, c.text, c.valign, true, false);
     auto lines = r.Of(Kind::kLine);
     ASSERT_EQ(lines.size(), 4u);
-    ExpectAt(lines[0].v[0], c.box.min.x, c.box.min.y, 3);
-    ExpectAt(lines[1].v[1], c.box.max.x, c.box.max.y, 3);
+    ExpectCornerAt(lines[0].v[0], c.box.min.x, c.box.min.y, 3);
+    ExpectCornerAt(lines[1].v[1], c.box.max.x, c.box.max.y, 3);
   }
 }
 
@@ -123,9 +123,9 @@ TEST_F(ResourceDraw, GlyphQuadsHangBelowTheLine) {
     ASSERT_EQ(r.calls.size(), 3u);
     // x = 1 + (0.6 + 0.5) * 4 for the missing glyph, + 0.5 * 4 for the empty one.
     float x = 1 + 4.4f + 2;
-    ExpectAt(tris[0].v[0], x, -2, 3);
+    ExpectCornerAt(tris[0].v[0], x, -2, 3);
     ExpectUV(tris[0].v[0], 0.125f, 0.75f);
-    ExpectAt(tris[0].v[2], x + 1, 2, 3);
+    ExpectCornerAt(tris[0].v[2], x + 1, 2, 3);
     ExpectUV(tris[0].v[2], 0.1875f, 0.5f);
     EXPECT_EQ(tris[0].v[1].color, ColorPink);
   }
@@ -165,12 +165,12 @@ TEST_F(ResourceDraw, SpriteTiles) {
     ASSERT_EQ(r.calls.size(), 3u);
     EXPECT_EQ(r.calls[0].id, tex);
     const auto& abc = r.calls[1].v;
-    ExpectAt(abc[0], 3, 4, 5);
+    ExpectCornerAt(abc[0], 3, 4, 5);
     ExpectUV(abc[0], c.s0, c.t1);
-    ExpectAt(abc[2], 3 + c.w, 4 + c.h, 5);
+    ExpectCornerAt(abc[2], 3 + c.w, 4 + c.h, 5);
     ExpectUV(abc[2], c.s1, c.t0);
     EXPECT_EQ(abc[1].color, ColorCyan);
-    ExpectAt(r.calls[2].v[2], 3, 4 + c.h, 5);
+    ExpectCornerAt(r.calls[2].v[2], 3, 4 + c.h, 5);
   }
 }
 
@@ -209,8 +209,8 @@ TEST_F(ResourceDraw, MeshTransformsScaleThenMove) {
 
   auto tris = r.Of(Kind::kTriangleTex);
   ASSERT_EQ(tris.size(), 1u);
-  ExpectAt(tris[0].v[0], 7, 6, 7);
-  ExpectAt(tris[0].v[1], 5, 9, 7);
+  ExpectCornerAt(tris[0].v[0], 7, 6, 7);
+  ExpectCornerAt(tris[0].v[1], 5, 9, 7);
   EXPECT_EQ(tris[0].v[0].color, ColorRed);
 
   // A turn about y moves x into z and leaves heights alone.

@@ -18,7 +18,7 @@ VertexCT VCT(float x, float y, float z, float u = 0.25f, float v = 0.75f) {
   return VertexCT{x, y, z, ColorGreen, u, v};
 }
 
-void ExpectAt(const VertexCT& v, float x, float y, float z) {
+void ExpectVertexAt(const VertexCT& v, float x, float y, float z) {
   EXPECT_FLOAT_EQ(v.x, x);
   EXPECT_FLOAT_EQ(v.y, y);
   EXPECT_FLOAT_EQ(v.z, z);
@@ -41,13 +41,13 @@ TEST(TransformRenderer, MovesEveryPrimitiveButMeshes) {
   t.SetTexture(9);
 
   ASSERT_EQ(base.calls.size(), 7u);
-  ExpectAt(base.calls[0].v[0], 1, 0, 5);
-  ExpectAt(base.calls[0].v[1], 3, 2, 5);
-  ExpectAt(base.calls[1].v[2], 1, 2, 1);
+  ExpectVertexAt(base.calls[0].v[0], 1, 0, 5);
+  ExpectVertexAt(base.calls[0].v[1], 3, 2, 5);
+  ExpectVertexAt(base.calls[1].v[2], 1, 2, 1);
   EXPECT_EQ(base.calls[2].kind, Kind::kOverlayTriangle);
-  ExpectAt(base.calls[2].v[1], 3, 0, 1);
+  ExpectVertexAt(base.calls[2].v[1], 3, 0, 1);
   for (int i : {3, 4}) {
-    ExpectAt(base.calls[i].v[0], 3, 2, 2);
+    ExpectVertexAt(base.calls[i].v[0], 3, 2, 2);
     EXPECT_EQ(base.calls[i].v[0].u, 0.25f);
     EXPECT_EQ(base.calls[i].v[0].v, 0.75f);
     EXPECT_EQ(base.calls[i].v[0].color, ColorGreen);
@@ -74,13 +74,13 @@ TEST(HighlightRenderer, TintsWhatPassesThrough) {
   const VIColor overlay{255, 0, 0, 100};
   EXPECT_EQ(base.calls[0].v[0].color, ColorGreen);
   EXPECT_EQ(base.calls[1].v[2].color, overlay);
-  ExpectAt(base.calls[1].v[2], 0, 1, 1.5f);
-  ExpectAt(base.calls[3].v[0], 0, 0, 2.5f);
+  ExpectVertexAt(base.calls[1].v[2], 0, 1, 1.5f);
+  ExpectVertexAt(base.calls[3].v[0], 0, 0, 2.5f);
   EXPECT_EQ(base.calls[4].v[0].color, ColorRed);
-  ExpectAt(base.calls[4].v[1], 1, 0, 3.5f);
+  ExpectVertexAt(base.calls[4].v[1], 1, 0, 3.5f);
   // The particle outline stays at the particle's depth.
-  ExpectAt(base.calls[8].v[0], 0, 1, 4);
-  ExpectAt(base.calls[8].v[1], 0, 0, 4);
+  ExpectVertexAt(base.calls[8].v[0], 0, 1, 4);
+  ExpectVertexAt(base.calls[8].v[1], 0, 0, 4);
   EXPECT_EQ(base.calls[8].v[0].color, ColorRed);
 }
 
@@ -93,18 +93,18 @@ TEST(HighlightTransformRenderer, MarksFilledShapesWithLiftedParticles) {
   h.ParticleTriangle(VCT(1, 1, 4), VCT(1, 1, 4), VCT(1, 1, 4));
 
   ASSERT_EQ(base.calls.size(), 4u);
-  ExpectAt(base.calls[0].v[1], 3, 0, 1);
+  ExpectVertexAt(base.calls[0].v[1], 3, 0, 1);
   EXPECT_EQ(base.calls[1].kind, Kind::kParticleTriangle);
   const auto& mark = base.calls[1].v;
-  ExpectAt(mark[1], 3, 0, 3);
+  ExpectVertexAt(mark[1], 3, 0, 3);
   EXPECT_EQ(mark[0].color, ColorYellow);
   EXPECT_EQ(mark[1].u, 1);
   EXPECT_EQ(mark[1].v, 0);
   EXPECT_EQ(mark[2].u, 1);
   EXPECT_EQ(mark[2].v, 1);
-  ExpectAt(base.calls[2].v[1], 3, 0, 3);
+  ExpectVertexAt(base.calls[2].v[1], 3, 0, 3);
   EXPECT_EQ(base.calls[2].v[1].color, ColorYellow);
-  ExpectAt(base.calls[3].v[0], 1, 1, 4);  // particles pass unchanged
+  ExpectVertexAt(base.calls[3].v[0], 1, 1, 4);  // particles pass unchanged
   EXPECT_EQ(h.GetU32(kRKeyFlags), uint32_t(kRenderFlagDebug | kRenderFlagOutline));
   EXPECT_EQ(h.GetU32(kRKeyViewportH), 0u);
 }
@@ -192,9 +192,9 @@ TEST(SimpleDeferredRenderer, ReplaysLinesThenTrianglesThenObjects) {
   d.Render(&prims, &objects);
   ASSERT_EQ(prims.calls.size(), 3u);
   EXPECT_EQ(prims.calls[0].kind, Kind::kLine);
-  ExpectAt(prims.calls[0].v[1], 6, 6, 6);
-  ExpectAt(prims.calls[1].v[0], 0, 0, 0);
-  ExpectAt(prims.calls[2].v[0], 2, 0, 0);
+  ExpectVertexAt(prims.calls[0].v[1], 6, 6, 6);
+  ExpectVertexAt(prims.calls[1].v[0], 0, 0, 0);
+  ExpectVertexAt(prims.calls[2].v[0], 2, 0, 0);
   EXPECT_EQ(drawn_with, std::vector<Renderer*>{&objects});
 
   d.Clear();

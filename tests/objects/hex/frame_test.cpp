@@ -30,7 +30,7 @@ using Zarnith::RendererAP;
 
 constexpr int kWidth = 800, kHeight = 450;
 
-std::string BinaryDir() { return std::getenv("ZN_BINARY_DIR"); }
+std::string BuildDir() { return std::getenv("ZN_BINARY_DIR"); }
 
 // Pixels as read back, bottom row first.
 using Frame = std::vector<uint8_t>;
@@ -39,7 +39,7 @@ using Frame = std::vector<uint8_t>;
 class HexScreen : public testing::Test {
  protected:
   void SetUp() override {
-    std::filesystem::create_symlink(BinaryDir() + "/data.bin", "data.bin");
+    std::filesystem::create_symlink(BuildDir() + "/data.bin", "data.bin");
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS), 0) << SDL_GetError();
     window_ = SDL_CreateWindow("hex frame", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL);
     ASSERT_NE(window_, nullptr) << SDL_GetError();
@@ -77,7 +77,7 @@ class HexScreen : public testing::Test {
   }
 
   static void Save(const Frame& px, const std::string& name) {
-    const std::string dir = BinaryDir() + "/artifacts";
+    const std::string dir = BuildDir() + "/artifacts";
     std::filesystem::create_directories(dir);
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_ABGR8888);
     ASSERT_NE(s, nullptr);

@@ -13,7 +13,7 @@ namespace Zarnith {
 namespace {
 
 using Strings = std::vector<std::string>;
-const znVector2 kRight(1, 0);
+const znVector2 kRightward(1, 0);
 
 // The first hit records the respawn point and snapshots the level with the checkpoint already
 // activated; a second hit takes no effect, so the bullet goes on.
@@ -21,7 +21,7 @@ TEST_F(ItemsGame, CheckpointTakesTheFirstHitOnly) {
   Start({{GOCheckPoint::kTypeId, R"({"name": "cp", "pos": {"x": 5, "y": 1}, "resp_pos": {"x": 4, "y": -2}})"},
          {GODreamStone::kTypeId, R"({"name": "stone"})"}});
   auto* cp = Named<GOCheckPoint>("cp");
-  EXPECT_TRUE(cp->Hit(kRight, collector));
+  EXPECT_TRUE(cp->Hit(kRightward, collector));
   EXPECT_FLOAT_EQ(level->GetVariableF("respawn_x"), 4);
   EXPECT_FLOAT_EQ(level->GetVariableF("respawn_y"), -2);
   EXPECT_EQ(fx.PlayedSounds(level), Strings{"data/sound/switch.wav"});
@@ -30,14 +30,14 @@ TEST_F(ItemsGame, CheckpointTakesTheFirstHitOnly) {
   fx.Step();
   level->SetVariable("respawn_x", 9.0f);
 
-  EXPECT_FALSE(cp->Hit(kRight, collector));
+  EXPECT_FALSE(cp->Hit(kRightward, collector));
   EXPECT_EQ(fx.PlayedSounds(level).size(), 2u);  // the stone's, none more
   EXPECT_FLOAT_EQ(level->GetVariableF("respawn_x"), 9);
   // The snapshot is still the first one: the stone comes back, the checkpoint stays on.
   ASSERT_TRUE(level->LoadObjectsState());
   EXPECT_EQ(Named<GOCollectible>("stone")->GetState(), GOCollectible::kAvailable);
   EXPECT_EQ(cp->GetState(), GOCheckPoint::kActivated);
-  EXPECT_FALSE(cp->Hit(kRight, collector));
+  EXPECT_FALSE(cp->Hit(kRightward, collector));
 }
 
 // Activated, the checkpoint swells, fades and turns over for 0.6 s of state time, then is no
@@ -61,7 +61,7 @@ TEST_F(ItemsGame, CheckpointFadesOutAfterActivation) {
   EXPECT_EQ(waiting.mesh_alpha, 255);
   EXPECT_EQ(waiting.glow_triangles, 2u);
 
-  cp->Hit(kRight, collector);
+  cp->Hit(kRightward, collector);
   fx.Step();
   struct Case {
     int steps;  // more, after the previous case
@@ -103,8 +103,8 @@ TEST_F(ItemsGame, SwitchLeverSwingsOverInPointThreeSeconds) {
   const Lever off = DrawLever(sw);
   EXPECT_EQ(off.colour, VIColor(255, 15, 0, 255));
   EXPECT_EQ(level->GetVariableI("door"), 0);
-  EXPECT_TRUE(sw->Hit(kRight, collector));
-  EXPECT_FALSE(sw->Hit(kRight, collector));
+  EXPECT_TRUE(sw->Hit(kRightward, collector));
+  EXPECT_FALSE(sw->Hit(kRightward, collector));
   EXPECT_EQ(fx.PlayedSounds(level), Strings{"data/sound/switch.wav"});
   struct Case {
     int steps;
@@ -125,12 +125,12 @@ TEST_F(ItemsGame, SwitchLeverSwingsOverInPointThreeSeconds) {
 TEST_F(ItemsGame, SwitchRestoresWithoutTheSwing) {
   Start({{GOSwitch::kTypeId, R"({"name": "sw", "var_name": "door"})"}});
   auto* sw = Named<GOSwitch>("sw");
-  sw->Hit(kRight, collector);
+  sw->Hit(kRightward, collector);
   fx.Step(20);
   ASSERT_TRUE(level->LoadObjectsState());  // the one taken at load
   EXPECT_FALSE(sw->bActivated);
   EXPECT_EQ(sw->state, 0);
-  EXPECT_TRUE(sw->Hit(kRight, collector));
+  EXPECT_TRUE(sw->Hit(kRightward, collector));
   level->SaveObjectsState();
   sw->bActivated = false;
   ASSERT_TRUE(level->LoadObjectsState());

@@ -12,9 +12,9 @@ namespace {
 
 using P = GOPlayerCharacter;
 
-constexpr float kStand = 1.5f;
+constexpr float kStandHeight = 1.5f;
 
-std::pair<int, std::string> Ground() {
+std::pair<int, std::string> GroundBlock() {
   return {5100, R"({"mask": 1, "nodes": [{"p": {"x": -60, "y": 0}, "r": 0}, {"p": {"x": 60, "y": 0}, "r": 0}]})"};
 }
 
@@ -23,7 +23,7 @@ class PlayerEnemies : public PlayerGame {
   // The player standing at x = 0 facing right, one enemy of the kind given.
   template <class T>
   T* Begin(const std::string& enemy_fields) {
-    Start(0, kStand + 0.1f, {Ground(), {T::kTypeId, enemy_fields}});
+    Start(0, kStandHeight + 0.1f, {GroundBlock(), {T::kTypeId, enemy_fields}});
     if (!player) return nullptr;
     fx.Step(20);
     return fx.Objects<T>(level).at(0);
@@ -68,7 +68,7 @@ TEST_F(PlayerEnemies, TouchHurts) {
     SCOPED_TRACE(id);
     const std::string at = id == GOSpiker::kTypeId ? R"({"base": {"x": 3, "y": 1.3}})"
                                                     : R"({"base_point_": {"x": 3, "y": 1.3}})";
-    Start(-3, kStand + 0.1f, {Ground(), {id, at}});
+    Start(-3, kStandHeight + 0.1f, {GroundBlock(), {id, at}});
     fx.Step(90, KeyScript().Press(0, kRight));
     EXPECT_LT(player->hp, 5u);
   }

@@ -362,13 +362,13 @@ TEST_F(PlayerGround, TellsTheGamesHud) {
 
 // The packaged sample levels play by the keys from the start to the exit; the guide's example
 // beside the game's hud, as the guide runs it.
-struct SampleLevel {
+struct SampleWalk {
   const char* source;
   bool with_hud;
   float exit_x;
 };
 
-class PlayerSampleLevel : public PlayerGround, public ::testing::WithParamInterface<SampleLevel> {};
+class PlayerSampleLevel : public PlayerGround, public ::testing::WithParamInterface<SampleWalk> {};
 
 TEST_P(PlayerSampleLevel, PlaysToTheExit) {
   if (GetParam().with_hud) {
@@ -386,8 +386,8 @@ TEST_P(PlayerSampleLevel, PlaysToTheExit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, PlayerSampleLevel,
-                         ::testing::Values(SampleLevel{"data/src/levels/samples/walk.json", false, 80},
-                                           SampleLevel{"data/src/levels/samples/garden.json", true, 40}));
+                         ::testing::Values(SampleWalk{"data/src/levels/samples/walk.json", false, 80},
+                                           SampleWalk{"data/src/levels/samples/garden.json", true, 40}));
 
 }  // namespace
 }  // namespace Zarnith

@@ -22,7 +22,7 @@
 namespace Zarnith {
 namespace {
 
-std::string Source(const std::string& path) {
+std::string VisionSource(const std::string& path) {
   std::ifstream file(std::string(ZN_TEST_SOURCE_DIR) + "/" + path);
   return std::string(std::istreambuf_iterator<char>(file), {});
 }
@@ -45,9 +45,9 @@ TEST_P(RecordedVision, ClearsItWithoutLosingALifeThroughEveryCheckpoint) {
 
   FamilyFixture fx;
   fx.AddFactory(new GOFactoryWelmio);
-  Level* game = fx.LoadLevel(Source("data/src/levels/platformer/" + name + ".json"));
+  Level* game = fx.LoadLevel(VisionSource("data/src/levels/platformer/" + name + ".json"));
   ASSERT_NE(game, nullptr);
-  ASSERT_NE(fx.LoadLevel(Source("data/src/levels/platformer/hud.json"), "hud"), nullptr);
+  ASSERT_NE(fx.LoadLevel(VisionSource("data/src/levels/platformer/hud.json"), "hud"), nullptr);
   game->GetGlobalState().SetVariable("n_lives", 3);
   auto* player = fx.Named<GOPlayerCharacter>(game, "player");
   ASSERT_NE(player, nullptr);

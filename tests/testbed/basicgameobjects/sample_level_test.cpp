@@ -29,7 +29,7 @@ class SampleLevel : public ItemsGame {
   ~SampleLevel() override { System::ShutDown(); }
 };
 
-std::string Source(const std::string& path) {
+std::string SampleSource(const std::string& path) {
   std::ifstream file(std::string(ZN_TEST_SOURCE_DIR) + "/" + path);
   return std::string(std::istreambuf_iterator<char>(file), {});
 }
@@ -49,11 +49,11 @@ bool Covers(const GOFilledPolyline& fill, znVector2 p) {
 // Beside the HUD, as the README runs it: the row lies over the ground, the first item goes
 // within a second, and the HUD's counters show what was taken.
 TEST_F(SampleLevel, PickupsCollectsEveryItemAndEnds) {
-  const std::string source = Source("data/src/levels/samples/pickups.json");
+  const std::string source = SampleSource("data/src/levels/samples/pickups.json");
   ASSERT_FALSE(source.empty());
   level = fx.LoadLevel(source);
   ASSERT_NE(level, nullptr);
-  Level* hud = fx.LoadLevel(Source("data/src/levels/platformer/hud.json"), "hud");
+  Level* hud = fx.LoadLevel(SampleSource("data/src/levels/platformer/hud.json"), "hud");
   ASSERT_NE(hud, nullptr);
   const size_t items = fx.Objects<GOCollectible>(level).size();
   EXPECT_EQ(items, 8u);
@@ -90,9 +90,9 @@ TEST_F(SampleLevel, GameLevelsShowTheirLivesInTheHudAndLeaveOnEscape) {
   for (const char* path : {"data/src/levels/samples/walk.json", "data/src/levels/platformer/vision1.json"}) {
     for (bool beside : {true, false}) {
       SCOPED_TRACE(std::string(path) + (beside ? " beside the hud" : " alone"));
-      Level* game = fx.LoadLevel(Source(path));
+      Level* game = fx.LoadLevel(SampleSource(path));
       ASSERT_NE(game, nullptr);
-      Level* hud = beside ? fx.LoadLevel(Source("data/src/levels/platformer/hud.json"), "hud") : nullptr;
+      Level* hud = beside ? fx.LoadLevel(SampleSource("data/src/levels/platformer/hud.json"), "hud") : nullptr;
       game->GetGlobalState().SetVariable("n_lives", 2);
       fx.StepFor(0.3f);
       if (hud) {
@@ -110,7 +110,7 @@ TEST_F(SampleLevel, GameLevelsShowTheirLivesInTheHudAndLeaveOnEscape) {
 // Under vision 1's rock ledge nothing filled in front of the player covers it: walked from the
 // checkpoint to the ramp beyond the ledge, no step's body point lies in such a shape.
 TEST_F(SampleLevel, NothingInFrontHidesThePlayerUnderVisionOnesLedge) {
-  level = fx.LoadLevel(Source("data/src/levels/platformer/vision1.json"));
+  level = fx.LoadLevel(SampleSource("data/src/levels/platformer/vision1.json"));
   ASSERT_NE(level, nullptr);
   auto* player = fx.Named<GOPlayerCharacter>(level, "player");
   ASSERT_NE(player, nullptr);
@@ -140,7 +140,7 @@ TEST_F(SampleLevel, ThePlayerSettlesInEachExitsGateAndClears) {
                            "data/src/levels/platformer/vision2.json", "data/src/levels/platformer/vision3.json"}) {
     for (float release : {-1.6f, -0.8f, 0.0f, 0.8f}) {
       SCOPED_TRACE(std::string(path) + ", let go at " + std::to_string(release));
-      Level* game = fx.LoadLevel(Source(path));
+      Level* game = fx.LoadLevel(SampleSource(path));
       ASSERT_NE(game, nullptr);
       auto* player = fx.Named<GOPlayerCharacter>(game, "player");
       auto* exit = fx.Named<GOTarget>(game, "exit");
@@ -182,7 +182,7 @@ TEST_F(SampleLevel, TheFirstPitsLeaveASeveralUnitTakeOff) {
       float first = 1e9f, last = -1e9f;
       for (float at = pit.edge - 4.5f; at <= pit.edge + 2; at += 0.5f) {
         SCOPED_TRACE(std::string(pit.path) + ": jump held " + std::to_string(hold) + " steps at " + std::to_string(at));
-        Level* game = fx.LoadLevel(Source(pit.path));
+        Level* game = fx.LoadLevel(SampleSource(pit.path));
         ASSERT_NE(game, nullptr);
         auto* player = fx.Named<GOPlayerCharacter>(game, "player");
         player->DynamicMoveTo(znVector2(pit.edge - 10, pit.ground + 3));

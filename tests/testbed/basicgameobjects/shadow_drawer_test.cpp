@@ -18,7 +18,7 @@
 namespace Zarnith {
 namespace {
 
-const float kNaN = std::numeric_limits<float>::quiet_NaN();
+const float kNotANumber = std::numeric_limits<float>::quiet_NaN();
 
 ShadowItem Item(uint32_t type, float x, float y, float c, float d, float r) {
   ShadowItem i;
@@ -185,12 +185,12 @@ TEST_F(ShadowDrawerTest, ArcsAreCutIntoPiecesAndBadArcsDrawNothing) {
 
   const std::vector<ShadowItem> bad[] = {
       {Arc(0, 0, 0, 0, 3.14159265f)},     // no radius
-      {Arc(0, 0, kNaN, 0, 3.14159265f)},  // NaN radius
+      {Arc(0, 0, kNotANumber, 0, 3.14159265f)},  // NaN radius
       {Arc(0, 0, 2, 3.14159265f, 0)},     // reversed
       {Arc(0, 0, 2, 0, 1000)},            // round and round
       {Arc(0, 0, 2, -100, 0)},            // outside the angles a box is taken for
-      {Segment(kNaN, 0, 4, 0)},
-      {Segment(-4, 0, 4, 0), Caster(kNaN, 5, 1)},
+      {Segment(kNotANumber, 0, 4, 0)},
+      {Segment(-4, 0, 4, 0), Caster(kNotANumber, 5, 1)},
       {Segment(-4, 0, 4, 0), Caster(0, 5, 0)},
   };
   for (const auto& items : bad) {

@@ -9,7 +9,7 @@
 namespace Zarnith {
 namespace {
 
-constexpr float kStep = 1.0f / 60;
+constexpr float kFrame = 1.0f / 60;
 
 struct Phase {
   AnimStates state;
@@ -36,7 +36,7 @@ TEST_P(ClipTiming, AfterThePhases) {
   for (const Phase& p : c.phases)
     for (int i = 0; i < p.steps; ++i) {
       w.anim_state = p.state;
-      w.AdvanceAnimation(kPlayerAnimTable, kStep);
+      w.AdvanceAnimation(kPlayerAnimTable, kFrame);
     }
   EXPECT_EQ(w.cur_action, c.want_action);
   EXPECT_NEAR(w.action_time, c.want_time, 1e-3f);
@@ -58,10 +58,10 @@ INSTANTIATE_TEST_SUITE_P(
         AnimCase{"rise shows its start frame", {{kAnimRise, 30}}, 2, 0, false, 0},
         AnimCase{"fall holds at 39", {{kAnimFall, 30}}, 2, 39, false, 0},
         AnimCase{"landing after a full fall", {{kAnimFall, 13}, {kAnimStand, 1}}, 0, 0, true,
-                 39 + 100 * kStep},
-        AnimCase{"overlay goes on over walking", {{kAnimFall, 13}, {kAnimWalk, 6}}, 1, 72 * 5 * kStep,
-                 true, 39 + 600 * kStep},
-        AnimCase{"overlay ends at 59", {{kAnimFall, 13}, {kAnimStand, 13}}, 0, 8 * 12 * kStep, false, 0},
+                 39 + 100 * kFrame},
+        AnimCase{"overlay goes on over walking", {{kAnimFall, 13}, {kAnimWalk, 6}}, 1, 72 * 5 * kFrame,
+                 true, 39 + 600 * kFrame},
+        AnimCase{"overlay ends at 59", {{kAnimFall, 13}, {kAnimStand, 13}}, 0, 8 * 12 * kFrame, false, 0},
         AnimCase{"landing before the clip ends", {{kAnimFall, 11}, {kAnimStand, 1}}, 0, 0, false, 0},
         AnimCase{"a jump cuts the overlay", {{kAnimFall, 13}, {kAnimStand, 2}, {kAnimRise, 1}}, 2, 0,
                  false, 0},

@@ -13,7 +13,7 @@ namespace {
 
 constexpr uint8_t kJumpKey = SDL_SCANCODE_Z;
 constexpr uint8_t kFireKey = SDL_SCANCODE_X;
-constexpr uint32_t kDestroyed = InflableThrowableMoo::STATE_DESTROYED;
+constexpr uint32_t kMooDestroyed = InflableThrowableMoo::STATE_DESTROYED;
 
 class PlayerAndEnemies : public EnemyGame {
  protected:
@@ -42,8 +42,8 @@ TEST_F(PlayerAndEnemies, ThrownEnemyBurstsWithTheOneItHits) {
   GOWalkingMoo* hit = Nth<GOWalkingMoo>(1);
   Catch(thrown);
   fx.StepFor(1.5f, KeyScript().Tap(0, kFireKey));
-  EXPECT_EQ(thrown->GetState(), kDestroyed);
-  EXPECT_EQ(hit->GetState(), kDestroyed);
+  EXPECT_EQ(thrown->GetState(), kMooDestroyed);
+  EXPECT_EQ(hit->GetState(), kMooDestroyed);
   EXPECT_EQ(player->wbi.moo, nullptr);
   EXPECT_EQ(player->hp, 5u);
 }
@@ -64,7 +64,7 @@ TEST_P(JumpingOff, TheThrowerIsStruckOnlyAfterABounce) {
   GOWalkingMoo* moo = Nth<GOWalkingMoo>(0);
   Catch(moo);
   fx.Step(40, KeyScript().Tap(0, kJumpKey).Tap(10, kJumpKey));
-  EXPECT_EQ(moo->GetImmediateState(), kDestroyed);
+  EXPECT_EQ(moo->GetImmediateState(), kMooDestroyed);
   EXPECT_EQ(moo->was_reflected, c.floor_mask != 1);
   EXPECT_EQ(player->hp, c.want_hp);
 }

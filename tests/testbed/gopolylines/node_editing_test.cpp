@@ -78,7 +78,7 @@ void ExpectNodes(const Nodes& got, const Nodes& want, bool sizes) {
 
 const Nodes kLine3 = {{0, 0, 0}, {5, 0, 0}, {10, 0, 0}};
 const Nodes kLine5 = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {20, 10, 0}, {20, 20, 0}};
-const Nodes kSquare = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}, {0, 0, 0}};
+const Nodes kSquareNodes = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}, {0, 0, 0}};
 // A loop whose nodes 1 and 4 nearly meet.
 const Nodes kPinched = {{0, 0, 0},  {10, 0, 0},          {20, 0, 0}, {15, 10, 0},
                         {10.004f, 0.003f, 0}, {5, -10, 0}, {0, 0, 0}};
@@ -129,14 +129,14 @@ TEST(NodeEditing, OperationsOnAPolylineInALevel) {
         {{20, 10, 0}, {20, 20, 0}}}},
       {"splitting an open line at its ends", kLine5, {true, false, false, false, true},
        kNodeSplit, {}, kNodesUnchanged, {}, {}, {}},
-      {"splitting a closed square at nodes 0 and 2", kSquare, {true, false, true, false, false},
+      {"splitting a closed square at nodes 0 and 2", kSquareNodes, {true, false, true, false, false},
        kNodeSplit, {}, kNodesReplaced, {}, {},
        {{{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 0, 0}},
         {{0, 0, 0}, {10, 10, 0}, {0, 10, 0}, {0, 0, 0}}}},
-      {"splitting a closed square at neighbours", kSquare, {false, true, true, false, false},
+      {"splitting a closed square at neighbours", kSquareNodes, {false, true, true, false, false},
        kNodeSplit, {}, kNodesUnchanged, {}, {}, {}},
       // Mends.
-      {"nodes 0 and 3 of a square are neighbours across its closing node", kSquare,
+      {"nodes 0 and 3 of a square are neighbours across its closing node", kSquareNodes,
        {true, false, false, true, false}, kNodeSplit, {}, kNodesUnchanged, {}, {}, {}},
       {"pieces whose ends meet within 0.01 are closed exactly", kPinched,
        {false, true, false, false, true, false, false}, kNodeSplit, {}, kNodesReplaced, {}, {},

@@ -22,7 +22,7 @@ using Kind = RecordingRenderer::Kind;
 using Objects = PolylineTest;
 
 const std::vector<gePolylineNode> kLeftTurn = {{0, 0, 0}, {10, 0, 2}, {10, 10, 0}};
-const std::vector<gePolylineNode> kSquare = {{0, 0, 1}, {10, 0, 1}, {10, 10, 1}, {0, 10, 1}, {0, 0, 1}};
+const std::vector<gePolylineNode> kSquareLine = {{0, 0, 1}, {10, 0, 1}, {10, 10, 1}, {0, 10, 1}, {0, 0, 1}};
 
 AABB2 LineBox(const RecordingRenderer& r) {
   AABB2 box = AABB2::Empty();
@@ -209,7 +209,7 @@ TEST_F(Objects, StandingOnAPlatformActivatesItsMover) {
 
 TEST_F(Objects, FillLaysTheTextureInNodeSpace) {
   auto fill = Make<GOFilledPolyline>(
-      PolylineJson(kSquare, R"({"tex_scale": {"x": 0.5, "y": 0.5}, "col": 4278190335})"));
+      PolylineJson(kSquareLine, R"({"tex_scale": {"x": 0.5, "y": 0.5}, "col": 4278190335})"));
   ASSERT_TRUE(fill);
   ASSERT_FALSE(fill->tris.triangles.empty());
   fill->tris.points = {{3.7f, -1.2f}, {4, 0}, {5, 0}};
@@ -246,7 +246,7 @@ TEST_F(Objects, FillOrOutlineByViewAndState) {
       {"open", false, 0, false, false, false, true},
   };
   for (const Case& c : cases) {
-    auto fill = Make<GOFilledPolyline>(PolylineJson(c.closed ? kSquare : open));
+    auto fill = Make<GOFilledPolyline>(PolylineJson(c.closed ? kSquareLine : open));
     ASSERT_TRUE(fill) << c.what;
     fill->enabled = c.enabled;
     fill->bVisible = c.visible;
@@ -286,7 +286,7 @@ TEST_F(Objects, ShapesWithoutThreeCornersHaveNoFill) {
 
 // Texture coordinates relative to the shape may change only by whole repeats.
 TEST_F(Objects, MovingAFillKeepsItsTextureOnTheShape) {
-  auto fill = Make<GOFilledPolyline>(PolylineJson(kSquare, R"({"tex_scale": {"x": 0.5, "y": 1}})"));
+  auto fill = Make<GOFilledPolyline>(PolylineJson(kSquareLine, R"({"tex_scale": {"x": 0.5, "y": 1}})"));
   ASSERT_TRUE(fill);
   fill->Translate({1, 0});
   EXPECT_EQ(fill->tex_disp, znVector2(-0.5f, 0));

@@ -19,14 +19,14 @@ namespace {
 using Kind = RecordingRenderer::Kind;
 using Ribbon = PolylineTest;
 
-constexpr float kPi = 3.14159265f;
+constexpr float kHalfTurn = 3.14159265f;
 const std::vector<gePolylineNode> kStraight = {{0, 0, 0}, {10, 0, 0}};
 // A left turn rounded with size 1: node line (0, 0) → (1, 0), a quarter circle of radius 1
 // around (1, 1), (2, 1) → (2, 2).
 const std::vector<gePolylineNode> kCorner = {{0, 0, 0}, {2, 0, 1}, {2, 2, 0}};
-const std::vector<gePolylineNode> kSquare = {{0, 0, 1}, {4, 0, 1}, {4, 4, 1}, {0, 4, 1}, {0, 0, 1}};
+const std::vector<gePolylineNode> kSmallSquare = {{0, 0, 1}, {4, 0, 1}, {4, 4, 1}, {0, 4, 1}, {0, 0, 1}};
 
-void ExpectNear(const znVector2& got, const znVector2& want, const std::string& what) {
+void ExpectPointNear(const znVector2& got, const znVector2& want, const std::string& what) {
   EXPECT_NEAR(got.x, want.x, 1e-4f) << what;
   EXPECT_NEAR(got.y, want.y, 1e-4f) << what;
 }
@@ -55,8 +55,8 @@ TEST_F(Ribbon, StraightBandOutlineAndCollision) {
   };
   ASSERT_EQ(band->segments.size(), 4u);
   for (size_t i = 0; i < 4; ++i) {
-    ExpectNear(band->segments[i].a, want[i].a, "segment " + std::to_string(i));
-    ExpectNear(band->segments[i].b, want[i].b, "segment " + std::to_string(i));
+    ExpectPointNear(band->segments[i].a, want[i].a, "segment " + std::to_string(i));
+    ExpectPointNear(band->segments[i].b, want[i].b, "segment " + std::to_string(i));
     EXPECT_EQ(band->segments[i].back, want[i].back) << i;
   }
   ASSERT_EQ(band->arcs.size(), 4u);
@@ -81,18 +81,18 @@ TEST_F(Ribbon, RoundEndsAndElementStarts) {
   ASSERT_EQ(band->arcs.size(), 2u);
   const auto& first = band->arcs[0];
   const auto& last = band->arcs[1];
-  ExpectNear(first.centre, {0, -0.25f}, "start cap");
+  ExpectPointNear(first.centre, {0, -0.25f}, "start cap");
   EXPECT_FLOAT_EQ(first.radius, 0.25f);
   // Through π: it bulges towards -x.
-  EXPECT_FLOAT_EQ(first.a0, kPi / 2);
-  EXPECT_FLOAT_EQ(first.a1, 3 * kPi / 2);
-  ExpectNear(last.centre, {10, -0.25f}, "end cap");
-  EXPECT_FLOAT_EQ(last.a0, -kPi / 2);
-  EXPECT_FLOAT_EQ(last.a1, kPi / 2);
+  EXPECT_FLOAT_EQ(first.a0, kHalfTurn / 2);
+  EXPECT_FLOAT_EQ(first.a1, 3 * kHalfTurn / 2);
+  ExpectPointNear(last.centre, {10, -0.25f}, "end cap");
+  EXPECT_FLOAT_EQ(last.a0, -kHalfTurn / 2);
+  EXPECT_FLOAT_EQ(last.a1, kHalfTurn / 2);
 
   ASSERT_EQ(band->graphics.size(), 3u);
   const uint32_t kinds[] = {GraphicsElement::kArc, GraphicsElement::kSegment, GraphicsElement::kArc};
-  const float starts[] = {0, kPi * 0.25f, kPi * 0.25f + 10};
+  const float starts[] = {0, kHalfTurn * 0.25f, kHalfTurn * 0.25f + 10};
   for (size_t i = 0; i < 3; ++i) {
     EXPECT_EQ(band->graphics[i].kind, kinds[i]) << i;
     EXPECT_NEAR(band->graphics[i].start, starts[i], 1e-5f) << i;
@@ -264,7 +264,7 @@ TEST_F(Ribbon, OutlineViewDimsTheBackAndShowsTheRibs) {
 // loop (2π), those of the back loop (radius 1.5: 3π, from 0 again), the sides of both (16).
 TEST_F(Ribbon, RibsOfAClosedBandRestartAtTheBackLoop) {
   auto band = Make<GOGyroPolyline>(PolylineJson(
-      kSquare, R"({"bDoubleSide": true, "rib_vis": true, "bVisible": false, "z": 2, "rib_vscale": 0.5})"));
+      kSmallSquare, R"({"bDoubleSide": true, "rib_vis": true, "bVisible": false, "z": 2, "rib_vscale": 0.5})"));
   ASSERT_TRUE(band);
   renderer_.u32_values[kRKeyFlags] = kRenderFlagPerspective;
   band->Render(&renderer_);
@@ -281,7 +281,7 @@ TEST_F(Ribbon, RibsOfAClosedBandRestartAtTheBackLoop) {
     EXPECT_EQ(v[0].color, ColorWhite) << i;
     for (int k = 0; k < 3; ++k) max_u = std::max(max_u, v[k].u);
   }
-  EXPECT_NEAR(max_u, 3 * kPi + 16, 1e-3f);
+  EXPECT_NEAR(max_u, 3 * kHalfTurn + 16, 1e-3f);
 }
 
 // Element data a subclass might build, or geometry gone wrong, must draw nothing undefined.
@@ -408,7 +408,7 @@ TEST_F(Ribbon, ShadowItemsInComponentOrderAtTheOffset) {
   EXPECT_EQ(arc.type, ShadowItem::kArc);
   EXPECT_EQ(arc.x, 2);
   EXPECT_EQ(arc.y, 3);
-  EXPECT_FLOAT_EQ(arc.c, -kPi / 2);
+  EXPECT_FLOAT_EQ(arc.c, -kHalfTurn / 2);
   EXPECT_FLOAT_EQ(arc.d, 0);
   EXPECT_FLOAT_EQ(arc.r, 1);
   EXPECT_EQ(arc.upper, 0u) << "a left turn's surface is the lower half";

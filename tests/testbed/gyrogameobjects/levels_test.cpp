@@ -33,8 +33,8 @@ std::string Source(const std::string& name) {
 }
 
 // A level and the hud on a fixture of their own, as the program starts them.
-struct GyroRun {
-  explicit GyroRun(const std::string& name) {
+struct LevelRun {
+  explicit LevelRun(const std::string& name) {
     fx.AddFactory(new GOFactoryWelmio);
     fx.AddFactory(new GOFactoryGyro);
     level = fx.LoadLevel(Source(name + ".json"));
@@ -60,7 +60,7 @@ class GyroLevels : public testing::Test {
 TEST_F(GyroLevels, EachLevelRunsTenSecondsWithTheWheelLeftAlone) {
   for (const char* name : {"level1", "level2"}) {
     SCOPED_TRACE(name);
-    GyroRun run(name);
+    LevelRun run(name);
     ASSERT_TRUE(run.Ready());
     run.fx.StepFor(10);
     EXPECT_EQ(run.wheel->state, GOGyroWheel::kPlaying);
@@ -95,7 +95,7 @@ TEST_F(GyroLevels, ScriptedRunOfEachLevelReachesItsGoal) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    GyroRun game(c.name);
+    LevelRun game(c.name);
     ASSERT_TRUE(game.Ready());
     FamilyFixture& run = game.fx;
     Level* lev = game.level;
@@ -165,7 +165,7 @@ TEST_F(GyroLevels, RandomPressesNeverHoldTheWheelForTenSeconds) {
     for (uint32_t seed = 1; seed <= kSeeds; ++seed) {
       SCOPED_TRACE(testing::Message() << place.level << " from (" << place.pos.x << ", " << place.pos.y
                                       << ") seed " << seed);
-      GyroRun run(place.level);
+      LevelRun run(place.level);
       ASSERT_TRUE(run.Ready());
       GOGyroWheel* w = run.wheel;
       std::vector<GOPickUpItem*> items = run.fx.Objects<GOPickUpItem>(run.level);
@@ -214,7 +214,7 @@ TEST_F(GyroLevels, RandomPressesNeverHoldTheWheelForTenSeconds) {
 // The hud's manager, told code 1 (failed) or 2 (cleared) by the wheel of level i: a retry of the
 // same level, the next one, or after the last the end of the run.
 TEST_F(GyroLevels, ManagerTurnsTheWheelsCodesIntoTheNextLevel) {
-  GyroRun run("level1");
+  LevelRun run("level1");
   ASSERT_TRUE(run.Ready());
   struct Case {
     int level;
@@ -245,7 +245,7 @@ TEST_F(GyroLevels, ManagerTurnsTheWheelsCodesIntoTheNextLevel) {
 // The wheel in the pit's live energy fails, and the manager asks for the same level again; the
 // level ends itself shortly after.
 TEST_F(GyroLevels, FallingIntoThePitRetriesTheLevel) {
-  GyroRun run("level1");
+  LevelRun run("level1");
   ASSERT_TRUE(run.Ready());
   run.wheel->DynamicMoveTo({55, 0});
   for (int i = 0; i < 180 && run.End() == 0; ++i) run.fx.Step(1);
