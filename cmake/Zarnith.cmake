@@ -61,6 +61,8 @@ function(zn_test name dir)
   endif()
   add_executable(${name} ${srcs} $<TARGET_OBJECTS:zn_test_env>)
   zn_test_code(${name})
+  # A test program is compiled as one unit: its files share most of what they include.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD_BATCH_SIZE 0)
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     ZN_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}" ZN_TEST_BINARY_DIR="${PROJECT_BINARY_DIR}")
