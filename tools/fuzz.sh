@@ -5,7 +5,7 @@
 # still gets its whole time on a core of its own.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/setup.sh
+bash tools/setup.sh fuzz
 SECONDS_EACH="${FUZZ_SECONDS:-20}"
 JOBS="${FUZZ_JOBS:-$(nproc)}"
 source tools/build_env.sh

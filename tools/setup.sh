@@ -1,21 +1,32 @@
 #!/usr/bin/env bash
-# Installs everything the build, the game, the tests, the fuzzers and the data tools need
-# on a Debian 12 machine. Safe to run again: it asks apt only for what is missing.
+# Installs what a Debian 12 machine needs, asking apt only for what is missing (safe to run
+# again). `setup.sh test` is enough to build everything and run the tests; `setup.sh fuzz` adds
+# clang for the fuzz targets; with no argument it installs all, down to the diagnostics tools.
 set -euo pipefail
 
+# The build, the game, the tests and the data tools.
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git python3 ccache
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev
-  libgl-dev libglu1-mesa-dev libgl1-mesa-dri libegl-mesa0 libegl-dev libgles-dev mesa-utils
-  liblua5.2-dev lua5.2
+  libgl-dev libglu1-mesa-dev libgl1-mesa-dri libegl-mesa0 libegl-dev libgles-dev
+  liblua5.2-dev
   libjsoncpp-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libcgal-dev libgmp-dev libmpfr-dev libboost-dev
   libvorbis-dev libogg-dev libmpg123-dev
-  xvfb xauth
-  clang libclang-rt-14-dev
   fonts-dejavu-core sox libsox-fmt-base lame
 )
+FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+# The stand-alone interpreter for trying scripts, GL diagnostics, and an X server for
+# headless runs that want one.
+OTHER_PACKAGES=(lua5.2 mesa-utils xvfb xauth)
+
+case "${1:-all}" in
+  test) ;;
+  fuzz) PACKAGES+=("${FUZZ_PACKAGES[@]}") ;;
+  all) PACKAGES+=("${FUZZ_PACKAGES[@]}" "${OTHER_PACKAGES[@]}") ;;
+  *) echo "setup: unknown package set '$1' (test, fuzz or all)" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${PACKAGES[@]}"; do

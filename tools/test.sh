@@ -3,7 +3,7 @@
 # BUILD_DIR and CMAKE_ARGS choose another build (the sanitizer build in .ci/run).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/setup.sh
+bash tools/setup.sh test
 BUILD_DIR="${BUILD_DIR:-build}"
 source tools/build_env.sh
 # shellcheck disable=SC2086
