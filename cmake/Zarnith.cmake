@@ -33,6 +33,14 @@ endif()
 function(zn_test_code target)
   target_compile_options(${target} PRIVATE ${ZN_TEST_CODE_OPTIONS})
   target_compile_definitions(${target} PRIVATE _REENTRANT)
+  zn_test_pch()
+  target_precompile_headers(${target} REUSE_FROM zn_test_pch)
+endfunction()
+
+# zn_test_pch(): the shared header's target, made once. Every test compile waits for it, so the
+# top folder makes it before any other target: Ninja starts ready steps in the order they were
+# declared, and the header is then built while the libraries are.
+function(zn_test_pch)
   if(NOT TARGET zn_test_pch)
     add_library(zn_test_pch OBJECT "${PROJECT_SOURCE_DIR}/cmake/test_pch.cpp")
     target_link_libraries(zn_test_pch PRIVATE GTest::gtest GTest::gmock)
@@ -40,7 +48,6 @@ function(zn_test_code target)
     target_compile_definitions(zn_test_pch PRIVATE _REENTRANT)
     target_precompile_headers(zn_test_pch PRIVATE "${PROJECT_SOURCE_DIR}/cmake/test_pch.h")
   endif()
-  target_precompile_headers(${target} REUSE_FROM zn_test_pch)
 endfunction()
 
 # zn_test(NAME DIR [LIBS ...])
@@ -61,8 +68,9 @@ function(zn_test name dir)
   endif()
   add_executable(${name} ${srcs} $<TARGET_OBJECTS:zn_test_env>)
   zn_test_code(${name})
-  # A test program is compiled as one unit: its files share most of what they include.
-  set_target_properties(${name} PROPERTIES UNITY_BUILD_BATCH_SIZE 0)
+  # Test files share most of what they include; a batch of eight keeps the largest program from
+  # being the last step of the build.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD_BATCH_SIZE 8)
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     ZN_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}" ZN_TEST_BINARY_DIR="${PROJECT_BINARY_DIR}")
