@@ -299,7 +299,9 @@ def hud():
         obj(1216, name="timer", pos={"x": 21.5, "y": 13.2}, z=50, var="lev_timer", font=FONT, h=1.0, w=5,
             draw_back=True),
         caption("TIME", 26.3, 11.5, 2),
-        obj(1216, name="title", pos={"x": 0, "y": 13.2}, z=50, var="gyro_title", font=FONT, h=0.8, w=9),
+        # On a plate, as the white title would vanish against a cloud passing behind it.
+        obj(1216, name="title", pos={"x": 0, "y": 13.2}, z=50, var="gyro_title", font=FONT, h=0.8, w=9,
+            draw_back=True),
         obj(1216, name="keys", pos={"x": 0, "y": -14}, z=50, font=FONT, h=0.55, no_var=True,
             var="Z jump and kick    X jump and flip    Esc leave"),
         obj(205, name="shade", z=90, vel=2, col=0xFF000000, w=60, h=34, cur_alpha0=1, tgt_alpha0=0),

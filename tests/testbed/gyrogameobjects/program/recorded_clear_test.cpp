@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/support/case_dir.h"
+#include "tests/support/frame_file.h"
 #include "tests/support/key_recording.h"
 #include "tests/support/shim_program.h"
 
@@ -27,6 +28,23 @@ std::vector<KeyHold> Recording(const std::string& name) {
   return holds;
 }
 
+// The white title at the top of the hud over whatever passes behind it: at the goal of level 2
+// a cloud does. Every column of the title's band keeps a pixel that is not near white.
+void ExpectTheTitleReadable(const std::string& shot) {
+  SDL_Surface* image = LoadFrame(shot);
+  ASSERT_NE(image, nullptr) << shot;
+  for (int x0 = 280; x0 < 520; x0 += 8) {
+    bool washed_out = true;
+    for (int y = 18; y < 37 && washed_out; ++y)
+      for (int x = x0; x < x0 + 8 && washed_out; ++x) {
+        const uint32_t px = FramePixel(image, x, y);
+        washed_out = (px & 0xFF) >= 230 && ((px >> 8) & 0xFF) >= 230 && ((px >> 16) & 0xFF) >= 230;
+      }
+    EXPECT_FALSE(washed_out) << "the title's band is all white at x " << x0;
+  }
+  SDL_FreeSurface(image);
+}
+
 TEST(GyroRecordedProgram, TheRecordedPlayerTakesBothGoalsAndComesBackToTheFirstScreen) {
   CaseDirectory dir;
   const std::vector<KeyHold> level1 = Recording("level1"), level2 = Recording("level2");
@@ -43,6 +61,7 @@ TEST(GyroRecordedProgram, TheRecordedPlayerTakesBothGoalsAndComesBackToTheFirstS
   run.shot_frames = {kLevel2Opens + 1250};
   const ShimOutcome out = RunUnderShim(run);
   EXPECT_TRUE(KeepFrame(kLevel2Opens + 1250, "gyro_level2_at_the_goal"));
+  ExpectTheTitleReadable("frame" + std::to_string(kLevel2Opens + 1250) + ".png");
   EXPECT_EQ(out.exit_code, 0) << out.errors;
   const std::string hex = "data/levels/hex/main.lev", hud = "data/levels/gyro/hud.lev";
   const std::vector<std::string> way = {hex, "data/levels/gyro/level1.lev", hud, "data/levels/gyro/level2.lev", hud, hex};
