@@ -576,7 +576,6 @@ bool RunScope::Outermost() const { return run_depth == 1; }
 
 bool RunsEnding() { return ending != nullptr; }
 const std::string& EndingText() { return ending_text; }
-bool EndingForStop() { return ending == kStopped; }
 
 void RestartCollector(lua_State* L) {
   if (!lua_gc(L, LUA_GCISRUNNING, 0)) lua_gc(L, LUA_GCRESTART, 0);

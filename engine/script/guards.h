@@ -25,8 +25,6 @@ class RunScope {
 // run reports instead of whatever the script made of its error on the way out.
 bool RunsEnding();
 const std::string& EndingText();
-// The runs ended because the program is asked to stop.
-bool EndingForStop();
 
 // Sets the hook of a new state and puts the guarded library functions in place.
 void LimitRuns(lua_State* L);

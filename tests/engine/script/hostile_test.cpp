@@ -257,7 +257,7 @@ TEST_F(ScriptTest, DistinctFailuresOfAnObjectAreCapped) {
   level->SetSource("test/chatty.lev");
   AddComputation("{\"script\": \"n = (n or 0) + 1 error(('x'):rep(n))\", \"persistent_namespace\": true}",
                  "chatty");
-  GOComputation* other = AddComputation("{\"script\": \"error('mine')\"}", "other");
+  AddComputation("{\"script\": \"error('mine')\"}", "other");
   CaptureStderr();
   for (int step = 0; step < 3 * kFailuresPerObject; ++step) level->Update(1.0f / 60);
   std::vector<std::string> lines = LinesStarting(GetCapturedStderr(), "LUARUN: ");
@@ -268,7 +268,6 @@ TEST_F(ScriptTest, DistinctFailuresOfAnObjectAreCapped) {
   EXPECT_EQ(lines.back(), "LUARUN: object \"chatty\" in test/chatty.lev: " +
                               std::to_string(kFailuresPerObject) +
                               " different failures told; its others are not");
-  (void)other;
 }
 
 // An engine message a script causes on every step is told as its failures are: once, then
