@@ -181,34 +181,36 @@ ZNBOOL RendererAP::EndFrame() {
 template <class V>
 void RendererAP::MakeRoom(Batch<V>& b, uint32_t n) {
   if (!b.Fits(n)) Flush();
+  b.Grow(n);
 }
 
 void RendererAP::Triangle(const VertexC& a, const VertexC& b, const VertexC& c) {
   KeepTexturedFirst();
   MakeRoom(tri_, 3);
-  Append(tri_.v.get(), tri_.write, {&a, &b, &c});
+  Append(tri_.v.data(), tri_.write, {&a, &b, &c});
 }
 
 void RendererAP::Line(const VertexC& a, const VertexC& b) {
   KeepTexturedFirst();
   MakeRoom(lines_, 2);
-  Append(lines_.v.get(), lines_.write, {&a, &b});
+  Append(lines_.v.data(), lines_.write, {&a, &b});
 }
 
 void RendererAP::TriangleTex(const VertexCT& a, const VertexCT& b, const VertexCT& c) {
   MakeRoom(tex_, 3);
-  Append(tex_.v.get(), tex_.write, {&a, &b, &c});
+  Append(tex_.v.data(), tex_.write, {&a, &b, &c});
 }
 
 void RendererAP::ParticleTriangle(const VertexCT& a, const VertexCT& b, const VertexCT& c) {
   MakeRoom(part_, 3);
+  if (part_tex_.size() < part_.v.size()) part_tex_.resize(part_.v.size());
   for (uint32_t i = 0; i < 3; ++i) part_tex_[part_.write + i] = part_texture_;
-  Append(part_.v.get(), part_.write, {&a, &b, &c});
+  Append(part_.v.data(), part_.write, {&a, &b, &c});
 }
 
 void RendererAP::OverlayTriangle(const VertexC& a, const VertexC& b, const VertexC& c) {
   MakeRoom(ovt_, 3);
-  Append(ovt_.v.get(), ovt_.write, {&a, &b, &c});
+  Append(ovt_.v.data(), ovt_.write, {&a, &b, &c});
 }
 
 void RendererAP::DrawMesh(ZNMesh* mesh, const znMatrix44& m) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <deque>
@@ -84,12 +85,19 @@ class RendererAP : public Renderer {
  private:
   template <class V>
   struct Batch {
-    std::unique_ptr<V[]> v{new V[VB_SIZE]};
+    // Grows to what the busiest frame needs: a full batch is megabytes that most levels never
+    // touch, and the program should not pay for them at every start.
+    std::vector<V> v;
     uint32_t start = 0;  // first vertex not yet drawn
     uint32_t write = 0;  // next free vertex
     uint32_t Pending() const { return write - start; }
     bool Fits(uint32_t n) const { return write + n <= VB_SIZE; }
     void Drawn() { start = write = 0; }
+    // Room for n more vertices, given that they fit.
+    void Grow(uint32_t n) {
+      if (write + n <= v.size()) return;
+      v.resize(std::min<size_t>(VB_SIZE, std::max<size_t>({write + n, v.size() * 2, 4096})));
+    }
   };
 
   // A texture id and the OpenGL name it was looked up as, good while the texture generation
@@ -155,7 +163,7 @@ class RendererAP : public Renderer {
   // Textured vertices before this one were batched before a SetTexture of the texture already
   // set, which keeps the batch: they still go before coloured geometry batched after that call.
   uint32_t tex_split_ = 0;
-  std::unique_ptr<uint32_t[]> part_tex_{new uint32_t[VB_SIZE]};
+  std::vector<uint32_t> part_tex_;  // the texture of each particle vertex
   uint32_t part_texture_ = 0xFFFFFFFFu;
 
   TextureName texture_;        // of the textured batch
