@@ -156,10 +156,18 @@ double PolyBlep(double t, double dt) {
 // State-variable filter (trapezoidal), low- and high-pass outputs.
 struct Svf {
   double ic1 = 0, ic2 = 0;
+  // The coefficients of the last cutoff and q: most filters hold theirs for the whole note.
+  double cutoff_ = -1, q_ = -1, k = 0, a1 = 0, a2 = 0, a3 = 0;
   void Run(double x, double cutoff, double q, double rate, double& low, double& high) {
-    double g = std::tan(kPi * std::min(cutoff, rate * 0.45) / rate);
-    double k = 1.0 / std::max(q, 0.05);
-    double a1 = 1.0 / (1.0 + g * (g + k)), a2 = g * a1, a3 = g * a2;
+    if (cutoff != cutoff_ || q != q_) {
+      cutoff_ = cutoff;
+      q_ = q;
+      double g = std::tan(kPi * std::min(cutoff, rate * 0.45) / rate);
+      k = 1.0 / std::max(q, 0.05);
+      a1 = 1.0 / (1.0 + g * (g + k));
+      a2 = g * a1;
+      a3 = g * a2;
+    }
     double v3 = x - ic2;
     double v1 = a1 * ic1 + a2 * v3;
     double v2 = ic2 + a2 * ic1 + a3 * v3;
@@ -195,8 +203,12 @@ void RenderVoice(const Voice& v, double pitch, double gate, int rate, size_t at,
   const double length = gate + v.release;
   const size_t n = size_t(length * rate);
   Rng rng{seed | 1};
-  std::vector<double> phase(size_t(v.unison));
-  for (size_t u = 0; u < phase.size(); ++u) phase[u] = double(u) / double(v.unison);
+  std::vector<double> phase(size_t(v.unison)), detune(phase.size());
+  for (size_t u = 0; u < phase.size(); ++u) {
+    phase[u] = double(u) / double(v.unison);
+    double cents = v.unison > 1 ? v.detune * (double(u) / (v.unison - 1) - 0.5) : 0;
+    detune[u] = std::pow(2.0, cents / 1200.0);
+  }
   double held = 0, hold_phase = 0;
   Svf lp, hp;
   const double glide = v.glide > 0 ? v.glide : length;
@@ -212,7 +224,7 @@ void RenderVoice(const Voice& v, double pitch, double gate, int rate, size_t at,
     if (!v.arp.empty()) semis += v.arp[size_t(t / v.arp_step) % v.arp.size()];
     if (v.vib_rate > 0) semis += v.vib_depth * std::sin(2 * kPi * v.vib_rate * t);
     if (v.bend_time > 0 && t < v.bend_time) semis += v.bend * (1 - t / v.bend_time);
-    f *= std::pow(2.0, semis / 12.0);
+    if (semis != 0) f *= std::pow(2.0, semis / 12.0);
     double s = 0;
     if (v.wave == Wave::kNoise) {
       // Sample-and-hold at the pitch when one is given, white otherwise.
@@ -228,8 +240,7 @@ void RenderVoice(const Voice& v, double pitch, double gate, int rate, size_t at,
       }
     } else {
       for (size_t u = 0; u < phase.size(); ++u) {
-        double cents = v.unison > 1 ? v.detune * (double(u) / (v.unison - 1) - 0.5) : 0;
-        double dt = f * std::pow(2.0, cents / 1200.0) / rate;
+        double dt = f * detune[u] / rate;
         double p = phase[u];
         double o = 0;
         switch (v.wave) {
