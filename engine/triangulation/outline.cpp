@@ -242,7 +242,16 @@ bool OutlineCdt::Triangulate() {
     uint32_t gy = span_y > 0 ? uint32_t((double(points_[i].y) - min_y) / span_y * 65535) : 0;
     order[i] = {HilbertIndex(gx, gy), i};
   }
-  std::sort(order.begin(), order.end());
+  // Along a smooth curve, points taken in curve order each flip many edges; in random order
+  // they flip a few. So: a fixed shuffle, then rounds of doubling size, each in curve order.
+  uint64_t state = 0x9E3779B97F4A7C15ull;
+  for (uint32_t i = n - 1; i > 0; --i) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    std::swap(order[i], order[uint32_t((state >> 33) % (uint64_t(i) + 1))]);
+  }
+  uint32_t end = n;
+  for (; end > 64; end /= 2) std::sort(order.begin() + end / 2, order.begin() + end);
+  std::sort(order.begin(), order.begin() + end);
 
   uint32_t a = order[0].second, b = order[1].second, c = infinite_;
   for (uint32_t k = 2; k < n && c == infinite_; ++k)

@@ -24,8 +24,9 @@ class ExactInt {
     negative_ = mantissa < 0;
     uint64_t m = negative_ ? uint64_t(-mantissa) : uint64_t(mantissa);
     int word = shift / 64, bit = shift % 64;
+    for (int i = 0; i < word; ++i) limbs_[i] = 0;
     limbs_[word] = m << bit;
-    if (bit != 0) limbs_[word + 1] = m >> (64 - bit);
+    limbs_[word + 1] = bit != 0 ? m >> (64 - bit) : 0;
     size_ = limbs_[word + 1] != 0 ? word + 2 : word + 1;
   }
 
@@ -45,6 +46,7 @@ class ExactInt {
   ExactInt operator*(const ExactInt& o) const {
     ExactInt r;
     if (size_ == 0 || o.size_ == 0) return r;
+    for (int i = 0; i < size_ + o.size_; ++i) r.limbs_[i] = 0;
     for (int i = 0; i < size_; ++i) {
       unsigned __int128 carry = 0;
       for (int j = 0; j < o.size_; ++j) {
@@ -61,6 +63,7 @@ class ExactInt {
   }
 
  private:
+  uint64_t Limb(int i) const { return i < size_ ? limbs_[i] : 0; }
   void Trim() {
     while (size_ > 0 && limbs_[size_ - 1] == 0) --size_;
   }
@@ -75,7 +78,7 @@ class ExactInt {
     int n = a.size_ > b.size_ ? a.size_ : b.size_;
     unsigned __int128 carry = 0;
     for (int i = 0; i < n; ++i) {
-      unsigned __int128 t = (unsigned __int128)a.limbs_[i] + b.limbs_[i] + carry;
+      unsigned __int128 t = (unsigned __int128)a.Limb(i) + b.Limb(i) + carry;
       r.limbs_[i] = uint64_t(t);
       carry = t >> 64;
     }
@@ -90,7 +93,7 @@ class ExactInt {
     ExactInt r;
     uint64_t borrow = 0;
     for (int i = 0; i < a.size_; ++i) {
-      uint64_t x = a.limbs_[i], y = b.limbs_[i];
+      uint64_t x = a.limbs_[i], y = b.Limb(i);
       r.limbs_[i] = x - y - borrow;
       borrow = (x < y || (x == y && borrow)) ? 1 : 0;
     }
@@ -100,8 +103,8 @@ class ExactInt {
     return r;
   }
 
-  // One spare limb: a product or sum is formed before it is trimmed.
-  uint64_t limbs_[kLimbs + 1] = {};
+  // Only the first size_ limbs are set. One spare: a sum is formed before it is trimmed.
+  uint64_t limbs_[kLimbs + 1];
   int size_ = 0;
   bool negative_ = false;
 };
