@@ -112,6 +112,21 @@ class OutlineCdt {
   void InsertPoint(uint32_t p);
   // Flips until every edge opposite p in the stacked triangles is Delaunay.
   void Legalize(uint32_t p, std::vector<uint32_t>& stack);
+  // Calls visit(triangle, index of v in it) for the triangles around v, clockwise, until it
+  // returns true; whether it did.
+  template <class Visit>
+  bool AroundVertex(uint32_t v, Visit visit) const {
+    const uint32_t start = vertex_triangle_[v];
+    if (start == kNoTriangle) return false;
+    uint32_t u = start;
+    for (size_t steps = 0; steps < triangles_.size(); ++steps) {
+      const int k = IndexOf(u, v);
+      if (visit(u, k)) return true;
+      u = triangles_[u].n[Prev(k)];  // across the edge v - v[k + 1]
+      if (u == start) break;
+    }
+    return false;
+  }
   // The triangle holding edge a-b on its left (a then b counter-clockwise) and the index of the
   // vertex opposite it, or false.
   bool FindEdge(uint32_t a, uint32_t b, uint32_t hint, uint32_t& t, int& i) const;
@@ -282,20 +297,11 @@ bool OutlineCdt::FindEdge(uint32_t a, uint32_t b, uint32_t hint, uint32_t& t, in
       }
     }
   }
-  const uint32_t start = vertex_triangle_[a];
-  if (start == kNoTriangle) return false;
-  uint32_t u = start;
-  for (size_t steps = 0; steps < triangles_.size(); ++steps) {
-    const int k = IndexOf(u, a);
-    const CdtTriangle& x = triangles_[u];
-    if (x.v[Next(k)] == b) {
-      t = u, i = Prev(k);
-      return true;
-    }
-    u = x.n[Prev(k)];  // across edge a - v[k + 1]: the next triangle clockwise around a
-    if (u == start) break;
-  }
-  return false;
+  return AroundVertex(a, [&](uint32_t u, int k) {
+    if (triangles_[u].v[Next(k)] != b) return false;
+    t = u, i = Prev(k);
+    return true;
+  });
 }
 
 // Whether the directions from a to u and from a to b agree, u lying on the line through a and b.
@@ -315,28 +321,21 @@ bool OutlineCdt::InsertEdge(uint32_t a, uint32_t b) {
   // The triangle around a through which the segment leaves: b lies strictly inside its angle
   // at a. An edge from a along the segment ends on it.
   uint32_t found = kNoTriangle;
-  const uint32_t start = vertex_triangle_[a];
-  if (start == kNoTriangle) return false;
-  uint32_t u = start;
-  for (size_t steps = 0; steps < triangles_.size(); ++steps) {
-    const int k = IndexOf(u, a);
-    const CdtTriangle& x = triangles_[u];
-    if (!IsGhost(u)) {
-      const uint32_t right = x.v[Next(k)], left = x.v[Prev(k)];
-      const int o_right = Orient(a, right, b), o_left = Orient(a, left, b);
-      if ((o_right == 0 && SameDirection(points_[a], points_[right], points_[b])) ||
-          (o_left == 0 && SameDirection(points_[a], points_[left], points_[b])))
-        return false;
-      if (o_right > 0 && o_left < 0) {
-        found = u;
-        i = k;
-        break;
-      }
+  bool through_vertex = false;
+  AroundVertex(a, [&](uint32_t u, int k) {
+    if (IsGhost(u)) return false;
+    const uint32_t right = triangles_[u].v[Next(k)], left = triangles_[u].v[Prev(k)];
+    const int o_right = Orient(a, right, b), o_left = Orient(a, left, b);
+    if ((o_right == 0 && SameDirection(points_[a], points_[right], points_[b])) ||
+        (o_left == 0 && SameDirection(points_[a], points_[left], points_[b]))) {
+      through_vertex = true;
+      return true;
     }
-    u = x.n[Prev(k)];
-    if (u == start) break;
-  }
-  if (found == kNoTriangle) return false;
+    if (o_right <= 0 || o_left >= 0) return false;
+    found = u, i = k;
+    return true;
+  });
+  if (through_vertex || found == kNoTriangle) return false;
 
   // Walk along the segment, noting the edges it crosses.
   std::deque<CdtEdge> crossing;
