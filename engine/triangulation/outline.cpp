@@ -53,8 +53,10 @@ uint64_t HilbertIndex(uint32_t x, uint32_t y) {
 class OutlineCdt {
  public:
   // points: distinct and finite.
-  explicit OutlineCdt(const std::vector<znVector2>& points)
-      : points_(points), infinite_(uint32_t(points.size())), vertex_triangle_(points.size() + 1, kNoTriangle) {}
+  explicit OutlineCdt(std::vector<znVector2> points)
+      : points_(std::move(points)),
+        infinite_(uint32_t(points_.size())),
+        vertex_triangle_(points_.size() + 1, kNoTriangle) {}
 
   // The Delaunay triangulation of the points; false when they all lie on one line.
   bool Triangulate();
@@ -452,7 +454,7 @@ bool AllPointsFinite(const std::vector<znVector2>& outline) {
 bool TriangulateOutline(const std::vector<znVector2>& outline,
                         std::vector<std::array<uint32_t, 3>>& tris) {
   tris.clear();
-  // Four triangles a point at most keeps every triangle index below the infinite vertex.
+  // Triangles number about twice the points: their indices stay clear of kNoTriangle.
   if (outline.size() < 3 || outline.size() > UINT32_MAX / 4 || !AllPointsFinite(outline)) return false;
 
   // Coinciding points share the vertex of the first.
@@ -476,7 +478,7 @@ bool TriangulateOutline(const std::vector<znVector2>& outline,
     vertex_of[i] = uint32_t(points.size() - 1);
   }
 
-  OutlineCdt cdt(points);
+  OutlineCdt cdt(std::move(points));
   if (!cdt.Triangulate()) return false;
   for (uint32_t i = 0; i < n; ++i) {
     const uint32_t a = vertex_of[i], b = vertex_of[(i + 1) % n];
