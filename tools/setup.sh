@@ -12,7 +12,6 @@ PACKAGES=(
   liblua5.2-dev
   libjsoncpp-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libcgal-dev libgmp-dev libmpfr-dev libboost-dev
   libvorbis-dev libogg-dev libmpg123-dev
   fonts-dejavu-core sox libsox-fmt-base lame
 )

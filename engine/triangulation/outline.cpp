@@ -1,97 +1,451 @@
-// The only file that sees CGAL: its headers are slow to compile.
+// Constrained Delaunay triangulation of one closed outline: the outline's points go into a
+// Delaunay triangulation one by one (Lawson flips, an infinite vertex closing the hull), then
+// each outline edge is forced in by flipping away the edges it crosses and flipping back to
+// Delaunay around it. Every decision rests on the exact predicates, so the result is the
+// unique constrained Delaunay triangulation wherever no four points are cocircular.
 #include "engine/triangulation/outline.h"
-
-#include <CGAL/Constrained_Delaunay_triangulation_2.h>
-#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
-#include <CGAL/Triangulation_face_base_with_info_2.h>
-#include <CGAL/Triangulation_vertex_base_with_info_2.h>
 
 #include <algorithm>
 #include <cmath>
 #include <deque>
-#include <exception>
+#include <utility>
+
+#include "engine/triangulation/predicates.h"
 
 namespace Zarnith {
 
 namespace {
 
-using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
-struct FaceInfo {
-  int nesting = -1;
-  bool Inside() const { return nesting % 2 == 1; }
-};
-using VertexBase = CGAL::Triangulation_vertex_base_with_info_2<uint32_t, Kernel>;
-using FaceBaseInfo = CGAL::Triangulation_face_base_with_info_2<FaceInfo, Kernel>;
-using FaceBase = CGAL::Constrained_triangulation_face_base_2<Kernel, FaceBaseInfo>;
-using Tds = CGAL::Triangulation_data_structure_2<VertexBase, FaceBase>;
-// Any crossing, overlap or touching of two outline edges throws: such an outline has no
-// well-defined inside.
-using CDT = CGAL::Constrained_Delaunay_triangulation_2<Kernel, Tds, CGAL::No_constraint_intersection_tag>;
-using Face = CDT::Face_handle;
+constexpr uint32_t kNoTriangle = UINT32_MAX;
 
-// Every face reachable from `start` without crossing a constraint gets `level`; faces behind
-// a constraint are queued in `border` for the next level.
-void FloodLevel(CDT& cdt, Face start, int level, std::deque<CDT::Edge>& border) {
-  if (start->info().nesting != -1) return;
-  std::deque<Face> queue{start};
-  start->info().nesting = level;
-  while (!queue.empty()) {
-    Face f = queue.front();
-    queue.pop_front();
-    for (int i = 0; i < 3; ++i) {
-      Face n = f->neighbor(i);
-      if (n->info().nesting != -1) continue;
-      if (cdt.is_constrained(CDT::Edge(f, i))) {
-        border.push_back(CDT::Edge(f, i));
-      } else {
-        n->info().nesting = level;
-        queue.push_back(n);
+inline int Next(int i) { return i == 2 ? 0 : i + 1; }
+inline int Prev(int i) { return i == 0 ? 2 : i - 1; }
+
+struct CdtTriangle {
+  uint32_t v[3];  // counter-clockwise; the infinite vertex makes a ghost beyond a hull edge
+  uint32_t n[3];  // n[i] lies across the edge opposite v[i]
+  uint8_t fixed;  // bit i: the edge opposite v[i] is an outline edge
+};
+
+// An edge by its ends, with a triangle that had it when it was noted.
+struct CdtEdge {
+  uint32_t a, b, hint;
+};
+
+// Position along a Hilbert curve over a 2^16 grid: points close on the curve are close in the
+// plane, so inserting in this order keeps every point-location walk short.
+uint64_t HilbertIndex(uint32_t x, uint32_t y) {
+  uint64_t d = 0;
+  for (uint32_t s = 1u << 15; s > 0; s >>= 1) {
+    uint32_t rx = (x & s) ? 1 : 0, ry = (y & s) ? 1 : 0;
+    d += uint64_t(s) * s * ((3 * rx) ^ ry);
+    if (ry == 0) {
+      if (rx == 1) {
+        x = ~x;
+        y = ~y;
       }
+      std::swap(x, y);
     }
   }
+  return d;
 }
 
-// Odd nesting levels lie inside the outline.
-void MarkNesting(CDT& cdt) {
-  std::deque<CDT::Edge> border;
-  FloodLevel(cdt, cdt.infinite_face(), 0, border);
-  while (!border.empty()) {
-    CDT::Edge e = border.front();
-    border.pop_front();
-    Face n = e.first->neighbor(e.second);
-    if (n->info().nesting == -1) FloodLevel(cdt, n, e.first->info().nesting + 1, border);
+class OutlineCdt {
+ public:
+  // points: distinct and finite.
+  explicit OutlineCdt(std::vector<znVector2> points)
+      : points_(std::move(points)),
+        infinite_(uint32_t(points_.size())),
+        vertex_triangle_(points_.size() + 1, kNoTriangle) {}
+
+  // The Delaunay triangulation of the points; false when they all lie on one line.
+  bool Triangulate();
+  // Makes a-b an outline edge. False when it meets the outline so far other than at its ends,
+  // runs through a vertex, or is already an outline edge.
+  bool InsertEdge(uint32_t a, uint32_t b);
+  // Triangles an odd number of outline edges away from the outside.
+  void Inside(std::vector<std::array<uint32_t, 3>>& out) const;
+
+ private:
+  bool IsGhost(uint32_t t) const {
+    const CdtTriangle& x = triangles_[t];
+    return x.v[0] == infinite_ || x.v[1] == infinite_ || x.v[2] == infinite_;
+  }
+  int IndexOf(uint32_t t, uint32_t v) const {
+    const CdtTriangle& x = triangles_[t];
+    return x.v[0] == v ? 0 : x.v[1] == v ? 1 : 2;
+  }
+  int NeighborIndex(uint32_t t, uint32_t neighbor) const {
+    const CdtTriangle& x = triangles_[t];
+    return x.n[0] == neighbor ? 0 : x.n[1] == neighbor ? 1 : 2;
+  }
+  int Orient(uint32_t a, uint32_t b, uint32_t c) const {
+    return Orientation(points_[a], points_[b], points_[c]);
+  }
+  // Whether p lies inside the circumcircle of t: for a ghost, strictly beyond its hull edge.
+  bool Encroaches(uint32_t t, uint32_t p) const;
+
+  uint32_t Add(uint32_t a, uint32_t b, uint32_t c) {
+    triangles_.push_back({{a, b, c}, {kNoTriangle, kNoTriangle, kNoTriangle}, 0});
+    return uint32_t(triangles_.size() - 1);
+  }
+  void Set(uint32_t t, uint32_t a, uint32_t b, uint32_t c, uint32_t na, uint32_t nb, uint32_t nc) {
+    CdtTriangle& x = triangles_[t];
+    x.v[0] = a, x.v[1] = b, x.v[2] = c;
+    x.n[0] = na, x.n[1] = nb, x.n[2] = nc;
+    x.fixed = 0;
+    vertex_triangle_[a] = vertex_triangle_[b] = vertex_triangle_[c] = t;
+  }
+  void Relink(uint32_t t, uint32_t from, uint32_t to) {
+    CdtTriangle& x = triangles_[t];
+    x.n[NeighborIndex(t, from)] = to;
+  }
+  bool Fixed(uint32_t t, int i) const { return (triangles_[t].fixed >> i) & 1; }
+  void Fix(uint32_t t, int i) {
+    triangles_[t].fixed |= uint8_t(1 << i);
+    uint32_t u = triangles_[t].n[i];
+    triangles_[u].fixed |= uint8_t(1 << NeighborIndex(u, t));
+  }
+
+  // Turns the edge opposite v[i] of t into the other diagonal of its quadrilateral. Afterwards
+  // t = (p, a, q) and its old neighbour = (q, b, p), where t was (p, a, b) and q lay across.
+  void Flip(uint32_t t, int i);
+  uint32_t Locate(uint32_t p);
+  void InsertPoint(uint32_t p);
+  // Flips until every edge opposite p in the stacked triangles is Delaunay.
+  void Legalize(uint32_t p, std::vector<uint32_t>& stack);
+  // Calls visit(triangle, index of v in it) for the triangles around v, clockwise, until it
+  // returns true; whether it did.
+  template <class Visit>
+  bool AroundVertex(uint32_t v, Visit visit) const {
+    const uint32_t start = vertex_triangle_[v];
+    if (start == kNoTriangle) return false;
+    uint32_t u = start;
+    for (size_t steps = 0; steps < triangles_.size(); ++steps) {
+      const int k = IndexOf(u, v);
+      if (visit(u, k)) return true;
+      u = triangles_[u].n[Prev(k)];  // across the edge v - v[k + 1]
+      if (u == start) break;
+    }
+    return false;
+  }
+  // The triangle holding edge a-b on its left (a then b counter-clockwise) and the index of the
+  // vertex opposite it, or false.
+  bool FindEdge(uint32_t a, uint32_t b, uint32_t hint, uint32_t& t, int& i) const;
+
+  std::vector<znVector2> points_;
+  uint32_t infinite_;
+  std::vector<CdtTriangle> triangles_;
+  std::vector<uint32_t> vertex_triangle_;
+  uint32_t last_ = 0;
+};
+
+bool OutlineCdt::Encroaches(uint32_t t, uint32_t p) const {
+  if (p == infinite_) return false;
+  const CdtTriangle& x = triangles_[t];
+  for (int k = 0; k < 3; ++k)
+    if (x.v[k] == infinite_) return Orient(x.v[Next(k)], x.v[Prev(k)], p) > 0;
+  return InCircle(points_[x.v[0]], points_[x.v[1]], points_[x.v[2]], points_[p]) > 0;
+}
+
+void OutlineCdt::Flip(uint32_t t, int i) {
+  const CdtTriangle x = triangles_[t];
+  const uint32_t u = x.n[i];
+  const CdtTriangle y = triangles_[u];
+  const int j = NeighborIndex(u, t);
+  const uint32_t p = x.v[i], a = x.v[Next(i)], b = x.v[Prev(i)], q = y.v[j];
+  const uint32_t n_aq = y.n[Next(j)], n_qb = y.n[Prev(j)], n_bp = x.n[Next(i)], n_pa = x.n[Prev(i)];
+  const int f_aq = (y.fixed >> Next(j)) & 1, f_qb = (y.fixed >> Prev(j)) & 1;
+  const int f_bp = (x.fixed >> Next(i)) & 1, f_pa = (x.fixed >> Prev(i)) & 1;
+  Set(t, p, a, q, n_aq, u, n_pa);
+  Set(u, q, b, p, n_bp, t, n_qb);
+  triangles_[t].fixed = uint8_t(f_aq | f_pa << 2);
+  triangles_[u].fixed = uint8_t(f_bp | f_qb << 2);
+  Relink(n_aq, u, t);
+  Relink(n_bp, t, u);
+}
+
+uint32_t OutlineCdt::Locate(uint32_t p) {
+  uint32_t t = last_;
+  if (IsGhost(t)) t = triangles_[t].n[IndexOf(t, infinite_)];
+  // The walk always ends in a Delaunay triangulation; the bound only guards against a fault.
+  for (size_t steps = 0; steps <= triangles_.size(); ++steps) {
+    if (IsGhost(t)) return t;
+    const CdtTriangle& x = triangles_[t];
+    int out = -1;
+    for (int i = 0; i < 3 && out < 0; ++i)
+      if (Orient(x.v[Next(i)], x.v[Prev(i)], p) < 0) out = i;
+    if (out < 0) return t;
+    t = x.n[out];
+  }
+  for (uint32_t u = 0; u < triangles_.size(); ++u) {
+    if (IsGhost(u)) continue;
+    const CdtTriangle& x = triangles_[u];
+    if (Orient(x.v[0], x.v[1], p) >= 0 && Orient(x.v[1], x.v[2], p) >= 0 && Orient(x.v[2], x.v[0], p) >= 0)
+      return u;
+  }
+  for (uint32_t u = 0; u < triangles_.size(); ++u)
+    if (IsGhost(u) && Encroaches(u, p)) return u;
+  return kNoTriangle;
+}
+
+void OutlineCdt::Legalize(uint32_t p, std::vector<uint32_t>& stack) {
+  while (!stack.empty()) {
+    uint32_t t = stack.back();
+    stack.pop_back();
+    int i = IndexOf(t, p);
+    uint32_t u = triangles_[t].n[i];
+    if (Fixed(t, i) || !Encroaches(u, p)) continue;
+    Flip(t, i);
+    stack.push_back(t);
+    stack.push_back(u);
   }
 }
 
-bool AllFinite(const std::vector<znVector2>& outline) {
-  for (const znVector2& p : outline)
-    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
+void OutlineCdt::InsertPoint(uint32_t p) {
+  const uint32_t t = Locate(p);
+  if (t == kNoTriangle) return;
+  const CdtTriangle x = triangles_[t];
+  int zero = -1, zeros = 0;
+  if (!IsGhost(t)) {
+    for (int i = 0; i < 3; ++i)
+      if (Orient(x.v[Next(i)], x.v[Prev(i)], p) == 0) zero = i, ++zeros;
+  }
+  // Distinct points never land on a vertex.
+  if (zeros > 1) return;
+  std::vector<uint32_t> stack;
+  if (zero < 0) {
+    const uint32_t a = x.v[0], b = x.v[1], c = x.v[2];
+    const uint32_t t1 = Add(b, c, p), t2 = Add(c, a, p);
+    Set(t, a, b, p, t1, t2, x.n[2]);
+    Set(t1, b, c, p, t2, t, x.n[0]);
+    Set(t2, c, a, p, t, t1, x.n[1]);
+    Relink(x.n[0], t, t1);
+    Relink(x.n[1], t, t2);
+    stack = {t, t1, t2};
+  } else {
+    // On the edge opposite a: both triangles beside it split in two.
+    const uint32_t u = x.n[zero];
+    const CdtTriangle y = triangles_[u];
+    const int j = NeighborIndex(u, t);
+    const uint32_t a = x.v[zero], b = x.v[Next(zero)], c = x.v[Prev(zero)], d = y.v[j];
+    const uint32_t n_ab = x.n[Prev(zero)], n_ca = x.n[Next(zero)];
+    const uint32_t n_bd = y.n[Next(j)], n_dc = y.n[Prev(j)];
+    const uint32_t t1 = Add(a, p, c), u1 = Add(d, p, b);
+    Set(t, a, b, p, u1, t1, n_ab);
+    Set(t1, a, p, c, u, n_ca, t);
+    Set(u, d, c, p, t1, u1, n_dc);
+    Set(u1, d, p, b, t, n_bd, u);
+    Relink(n_ca, t, t1);
+    Relink(n_bd, u, u1);
+    stack = {t, t1, u, u1};
+  }
+  last_ = t;
+  Legalize(p, stack);
+}
+
+bool OutlineCdt::Triangulate() {
+  const uint32_t n = uint32_t(points_.size());
+  if (n < 3) return false;
+  float min_x = points_[0].x, max_x = min_x, min_y = points_[0].y, max_y = min_y;
+  for (const znVector2& p : points_) {
+    min_x = std::min(min_x, p.x), max_x = std::max(max_x, p.x);
+    min_y = std::min(min_y, p.y), max_y = std::max(max_y, p.y);
+  }
+  const double span_x = double(max_x) - min_x, span_y = double(max_y) - min_y;
+  std::vector<std::pair<uint64_t, uint32_t>> order(n);
+  for (uint32_t i = 0; i < n; ++i) {
+    uint32_t gx = span_x > 0 ? uint32_t((double(points_[i].x) - min_x) / span_x * 65535) : 0;
+    uint32_t gy = span_y > 0 ? uint32_t((double(points_[i].y) - min_y) / span_y * 65535) : 0;
+    order[i] = {HilbertIndex(gx, gy), i};
+  }
+  // Along a smooth curve, points taken in curve order each flip many edges; in random order
+  // they flip a few. So: a fixed shuffle, then rounds of doubling size, each in curve order.
+  uint64_t state = 0x9E3779B97F4A7C15ull;
+  for (uint32_t i = n - 1; i > 0; --i) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    std::swap(order[i], order[uint32_t((state >> 33) % (uint64_t(i) + 1))]);
+  }
+  uint32_t end = n;
+  for (; end > 64; end /= 2) std::sort(order.begin() + end / 2, order.begin() + end);
+  std::sort(order.begin(), order.begin() + end);
+
+  uint32_t a = order[0].second, b = order[1].second, c = infinite_;
+  for (uint32_t k = 2; k < n && c == infinite_; ++k)
+    if (Orient(a, b, order[k].second) != 0) c = order[k].second;
+  if (c == infinite_) return false;
+  if (Orient(a, b, c) < 0) std::swap(a, b);
+
+  triangles_.reserve(2 * size_t(n) + 2);
+  const uint32_t t = Add(a, b, c), g_ab = Add(b, a, infinite_), g_bc = Add(c, b, infinite_),
+                 g_ca = Add(a, c, infinite_);
+  Set(t, a, b, c, g_bc, g_ca, g_ab);
+  Set(g_ab, b, a, infinite_, g_ca, g_bc, t);
+  Set(g_bc, c, b, infinite_, g_ab, g_ca, t);
+  Set(g_ca, a, c, infinite_, g_bc, g_ab, t);
+  last_ = t;
+  for (const auto& entry : order)
+    if (entry.second != a && entry.second != b && entry.second != c) InsertPoint(entry.second);
   return true;
 }
 
-// Inserts the outline as a closed constraint polygon. False when the outline touches or
-// folds over itself: a vertex on another edge splits that edge, an edge met twice overlaps.
-bool Build(CDT& cdt, const std::vector<znVector2>& outline) {
-  std::vector<CDT::Vertex_handle> vertices;
-  vertices.reserve(outline.size());
-  for (uint32_t i = 0; i < outline.size(); ++i) {
-    size_t before = cdt.number_of_vertices();
-    CDT::Vertex_handle v = cdt.insert(CDT::Point(outline[i].x, outline[i].y));
-    // Coinciding points share the vertex of the first.
-    if (cdt.number_of_vertices() != before) v->info() = i;
-    vertices.push_back(v);
+bool OutlineCdt::FindEdge(uint32_t a, uint32_t b, uint32_t hint, uint32_t& t, int& i) const {
+  if (hint < triangles_.size()) {
+    const CdtTriangle& x = triangles_[hint];
+    for (int k = 0; k < 3; ++k) {
+      if (x.v[k] == a && x.v[Next(k)] == b) {
+        t = hint, i = Prev(k);
+        return true;
+      }
+    }
   }
-  std::vector<std::pair<CDT::Vertex_handle, CDT::Vertex_handle>> edges;
-  for (size_t i = 0; i < vertices.size(); ++i) {
-    CDT::Vertex_handle a = vertices[i], b = vertices[(i + 1) % vertices.size()];
-    if (a == b) continue;
-    cdt.insert_constraint(a, b);
-    edges.emplace_back(std::min(a, b), std::max(a, b));
+  return AroundVertex(a, [&](uint32_t u, int k) {
+    if (triangles_[u].v[Next(k)] != b) return false;
+    t = u, i = Prev(k);
+    return true;
+  });
+}
+
+// Whether the directions from a to u and from a to b agree, u lying on the line through a and b.
+bool SameDirection(const znVector2& a, const znVector2& u, const znVector2& b) {
+  if (u.x != a.x) return (u.x > a.x) == (b.x > a.x);
+  return (u.y > a.y) == (b.y > a.y);
+}
+
+bool OutlineCdt::InsertEdge(uint32_t a, uint32_t b) {
+  uint32_t t = 0;
+  int i = 0;
+  if (FindEdge(a, b, kNoTriangle, t, i)) {
+    if (Fixed(t, i)) return false;
+    Fix(t, i);
+    return true;
   }
-  std::sort(edges.begin(), edges.end());
-  if (std::adjacent_find(edges.begin(), edges.end()) != edges.end()) return false;
-  for (const auto& e : edges)
-    if (!cdt.is_edge(e.first, e.second)) return false;
+  // The triangle around a through which the segment leaves: b lies strictly inside its angle
+  // at a. An edge from a along the segment ends on it.
+  uint32_t found = kNoTriangle;
+  bool through_vertex = false;
+  AroundVertex(a, [&](uint32_t u, int k) {
+    if (IsGhost(u)) return false;
+    const uint32_t right = triangles_[u].v[Next(k)], left = triangles_[u].v[Prev(k)];
+    const int o_right = Orient(a, right, b), o_left = Orient(a, left, b);
+    if ((o_right == 0 && SameDirection(points_[a], points_[right], points_[b])) ||
+        (o_left == 0 && SameDirection(points_[a], points_[left], points_[b]))) {
+      through_vertex = true;
+      return true;
+    }
+    if (o_right <= 0 || o_left >= 0) return false;
+    found = u, i = k;
+    return true;
+  });
+  if (through_vertex || found == kNoTriangle) return false;
+
+  // Walk along the segment, noting the edges it crosses.
+  std::deque<CdtEdge> crossing;
+  t = found;
+  for (;;) {
+    if (Fixed(t, i)) return false;
+    const CdtTriangle& x = triangles_[t];
+    const uint32_t right = x.v[Next(i)], left = x.v[Prev(i)], next = x.n[i];
+    crossing.push_back({right, left, t});
+    if (IsGhost(next)) return false;
+    const uint32_t z = triangles_[next].v[NeighborIndex(next, t)];
+    if (z == b) break;
+    const int side = Orient(a, b, z);
+    if (side == 0) return false;
+    i = IndexOf(next, side > 0 ? left : right);
+    t = next;
+  }
+
+  // Flip crossing edges whose quadrilateral is convex until none crosses; there is always one
+  // such edge, so the bound only guards against a fault.
+  std::vector<CdtEdge> created;
+  const size_t k = crossing.size();
+  size_t budget = k < 1000 ? 64 + 8 * k * k : 64 * k * 1000;
+  while (!crossing.empty()) {
+    if (budget-- == 0) return false;
+    CdtEdge e = crossing.front();
+    crossing.pop_front();
+    if (!FindEdge(e.a, e.b, e.hint, t, i)) return false;
+    const CdtTriangle& x = triangles_[t];
+    const uint32_t other = x.n[i];
+    const uint32_t p = x.v[i], q = triangles_[other].v[NeighborIndex(other, t)];
+    if (Orient(p, q, e.a) * Orient(p, q, e.b) >= 0) {
+      crossing.push_back(e);
+      continue;
+    }
+    Flip(t, i);
+    const bool crosses = p != a && p != b && q != a && q != b && Orient(a, b, p) * Orient(a, b, q) < 0 &&
+                         Orient(p, q, a) * Orient(p, q, b) < 0;
+    if (crosses) {
+      crossing.push_back({q, p, t});
+    } else {
+      created.push_back({q, p, t});
+    }
+  }
+  if (!FindEdge(a, b, kNoTriangle, t, i)) return false;
+  Fix(t, i);
+
+  // Back to Delaunay around the new edge; the outline edges stay.
+  while (!created.empty()) {
+    CdtEdge e = created.back();
+    created.pop_back();
+    if (!FindEdge(e.a, e.b, e.hint, t, i) || Fixed(t, i)) continue;
+    const uint32_t other = triangles_[t].n[i];
+    if (IsGhost(t) || IsGhost(other)) continue;
+    const uint32_t q = triangles_[other].v[NeighborIndex(other, t)];
+    if (!Encroaches(t, q)) continue;
+    const uint32_t p = triangles_[t].v[i], s1 = triangles_[t].v[Next(i)], s2 = triangles_[t].v[Prev(i)];
+    Flip(t, i);
+    created.push_back({p, s1, t});
+    created.push_back({s1, q, t});
+    created.push_back({q, s2, other});
+    created.push_back({s2, p, other});
+  }
+  return true;
+}
+
+void OutlineCdt::Inside(std::vector<std::array<uint32_t, 3>>& out) const {
+  // Nesting: the fewest outline edges crossed from the outside, the ghosts being outside.
+  std::vector<int> nesting(triangles_.size(), -1);
+  std::vector<uint32_t> level, next;
+  for (uint32_t t = 0; t < triangles_.size(); ++t) {
+    if (IsGhost(t)) {
+      nesting[t] = 0;
+      level.push_back(t);
+    }
+  }
+  for (int depth = 0; !level.empty(); ++depth) {
+    next.clear();
+    for (size_t k = 0; k < level.size(); ++k) {
+      const uint32_t t = level[k];
+      for (int i = 0; i < 3; ++i) {
+        const uint32_t u = triangles_[t].n[i];
+        if (nesting[u] != -1) continue;
+        if (Fixed(t, i)) {
+          next.push_back(u);
+        } else {
+          nesting[u] = depth;
+          level.push_back(u);
+        }
+      }
+    }
+    level.clear();
+    for (uint32_t u : next) {
+      if (nesting[u] != -1) continue;
+      nesting[u] = depth + 1;
+      level.push_back(u);
+    }
+  }
+  for (uint32_t t = 0; t < triangles_.size(); ++t) {
+    if (nesting[t] % 2 != 1 || IsGhost(t)) continue;
+    const CdtTriangle& x = triangles_[t];
+    out.push_back({x.v[0], x.v[1], x.v[2]});
+  }
+}
+
+bool AllPointsFinite(const std::vector<znVector2>& outline) {
+  for (const znVector2& p : outline)
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
   return true;
 }
 
@@ -100,19 +454,39 @@ bool Build(CDT& cdt, const std::vector<znVector2>& outline) {
 bool TriangulateOutline(const std::vector<znVector2>& outline,
                         std::vector<std::array<uint32_t, 3>>& tris) {
   tris.clear();
-  if (outline.size() < 3 || !AllFinite(outline)) return false;
-  try {
-    CDT cdt;
-    if (!Build(cdt, outline) || cdt.dimension() != 2) return false;
-    MarkNesting(cdt);
-    for (Face f : cdt.finite_face_handles()) {
-      if (!f->info().Inside()) continue;
-      tris.push_back({f->vertex(0)->info(), f->vertex(1)->info(), f->vertex(2)->info()});
+  // Triangles number about twice the points: their indices stay clear of kNoTriangle.
+  if (outline.size() < 3 || outline.size() > UINT32_MAX / 4 || !AllPointsFinite(outline)) return false;
+
+  // Coinciding points share the vertex of the first.
+  const uint32_t n = uint32_t(outline.size());
+  std::vector<uint32_t> by_position(n);
+  for (uint32_t i = 0; i < n; ++i) by_position[i] = i;
+  std::sort(by_position.begin(), by_position.end(), [&](uint32_t l, uint32_t r) {
+    const znVector2 &a = outline[l], &b = outline[r];
+    if (a.x != b.x) return a.x < b.x;
+    if (a.y != b.y) return a.y < b.y;
+    return l < r;
+  });
+  std::vector<uint32_t> vertex_of(n), first_index;
+  std::vector<znVector2> points;
+  for (uint32_t k = 0; k < n; ++k) {
+    const uint32_t i = by_position[k];
+    if (k == 0 || outline[i] != outline[by_position[k - 1]]) {
+      points.push_back(outline[i]);
+      first_index.push_back(i);
     }
-  } catch (const std::exception&) {
-    tris.clear();
-    return false;
+    vertex_of[i] = uint32_t(points.size() - 1);
   }
+
+  OutlineCdt cdt(std::move(points));
+  if (!cdt.Triangulate()) return false;
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint32_t a = vertex_of[i], b = vertex_of[(i + 1) % n];
+    if (a != b && !cdt.InsertEdge(a, b)) return false;
+  }
+  cdt.Inside(tris);
+  for (auto& t : tris)
+    for (uint32_t& v : t) v = first_index[v];
   return !tris.empty();
 }
 

@@ -7,10 +7,10 @@
 
 namespace Zarnith {
 
-// The constrained Delaunay triangulation behind the polygon front, kept in one source file.
-// Triangulates the inside of the closed outline; each triangle lists outline indices in the
-// triangulator's counter-clockwise order. False when the outline crosses or overlaps itself,
-// is degenerate, or holds non-finite points; tris is then empty.
+// The constrained Delaunay triangulation behind the polygon front: triangulates the inside of
+// the closed outline (odd nesting from the outside); each triangle lists outline indices,
+// counter-clockwise, coinciding points taking the index of the first. False when the outline
+// crosses or overlaps itself, is degenerate, or holds non-finite points; tris is then empty.
 bool TriangulateOutline(const std::vector<znVector2>& outline,
                         std::vector<std::array<uint32_t, 3>>& tris);
 

@@ -1,0 +1,54 @@
+// Arbitrary outlines for the triangulator: points mostly on a small grid, so that they
+// coincide, line up, lie on common circles and cross; a raw float now and then (huge, tiny,
+// not finite). Every call must end; an accepted outline gives counter-clockwise triangles of
+// its own points, each edge used once per side.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "engine/triangulation/outline.h"
+#include "engine/triangulation/predicates.h"
+
+using namespace Zarnith;
+
+namespace {
+
+float Coordinate(FuzzedDataProvider& in) {
+  if (in.ConsumeIntegralInRange<int>(0, 15) == 0) {
+    float f;
+    const uint32_t bits = in.ConsumeIntegral<uint32_t>();
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+  }
+  return float(in.ConsumeIntegralInRange<int>(-8, 8));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FuzzedDataProvider in(data, size);
+  std::vector<znVector2> outline;
+  while (in.remaining_bytes() > 0 && outline.size() < 4096) {
+    const float x = Coordinate(in);
+    outline.push_back({x, Coordinate(in)});
+  }
+  std::vector<std::array<uint32_t, 3>> tris;
+  if (!TriangulateOutline(outline, tris)) {
+    if (!tris.empty()) __builtin_trap();
+    return 0;
+  }
+  std::set<std::pair<uint32_t, uint32_t>> sides;
+  for (const auto& t : tris) {
+    for (uint32_t v : t)
+      if (v >= outline.size()) __builtin_trap();
+    if (Orientation(outline[t[0]], outline[t[1]], outline[t[2]]) <= 0) __builtin_trap();
+    for (int k = 0; k < 3; ++k)
+      if (!sides.insert({t[k], t[(k + 1) % 3]}).second) __builtin_trap();
+  }
+  return 0;
+}

@@ -1,0 +1,238 @@
+#include "engine/triangulation/outline.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/triangulation/predicates.h"
+
+using namespace Zarnith;
+
+namespace {
+
+using Outline = std::vector<znVector2>;
+using Tris = std::vector<std::array<uint32_t, 3>>;
+
+double Cross(const znVector2& a, const znVector2& b, const znVector2& c) {
+  return (double(b.x) - a.x) * (double(c.y) - a.y) - (double(b.y) - a.y) * (double(c.x) - a.x);
+}
+
+double ShoelaceArea(const Outline& o) {
+  double twice = 0;
+  for (size_t i = 0; i < o.size(); ++i) {
+    const znVector2 &p = o[i], &q = o[(i + 1) % o.size()];
+    twice += double(p.x) * q.y - double(q.x) * p.y;
+  }
+  return std::fabs(twice) / 2;
+}
+
+// Even-odd rule: an odd number of outline edges to the right of p.
+bool InsideByParity(const Outline& o, double x, double y) {
+  bool inside = false;
+  for (size_t i = 0; i < o.size(); ++i) {
+    const znVector2 &p = o[i], &q = o[(i + 1) % o.size()];
+    if ((p.y > y) == (q.y > y)) continue;
+    const double at = p.x + (y - p.y) * (double(q.x) - p.x) / (double(q.y) - p.y);
+    if (at > x) inside = !inside;
+  }
+  return inside;
+}
+
+// Checks what any good result satisfies; with `area` also that the triangles cover the
+// outline's area.
+void ExpectConstrainedDelaunay(const std::string& name, const Outline& o, const Tris& tris, bool area) {
+  // Indices: within the outline, the first of coinciding points.
+  std::map<std::pair<float, float>, uint32_t> first;
+  for (uint32_t i = 0; i < o.size(); ++i) first.insert({{o[i].x, o[i].y}, i});
+  auto vertex = [&](uint32_t i) { return first.at({o[i].x, o[i].y}); };
+  std::set<std::pair<uint32_t, uint32_t>> outline_edges;
+  for (uint32_t i = 0; i < o.size(); ++i) {
+    uint32_t a = vertex(i), b = vertex(uint32_t((i + 1) % o.size()));
+    if (a != b) outline_edges.insert({std::min(a, b), std::max(a, b)});
+  }
+  std::map<std::pair<uint32_t, uint32_t>, uint32_t> opposite;  // directed edge -> third corner
+  double sum = 0;
+  for (const auto& t : tris) {
+    for (uint32_t v : t) {
+      ASSERT_LT(v, o.size()) << name;
+      EXPECT_EQ(vertex(v), v) << name;
+    }
+    EXPECT_EQ(Orientation(o[t[0]], o[t[1]], o[t[2]]), 1) << name << ": counter-clockwise, not flat";
+    const double cx = (double(o[t[0]].x) + o[t[1]].x + o[t[2]].x) / 3;
+    const double cy = (double(o[t[0]].y) + o[t[1]].y + o[t[2]].y) / 3;
+    if (area) {
+      EXPECT_TRUE(InsideByParity(o, cx, cy)) << name << ": triangle outside at " << cx << " " << cy;
+    }
+    sum += Cross(o[t[0]], o[t[1]], o[t[2]]) / 2;
+    for (int k = 0; k < 3; ++k) {
+      const bool fresh = opposite.insert({{t[k], t[(k + 1) % 3]}, t[(k + 2) % 3]}).second;
+      EXPECT_TRUE(fresh) << name << ": two triangles on one side of an edge";
+    }
+  }
+  if (area) {
+    EXPECT_NEAR(sum, ShoelaceArea(o), 1e-9 * ShoelaceArea(o)) << name;
+  }
+  // Every outline edge is there, and every other edge between two triangles is Delaunay.
+  for (const auto& e : outline_edges)
+    EXPECT_TRUE(opposite.count(e) || opposite.count({e.second, e.first})) << name << ": outline edge missing";
+  for (const auto& [edge, third] : opposite) {
+    auto across = opposite.find({edge.second, edge.first});
+    if (across == opposite.end()) continue;
+    if (outline_edges.count({std::min(edge.first, edge.second), std::max(edge.first, edge.second)})) continue;
+    EXPECT_LE(InCircle(o[edge.first], o[edge.second], o[third], o[across->second]), 0)
+        << name << ": edge " << edge.first << "-" << edge.second << " not Delaunay";
+  }
+}
+
+// A fixed pseudo-random sequence in [0, 1).
+struct Sequence {
+  uint64_t state = 1;
+  double Next() {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return double(state >> 11) / double(1ull << 53);
+  }
+};
+
+Outline Star(int n, float inner, float outer, uint64_t seed) {
+  Sequence s{seed};
+  Outline o;
+  for (int i = 0; i < n; ++i) {
+    const double a = 2 * M_PI * i / n, r = inner + (outer - inner) * s.Next();
+    o.push_back({float(r * std::cos(a)), float(r * std::sin(a))});
+  }
+  return o;
+}
+
+Outline Regular(int n, float radius) {
+  Outline o;
+  for (int i = 0; i < n; ++i)
+    o.push_back({float(radius * std::cos(2 * M_PI * i / n)), float(radius * std::sin(2 * M_PI * i / n))});
+  return o;
+}
+
+// A square spiral: long corridors a triangulation without constraints would cut across.
+Outline Spiral(int turns) {
+  Outline inner, outer;
+  for (int i = 0; i < 4 * turns; ++i) {
+    const float r = 1.0f + i, dir[4][2] = {{1, 1}, {-1, 1}, {-1, -1}, {1, -1}};
+    inner.push_back({dir[i % 4][0] * r, dir[i % 4][1] * r});
+    outer.push_back({dir[i % 4][0] * (r + 0.5f), dir[i % 4][1] * (r + 0.5f)});
+  }
+  Outline o(inner);
+  o.insert(o.end(), outer.rbegin(), outer.rend());
+  return o;
+}
+
+// Teeth below a thin bar: nearly collinear points along a long edge.
+Outline Comb(int teeth) {
+  Outline o = {{0, 0}};
+  for (int i = 0; i < teeth; ++i) {
+    o.push_back({i + 0.25f, 1e-4f * (i % 3)});
+    o.push_back({i + 0.5f, -5});
+    o.push_back({i + 0.75f, 1e-4f * ((i + 1) % 3)});
+  }
+  o.push_back({float(teeth), 0});
+  o.push_back({float(teeth), 1});
+  o.push_back({0, 1});
+  return o;
+}
+
+Outline Scaled(Outline o, float scale, znVector2 shift) {
+  for (znVector2& p : o) p = p * scale + shift;
+  return o;
+}
+
+TEST(TriangulateOutline, GoodOutlinesGiveTheirConstrainedDelaunayTriangulation) {
+  struct Case {
+    std::string name;
+    Outline outline;
+    size_t triangles;  // 0: n - 2
+  };
+  const Outline square = {{0, 0}, {4, 0}, {4, 4}, {0, 4}};
+  Outline clockwise = Star(50, 5, 10, 3);
+  std::reverse(clockwise.begin(), clockwise.end());
+  const Case cases[] = {
+      {"triangle", {{0, 0}, {1, 0}, {0, 1}}, 0},
+      {"square (cocircular)", square, 0},
+      {"square with points on its edges", {{0, 0}, {2, 0}, {4, 0}, {4, 2}, {4, 4}, {2, 4}, {0, 4}, {0, 2}}, 0},
+      {"star", Star(500, 2, 10, 7), 0},
+      {"clockwise star", clockwise, 0},
+      {"regular polygon (cocircular)", Regular(97, 10), 0},
+      {"spiral", Spiral(6), 0},
+      {"comb", Comb(40), 0},
+      {"huge", Scaled(Star(100, 1, 2, 9), 1e37f, {-1e37f, 3e36f}), 0},
+      {"tiny", Scaled(Star(100, 1, 2, 11), 1e-38f, {1e-39f, 0}), 0},
+      {"far from the origin", Scaled(Star(100, 1, 2, 13), 1, {1e6f, -2e6f}), 0},
+      // The outline visits (0, 0) twice; the second loop cuts a hole out of the first.
+      {"keyhole", {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}, {3, 3}, {3, 6}, {6, 6}, {6, 3}}, 7},
+      {"two squares touching at a corner",
+       {{0, 0}, {2, 0}, {2, 2}, {4, 2}, {4, 4}, {2, 4}, {2, 2}, {0, 2}}, 4},
+      {"closed with the first point again", {{0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 0}}, 2},
+  };
+  for (const Case& c : cases) {
+    Tris tris;
+    ASSERT_TRUE(TriangulateOutline(c.outline, tris)) << c.name;
+    EXPECT_EQ(tris.size(), c.triangles ? c.triangles : c.outline.size() - 2) << c.name;
+    ExpectConstrainedDelaunay(c.name, c.outline, tris, true);
+    Tris again;
+    TriangulateOutline(c.outline, again);
+    EXPECT_EQ(again, tris) << c.name << ": not deterministic";
+  }
+}
+
+TEST(TriangulateOutline, BrokenOutlinesGiveNothing) {
+  const float nan = NAN, inf = INFINITY;
+  struct Case {
+    std::string name;
+    Outline outline;
+  };
+  const Case cases[] = {
+      {"empty", {}},
+      {"two points", {{0, 0}, {1, 1}}},
+      {"all points equal", {{1, 1}, {1, 1}, {1, 1}, {1, 1}}},
+      {"collinear", {{0, 0}, {1, 1}, {2, 2}, {3, 3}}},
+      {"zero area, there and back", {{0, 0}, {4, 0}, {8, 0}, {4, 0}}},
+      {"bow-tie", {{0, 0}, {4, 4}, {4, 0}, {0, 4}}},
+      {"spike back along an edge", {{0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 2}, {-3, 2}, {0, 2}}},
+      {"vertex on another edge", {{0, 0}, {4, 0}, {4, 4}, {2, 0}, {0, 4}}},
+      {"edges overlapping", {{0, 0}, {4, 0}, {4, 4}, {3, 4}, {3, 0}, {1, 0}, {1, -2}, {0, -2}}},
+      {"crossing far from the start", {{0, 0}, {10, 0}, {10, 10}, {6, 10}, {6, -1}, {4, -1}, {4, 10}, {0, 10}}},
+      {"not a number", {{0, 0}, {4, 0}, {nan, 4}, {0, 4}}},
+      {"infinite", {{0, 0}, {4, 0}, {4, inf}, {0, 4}}},
+      {"huge, there and back", {{-3e38f, -3e38f}, {3e38f, -3e38f}, {3e38f, 3e38f}, {3e38f, -3e38f}}},
+  };
+  for (const Case& c : cases) {
+    Tris tris = {{1, 2, 3}};
+    EXPECT_FALSE(TriangulateOutline(c.outline, tris)) << c.name;
+    EXPECT_TRUE(tris.empty()) << c.name;
+  }
+}
+
+// Small outlines on a coarse grid are full of coinciding, collinear and cocircular points and
+// of crossings: each ends with an answer, and an accepted one is a good triangulation.
+TEST(TriangulateOutline, DegenerateGridOutlinesEndWithAnAnswer) {
+  Sequence s{17};
+  int accepted = 0;
+  for (int round = 0; round < 3000; ++round) {
+    const int n = 3 + int(s.Next() * 10);
+    Outline o;
+    for (int i = 0; i < n; ++i) o.push_back({float(int(s.Next() * 5)), float(int(s.Next() * 5))});
+    Tris tris;
+    if (!TriangulateOutline(o, tris)) {
+      EXPECT_TRUE(tris.empty());
+      continue;
+    }
+    ++accepted;
+    ExpectConstrainedDelaunay("grid round " + std::to_string(round), o, tris, false);
+    if (testing::Test::HasFailure()) break;
+  }
+  EXPECT_GT(accepted, 100);
+}
+
+}  // namespace
