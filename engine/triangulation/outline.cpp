@@ -487,6 +487,15 @@ bool TriangulateOutline(const std::vector<znVector2>& outline,
   cdt.Inside(tris);
   for (auto& t : tris)
     for (uint32_t& v : t) v = first_index[v];
+  // A fill takes whole texture repeats off at its first point: lead with a triangle at the
+  // outline's first point, listed last (the fill lists a triangle's corners backwards).
+  for (auto& t : tris) {
+    auto at = std::find(t.begin(), t.end(), 0u);
+    if (at == t.end()) continue;
+    std::rotate(t.begin(), at + 1, t.end());
+    std::swap(t, tris.front());
+    break;
+  }
   return !tris.empty();
 }
 

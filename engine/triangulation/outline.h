@@ -11,6 +11,7 @@ namespace Zarnith {
 // the closed outline (odd nesting from the outside); each triangle lists outline indices,
 // counter-clockwise, coinciding points taking the index of the first. False when the outline
 // crosses or overlaps itself, is degenerate, or holds non-finite points; tris is then empty.
+// The first triangle is one at the outline's first point, which it lists last.
 bool TriangulateOutline(const std::vector<znVector2>& outline,
                         std::vector<std::array<uint32_t, 3>>& tris);
 

@@ -180,6 +180,8 @@ TEST(TriangulateOutline, GoodOutlinesGiveTheirConstrainedDelaunayTriangulation) 
     ASSERT_TRUE(TriangulateOutline(c.outline, tris)) << c.name;
     EXPECT_EQ(tris.size(), c.triangles ? c.triangles : c.outline.size() - 2) << c.name;
     ExpectConstrainedDelaunay(c.name, c.outline, tris, true);
+    // A fill's texture repeats are counted from the outline's first point.
+    EXPECT_EQ(tris[0][2], 0u) << c.name;
     Tris again;
     TriangulateOutline(c.outline, again);
     EXPECT_EQ(again, tris) << c.name << ": not deterministic";

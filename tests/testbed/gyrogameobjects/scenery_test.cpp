@@ -333,9 +333,9 @@ std::string Rect(float x0, float y0, float x1, float y1) {
   auto node = [](float x, float y) {
     return R"({"p": {"x": )" + std::to_string(x) + R"(, "y": )" + std::to_string(y) + R"(}, "r": 0})";
   };
-  // Counter-clockwise from the corner opposite (x0, y0).
-  return "[" + node(x1, y1) + ", " + node(x0, y1) + ", " + node(x0, y0) + ", " + node(x1, y0) + ", " +
-         node(x1, y1) + "]";
+  // Counter-clockwise from (x0, y0), which becomes the fill's first point.
+  return "[" + node(x0, y0) + ", " + node(x1, y0) + ", " + node(x1, y1) + ", " + node(x0, y1) + ", " +
+         node(x0, y0) + "]";
 }
 
 // The texture coordinates drawn at the point.
@@ -370,15 +370,14 @@ TEST_F(FilledPolyAnim, SlidesItsTextureByTheLevelVector) {
     json.insert(json.size() - 1, R"(, "tex_offset_var": "flow", "tex": "water.png")");
     auto* fill = Place<GOFilledPolyAnim>(json);
     ASSERT_FALSE(fill->tris.triangles.empty());
+    // The examples name the fill's first point.
+    EXPECT_EQ(fill->tris.points[0], GOPolylineBase::NodePos(fill->nodes[0]));
     const RecordingRenderer& r = Draw(fill);
     EXPECT_EQ(r.Of(Kind::kSetTexture).at(0).id, TextureId("water.png"));
     znVector2 uv;
     ASSERT_TRUE(UVAt(r, c.point, uv));
-    // Whole repeats come off by the fill's first point, which may be any corner: the
-    // coordinates are right up to whole repeats, and stay within a few of them.
-    EXPECT_NEAR(uv.x - std::round(uv.x - c.uv.x), c.uv.x, 1e-5f);
-    EXPECT_NEAR(uv.y - std::round(uv.y - c.uv.y), c.uv.y, 1e-5f);
-    EXPECT_LT(std::fabs(uv.x) + std::fabs(uv.y), 6);
+    EXPECT_NEAR(uv.x, c.uv.x, 1e-5f);
+    EXPECT_NEAR(uv.y, c.uv.y, 1e-5f);
   }
 }
 
