@@ -10,6 +10,7 @@ find_package(jsoncpp CONFIG REQUIRED)
 # The C++ build of Lua, so that a Lua error unwinds C++ destructors.
 pkg_check_modules(LUA REQUIRED IMPORTED_TARGET lua5.2-c++)
 pkg_check_modules(VORBISFILE REQUIRED IMPORTED_TARGET vorbisfile)
+pkg_check_modules(VORBISENC REQUIRED IMPORTED_TARGET vorbisenc vorbis ogg)
 pkg_check_modules(MPG123 REQUIRED IMPORTED_TARGET libmpg123)
 find_package(Threads REQUIRED)
 if(ZN_TESTS)

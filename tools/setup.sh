@@ -13,7 +13,7 @@ PACKAGES=(
   libjsoncpp-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libvorbis-dev libogg-dev libmpg123-dev
-  fonts-dejavu-core sox libsox-fmt-base lame
+  fonts-dejavu-core lame
 )
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # The stand-alone interpreter for trying scripts, GL diagnostics, and an X server for

@@ -1,11 +1,11 @@
 // Synthesises the game's sounds and music from text descriptions:
-//   zn_soundgen sfx  <in.sfx>  <out.wav>   a sound effect: voices of oscillators or noise with
-//                                          envelopes, pitch sweeps, arpeggios and filters
-//   zn_soundgen song <in.song> <out.wav>   a piece of music: instruments (the same voices)
-//                                          played by a step sequencer from chords, note lines
-//                                          and drum lines, section by section
+//   zn_soundgen sfx  <in.sfx>  <out>   a sound effect: voices of oscillators or noise with
+//                                      envelopes, pitch sweeps, arpeggios and filters
+//   zn_soundgen song <in.song> <out>   a piece of music: instruments (the same voices)
+//                                      played by a step sequencer from chords, note lines
+//                                      and drum lines, section by section
 // The formats are described in data/src/sound/README.md and data/src/music/README.md.
-// Output is 16-bit PCM WAV; the build turns songs into Ogg Vorbis.
+// An output named "*.ogg" is Ogg Vorbis, any other 16-bit PCM WAV.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/content/ogg_out.h"
 #include "tools/content/source_lines.h"
 
 namespace {
@@ -377,6 +378,18 @@ void WriteWav(const std::string& path, const std::vector<std::vector<float>>& ou
   if (fclose(f) != 0) throw std::runtime_error(path + ": cannot be written");
 }
 
+// Ogg Vorbis when the name ends in ".ogg" (at Vorbis quality 3, which the music was made
+// for), 16-bit WAV otherwise.
+void WriteSound(const std::string& path, const std::vector<std::vector<float>>& out, int rate) {
+  if (path.size() < 4 || path.compare(path.size() - 4, 4, ".ogg") != 0) return WriteWav(path, out, rate);
+  const std::vector<uint8_t> bytes = Zarnith::content::OggVorbisBytes(out, rate, 0.3f);
+  if (bytes.empty()) throw std::runtime_error(path + ": the Vorbis encoder refused the sound");
+  FILE* f = fopen(path.c_str(), "wb");
+  if (!f) throw std::runtime_error(path + ": cannot be written");
+  const bool written = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  if (fclose(f) != 0 || !written) throw std::runtime_error(path + ": cannot be written");
+}
+
 // ---- sound effects
 
 int MakeSfx(const std::string& in, const std::string& out_path) {
@@ -416,7 +429,7 @@ int MakeSfx(const std::string& in, const std::string& out_path) {
   }
   if (echo_delay > 0) Echo(out, rate, echo_delay, echo_feedback);
   Finish(out, rate, peak, false);
-  WriteWav(out_path, out, rate);
+  WriteSound(out_path, out, rate);
   return 0;
 }
 
@@ -675,7 +688,7 @@ int MakeSong(const std::string& in, const std::string& out_path) {
     ch.resize(length);
   }
   Finish(out, song.rate, song.peak, true);
-  WriteWav(out_path, out, song.rate);
+  WriteSound(out_path, out, song.rate);
   return 0;
 }
 

@@ -1,11 +1,11 @@
 #include "tests/engine/sound/tone.h"
 
-#include <vorbis/vorbisenc.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+
+#include "tools/content/ogg_out.h"
 
 namespace Zarnith {
 
@@ -51,61 +51,9 @@ std::vector<uint8_t> WavBytes(const std::vector<float>& signal, int rate) {
   return out;
 }
 
-namespace {
-
-void Append(std::vector<uint8_t>& out, const ogg_page& page) {
-  out.insert(out.end(), page.header, page.header + page.header_len);
-  out.insert(out.end(), page.body, page.body + page.body_len);
-}
-
-}  // namespace
-
 std::vector<uint8_t> OggBytes(const std::vector<float>& signal, int rate) {
-  vorbis_info vi;
-  vorbis_info_init(&vi);
-  if (vorbis_encode_init_vbr(&vi, 1, rate, 0.6f) != 0) std::abort();
-  vorbis_comment vc;
-  vorbis_comment_init(&vc);
-  vorbis_dsp_state vd;
-  vorbis_block vb;
-  vorbis_analysis_init(&vd, &vi);
-  vorbis_block_init(&vd, &vb);
-  ogg_stream_state os;
-  ogg_stream_init(&os, 1);
-  std::vector<uint8_t> out;
-  ogg_packet header, comment, code;
-  vorbis_analysis_headerout(&vd, &vc, &header, &comment, &code);
-  ogg_stream_packetin(&os, &header);
-  ogg_stream_packetin(&os, &comment);
-  ogg_stream_packetin(&os, &code);
-  ogg_page page;
-  while (ogg_stream_flush(&os, &page)) Append(out, page);
-
-  const size_t block = 4096;
-  for (size_t at = 0;; at += block) {
-    size_t n = at < signal.size() ? std::min(block, signal.size() - at) : 0;
-    if (n > 0) {
-      float** buf = vorbis_analysis_buffer(&vd, int(n));
-      std::copy(signal.begin() + at, signal.begin() + at + n, buf[0]);
-    }
-    vorbis_analysis_wrote(&vd, int(n));  // 0 marks the end
-    while (vorbis_analysis_blockout(&vd, &vb) == 1) {
-      vorbis_analysis(&vb, nullptr);
-      vorbis_bitrate_addblock(&vb);
-      ogg_packet packet;
-      while (vorbis_bitrate_flushpacket(&vd, &packet)) {
-        ogg_stream_packetin(&os, &packet);
-        while (ogg_stream_pageout(&os, &page)) Append(out, page);
-      }
-    }
-    if (n == 0) break;
-  }
-  while (ogg_stream_flush(&os, &page)) Append(out, page);
-  ogg_stream_clear(&os);
-  vorbis_block_clear(&vb);
-  vorbis_dsp_clear(&vd);
-  vorbis_comment_clear(&vc);
-  vorbis_info_clear(&vi);
+  std::vector<uint8_t> out = content::OggVorbisBytes({signal}, rate, 0.6f);
+  if (out.empty()) std::abort();
   return out;
 }
 
