@@ -137,6 +137,7 @@ class OutlineCdt {
   uint32_t infinite_;
   std::vector<CdtTriangle> triangles_;
   std::vector<uint32_t> vertex_triangle_;
+  std::vector<uint32_t> legalize_;  // InsertPoint's flip stack, kept for its capacity
   uint32_t last_ = 0;
 };
 
@@ -213,7 +214,7 @@ void OutlineCdt::InsertPoint(uint32_t p) {
   }
   // Distinct points never land on a vertex.
   if (zeros > 1) return;
-  std::vector<uint32_t> stack;
+  std::vector<uint32_t>& stack = legalize_;
   if (zero < 0) {
     const uint32_t a = x.v[0], b = x.v[1], c = x.v[2];
     const uint32_t t1 = Add(b, c, p), t2 = Add(c, a, p);

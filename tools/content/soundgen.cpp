@@ -350,39 +350,42 @@ void Finish(std::vector<std::vector<float>>& out, int rate, double peak, bool lo
   }
 }
 
-void Put16(FILE* f, uint32_t v) { fputc(int(v & 255), f), fputc(int((v >> 8) & 255), f); }
-void Put32(FILE* f, uint32_t v) { Put16(f, v & 0xFFFF), Put16(f, v >> 16); }
+void Put(std::vector<uint8_t>& out, uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(uint8_t(v >> (8 * i)));
+}
 
-void WriteWav(const std::string& path, const std::vector<std::vector<float>>& out, int rate) {
-  FILE* f = fopen(path.c_str(), "wb");
-  if (!f) throw std::runtime_error(path + ": cannot be written");
+std::vector<uint8_t> WavBytes(const std::vector<std::vector<float>>& out, int rate) {
   const uint32_t channels = uint32_t(out.size()), frames = uint32_t(out[0].size());
   const uint32_t bytes = frames * channels * 2;
-  fwrite("RIFF", 1, 4, f);
-  Put32(f, 36 + bytes);
-  fwrite("WAVEfmt ", 1, 8, f);
-  Put32(f, 16);
-  Put16(f, 1);
-  Put16(f, channels);
-  Put32(f, uint32_t(rate));
-  Put32(f, uint32_t(rate) * channels * 2);
-  Put16(f, channels * 2);
-  Put16(f, 16);
-  fwrite("data", 1, 4, f);
-  Put32(f, bytes);
+  std::vector<uint8_t> wav;
+  wav.reserve(44 + size_t(bytes));
+  const auto tag = [&wav](const char* t) { wav.insert(wav.end(), t, t + 4); };
+  tag("RIFF");
+  Put(wav, 36 + bytes, 4);
+  tag("WAVE");
+  tag("fmt ");
+  Put(wav, 16, 4);
+  Put(wav, 1, 2);
+  Put(wav, channels, 2);
+  Put(wav, uint32_t(rate), 4);
+  Put(wav, uint32_t(rate) * channels * 2, 4);
+  Put(wav, channels * 2, 2);
+  Put(wav, 16, 2);
+  tag("data");
+  Put(wav, bytes, 4);
   for (uint32_t i = 0; i < frames; ++i)
     for (uint32_t c = 0; c < channels; ++c) {
       long s = std::lround(std::clamp(double(out[c][i]), -1.0, 1.0) * 32767.0);
-      Put16(f, uint32_t(uint16_t(int16_t(s))));
+      Put(wav, uint32_t(uint16_t(int16_t(s))), 2);
     }
-  if (fclose(f) != 0) throw std::runtime_error(path + ": cannot be written");
+  return wav;
 }
 
 // Ogg Vorbis when the name ends in ".ogg" (at Vorbis quality 3, which the music was made
 // for), 16-bit WAV otherwise.
 void WriteSound(const std::string& path, const std::vector<std::vector<float>>& out, int rate) {
-  if (path.size() < 4 || path.compare(path.size() - 4, 4, ".ogg") != 0) return WriteWav(path, out, rate);
-  const std::vector<uint8_t> bytes = Zarnith::content::OggVorbisBytes(out, rate, 0.3f);
+  const bool ogg = path.size() >= 4 && path.compare(path.size() - 4, 4, ".ogg") == 0;
+  const std::vector<uint8_t> bytes = ogg ? Zarnith::content::OggVorbisBytes(out, rate, 0.3f) : WavBytes(out, rate);
   if (bytes.empty()) throw std::runtime_error(path + ": the Vorbis encoder refused the sound");
   FILE* f = fopen(path.c_str(), "wb");
   if (!f) throw std::runtime_error(path + ": cannot be written");
