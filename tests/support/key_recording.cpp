@@ -68,6 +68,14 @@ std::string ShimPresses(const std::vector<KeyHold>& holds, long offset) {
   return out;
 }
 
+std::vector<KeyHold> ShiftHold(std::vector<KeyHold> holds, size_t index, long by) {
+  KeyHold& h = holds.at(index);
+  by = std::max(by, -h.from);
+  h.from += by;
+  h.to += by;
+  return holds;
+}
+
 long LastHeldFrame(const std::vector<KeyHold>& holds) {
   long last = -1;
   for (const KeyHold& h : holds) last = std::max(last, h.to - 1);

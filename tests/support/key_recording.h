@@ -24,6 +24,10 @@ std::vector<KeyHold> ReadKeyRecording(const std::string& path, std::string& erro
 // The frame shim's ZN_SHIM_PRESS entries for the holds, each moved by `offset` frames.
 std::string ShimPresses(const std::vector<KeyHold>& holds, long offset);
 
+// The holds with the one at `index` pressed and released `by` frames later (earlier when
+// negative, never before frame 0): one timed action moved, for sweeping a recording's windows.
+std::vector<KeyHold> ShiftHold(std::vector<KeyHold> holds, size_t index, long by);
+
 // The last frame at which a key of the holds is down, or -1.
 long LastHeldFrame(const std::vector<KeyHold>& holds);
 

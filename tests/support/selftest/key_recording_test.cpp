@@ -25,6 +25,9 @@ TEST(KeyRecording, HoldsInTheirOrderWithNotesAndCommentsLeftOut) {
   ASSERT_EQ(holds.size(), 3u);
   EXPECT_EQ(ShimPresses(holds, 100), "79@120-362,29@336-346,41@400-401");
   EXPECT_EQ(LastHeldFrame(holds), 300);
+  // One action moved, press and release together; none is moved before the first frame.
+  EXPECT_EQ(ShimPresses(ShiftHold(holds, 1, 6), 0), "79@20-262,29@242-252,41@300-301");
+  EXPECT_EQ(ShimPresses(ShiftHold(holds, 0, -30), 0), "79@0-242,29@236-246,41@300-301");
 }
 
 TEST(KeyRecording, ALineThatIsNoHoldIsNamed) {
