@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/triangulation/outline.h"
+#include "tests/engine/triangulation/outline_shapes.h"
 
 using namespace Zarnith;
 
@@ -48,6 +49,16 @@ void BM_TriangulateOutlineCrossingItself(benchmark::State& state) {
   Run(state, outline, false);
 }
 BENCHMARK(BM_TriangulateOutlineCrossingItself)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_TriangulateLongEdge(benchmark::State& state) {
+  Run(state, LongEdgeOutline(int(state.range(0))), true);
+}
+BENCHMARK(BM_TriangulateLongEdge)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_TriangulateLongEdgeCrossedAtTheEnd(benchmark::State& state) {
+  Run(state, LongEdgeCrossedAtTheEnd(int(state.range(0))), false);
+}
+BENCHMARK(BM_TriangulateLongEdgeCrossedAtTheEnd)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // The plain baseline: sorting the same points, the least an n log n triangulator does.
 void BM_SortOutlinePoints(benchmark::State& state) {
