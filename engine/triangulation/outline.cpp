@@ -16,7 +16,7 @@ namespace Zarnith {
 
 namespace {
 
-constexpr uint32_t kNoTriangle = UINT32_MAX;
+constexpr uint32_t kNoTriangle = UINT32_MAX, kNoVertex = UINT32_MAX;
 
 inline int Next(int i) { return i == 2 ? 0 : i + 1; }
 inline int Prev(int i) { return i == 0 ? 2 : i - 1; }
@@ -60,8 +60,8 @@ class OutlineCdt {
 
   // The Delaunay triangulation of the points; false when they all lie on one line.
   bool Triangulate();
-  // Makes a-b an outline edge. False when it meets the outline so far other than at its ends,
-  // runs through a vertex, or is already an outline edge.
+  // Makes a-b an outline edge, in pieces between the points that lie on it. False when it
+  // crosses the outline so far or overlaps it.
   bool InsertEdge(uint32_t a, uint32_t b);
   // Triangles an odd number of outline edges away from the outside.
   void Inside(std::vector<std::array<uint32_t, 3>>& out) const;
@@ -129,6 +129,9 @@ class OutlineCdt {
     }
     return false;
   }
+  // Makes the part of a-b up to the first point on it (b, or one inside) an outline edge, and
+  // gives that point; false as InsertEdge.
+  bool InsertPiece(uint32_t a, uint32_t b, uint32_t& end);
   // The triangle holding edge a-b on its left (a then b counter-clockwise) and the index of the
   // vertex opposite it, or false.
   bool FindEdge(uint32_t a, uint32_t b, uint32_t hint, uint32_t& t, int& i) const;
@@ -329,31 +332,40 @@ bool SameDirection(const znVector2& a, const znVector2& u, const znVector2& b) {
 }
 
 bool OutlineCdt::InsertEdge(uint32_t a, uint32_t b) {
+  // Each piece ends at a point nearer b; the bound only guards against a fault.
+  for (size_t pieces = 0; a != b; ++pieces) {
+    uint32_t end = b;
+    if (pieces == points_.size() || !InsertPiece(a, b, end)) return false;
+    a = end;
+  }
+  return true;
+}
+
+bool OutlineCdt::InsertPiece(uint32_t a, uint32_t b, uint32_t& end) {
   uint32_t t = 0;
   int i = 0;
   if (FindEdge(a, b, kNoTriangle, t, i)) {
     if (Fixed(t, i)) return false;
     Fix(t, i);
+    end = b;
     return true;
   }
   // The triangle around a through which the segment leaves: b lies strictly inside its angle
-  // at a. An edge from a along the segment ends on it.
-  uint32_t found = kNoTriangle;
-  bool through_vertex = false;
+  // at a. An edge from a along the segment is the piece.
+  uint32_t found = kNoTriangle, along = kNoVertex;
   AroundVertex(a, [&](uint32_t u, int k) {
     if (IsGhost(u)) return false;
     const uint32_t right = triangles_[u].v[Next(k)], left = triangles_[u].v[Prev(k)];
     const int o_right = Orient(a, right, b), o_left = Orient(a, left, b);
-    if ((o_right == 0 && SameDirection(points_[a], points_[right], points_[b])) ||
-        (o_left == 0 && SameDirection(points_[a], points_[left], points_[b]))) {
-      through_vertex = true;
-      return true;
-    }
+    if (o_right == 0 && SameDirection(points_[a], points_[right], points_[b])) along = right;
+    if (o_left == 0 && SameDirection(points_[a], points_[left], points_[b])) along = left;
+    if (along != kNoVertex) return true;
     if (o_right <= 0 || o_left >= 0) return false;
     found = u, i = k;
     return true;
   });
-  if (through_vertex || found == kNoTriangle) return false;
+  if (along != kNoVertex) return InsertPiece(a, along, end);
+  if (found == kNoTriangle) return false;
 
   // Walk along the segment, noting the edges it crosses.
   std::deque<CdtEdge> crossing;
@@ -365,12 +377,15 @@ bool OutlineCdt::InsertEdge(uint32_t a, uint32_t b) {
     crossing.push_back({right, left, t});
     if (IsGhost(next)) return false;
     const uint32_t z = triangles_[next].v[NeighborIndex(next, t)];
-    if (z == b) break;
-    const int side = Orient(a, b, z);
-    if (side == 0) return false;
+    const int side = z == b ? 0 : Orient(a, b, z);
+    if (side == 0) {
+      end = z;
+      break;
+    }
     i = IndexOf(next, side > 0 ? left : right);
     t = next;
   }
+  b = end;
 
   // Flip crossing edges whose quadrilateral is convex until none crosses; there is always one
   // such edge, so the bound only guards against a fault.
