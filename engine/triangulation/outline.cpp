@@ -10,6 +10,7 @@
 #include <deque>
 #include <utility>
 
+#include "engine/triangulation/crossings.h"
 #include "engine/triangulation/predicates.h"
 
 namespace Zarnith {
@@ -480,13 +481,13 @@ bool AllPointsFinite(const std::vector<znVector2>& outline) {
   return true;
 }
 
-}  // namespace
-
-bool TriangulateOutline(const std::vector<znVector2>& outline,
-                        std::vector<std::array<uint32_t, 3>>& tris) {
+bool Triangulate(const std::vector<znVector2>& outline, std::vector<std::array<uint32_t, 3>>& tris,
+                 bool sweep) {
   tris.clear();
   // Triangles number about twice the points: their indices stay clear of kNoTriangle.
   if (outline.size() < 3 || outline.size() > UINT32_MAX / 4 || !AllPointsFinite(outline)) return false;
+  // Found while edges go in, a crossing near the end would cost nearly the whole insertion.
+  if (sweep && OutlineCrossesItself(outline)) return false;
 
   // Coinciding points share the vertex of the first.
   const uint32_t n = uint32_t(outline.size());
@@ -528,6 +529,18 @@ bool TriangulateOutline(const std::vector<znVector2>& outline,
     break;
   }
   return !tris.empty();
+}
+
+}  // namespace
+
+bool TriangulateOutline(const std::vector<znVector2>& outline,
+                        std::vector<std::array<uint32_t, 3>>& tris) {
+  return Triangulate(outline, tris, true);
+}
+
+bool TriangulateOutlinePlain(const std::vector<znVector2>& outline,
+                             std::vector<std::array<uint32_t, 3>>& tris) {
+  return Triangulate(outline, tris, false);
 }
 
 }  // namespace Zarnith

@@ -17,4 +17,9 @@ namespace Zarnith {
 bool TriangulateOutline(const std::vector<znVector2>& outline,
                         std::vector<std::array<uint32_t, 3>>& tris);
 
+// The same without the sweep for crossings beforehand: each is found as its edge goes in, which
+// may take long. The reference the sweep must agree with.
+bool TriangulateOutlinePlain(const std::vector<znVector2>& outline,
+                             std::vector<std::array<uint32_t, 3>>& tris);
+
 }  // namespace Zarnith

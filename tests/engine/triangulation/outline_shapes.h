@@ -1,12 +1,25 @@
 #pragma once
-// Outlines that once made the triangulator slow or refused them, for its tests and benchmarks;
-// each about n points.
+// Outlines that once made the triangulator slow or refused them, for its tests, benchmarks and
+// fuzzing; each about n points.
 #include <algorithm>
 #include <vector>
 
 #include "engine/math/vector.h"
+#include "engine/triangulation/predicates.h"
 
 namespace Zarnith {
+
+// An outline whose points are all on one line (or one point) fails to triangulate, crossing
+// itself or not.
+inline bool AllOnOneLine(const std::vector<znVector2>& o) {
+  for (const znVector2& q : o) {
+    if (q == o[0]) continue;
+    for (const znVector2& r : o)
+      if (Orientation(o[0], q, r) != 0) return false;
+    return true;
+  }
+  return true;
+}
 
 // One long edge from (0, 0) to (L, 0) through a thin slot, with zigzags just above and below
 // it: the edge crosses about n triangles of the points' Delaunay triangulation, and both its

@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "engine/triangulation/crossings.h"
 #include "engine/triangulation/predicates.h"
 #include "tests/engine/triangulation/outline_shapes.h"
 
@@ -261,6 +263,56 @@ TEST(TriangulateOutline, DegenerateGridOutlinesEndWithAnAnswer) {
     if (testing::Test::HasFailure()) break;
   }
   EXPECT_GT(accepted, 100);
+}
+
+// The sweep refuses before any edge goes in; without it each crossing shows as its edge goes in.
+// Both must refuse the same outlines and give the same triangles, and on outlines that are not
+// one line the sweep finds a crossing exactly when the triangulation fails.
+TEST(TriangulateOutline, SweepAgreesWithCrossingsFoundWhileInserting) {
+  Sequence s{29};
+  auto grid = [&](float scale, znVector2 shift) {
+    Outline o;
+    const int n = 3 + int(s.Next() * 10);
+    for (int i = 0; i < n; ++i) o.push_back(znVector2(float(int(s.Next() * 5)), float(int(s.Next() * 5))) * scale + shift);
+    return o;
+  };
+  const std::function<Outline()> families[] = {
+      [&] { return grid(1, {0, 0}); },
+      [&] { return grid(1e30f, {3e30f, -1e30f}); },
+      [&] { return grid(1e-30f, {0, 1e-31f}); },
+      // A star snapped to a coarse grid: nearly good, its corners often on other edges.
+      [&] {
+        Outline o = Star(8 + int(s.Next() * 30), 2, 6, uint64_t(s.Next() * 1e9));
+        for (znVector2& p : o) p = {std::round(p.x), std::round(p.y)};
+        return o;
+      },
+      // Teeth on an edge with one corner moved: touching, crossing, running along the edge.
+      [&] {
+        Outline o = TeethOnAnEdge(21);
+        o[size_t(s.Next() * double(o.size()))] = {float(int(s.Next() * 22)) / 2, float(int(s.Next() * 4)) - 1};
+        return o;
+      },
+  };
+  int accepted = 0, refused = 0;
+  for (const auto& family : families) {
+    for (int round = 0; round < 1000; ++round) {
+      const Outline o = family();
+      Tris plain, swept;
+      const bool plain_ok = TriangulateOutlinePlain(o, plain);
+      EXPECT_EQ(TriangulateOutline(o, swept), plain_ok);
+      EXPECT_EQ(swept, plain);
+      if (!AllOnOneLine(o)) {
+        EXPECT_EQ(OutlineCrossesItself(o), !plain_ok);
+      }
+      ++(plain_ok ? accepted : refused);
+      if (testing::Test::HasFailure()) {
+        for (const znVector2& p : o) ADD_FAILURE() << "outline point " << p.x << " " << p.y;
+        return;
+      }
+    }
+  }
+  EXPECT_GT(accepted, 500);
+  EXPECT_GT(refused, 500);
 }
 
 }  // namespace
