@@ -304,24 +304,29 @@ bool OutlineCdt::FindEdge(uint32_t a, uint32_t b, uint32_t hint, uint32_t& t, in
       }
     }
   }
-  // Around both ends in step: one end may hold a fan of thousands (the end of a long outline
-  // edge), and the walk that ends first settles it.
+  // Around a alone for a start, as most fans are small; then around both ends in step: one end
+  // may hold a fan of thousands (the end of a long outline edge), and the walk that ends first
+  // settles it.
   uint32_t ua = vertex_triangle_[a], ub = vertex_triangle_[b];
   if (ua == kNoTriangle || ub == kNoTriangle) return false;
   const uint32_t start_a = ua, start_b = ub;
   for (size_t steps = 0; steps < triangles_.size(); ++steps) {
-    const int ka = IndexOf(ua, a), kb = IndexOf(ub, b);
+    const int ka = IndexOf(ua, a);
     if (triangles_[ua].v[Next(ka)] == b) {
       t = ua, i = Prev(ka);
       return true;
     }
+    ua = triangles_[ua].n[Prev(ka)];
+    if (ua == start_a) return false;
+    if (steps < 8) continue;
+    const int kb = IndexOf(ub, b);
     if (triangles_[ub].v[Next(kb)] == a) {
       // b-a lies on the left in ub, so a-b in the triangle across it.
       t = triangles_[ub].n[Prev(kb)], i = NeighborIndex(t, ub);
       return true;
     }
-    ua = triangles_[ua].n[Prev(ka)], ub = triangles_[ub].n[Prev(kb)];
-    if (ua == start_a || ub == start_b) return false;
+    ub = triangles_[ub].n[Prev(kb)];
+    if (ub == start_b) return false;
   }
   return false;
 }
