@@ -1,7 +1,7 @@
 // Constrained Delaunay triangulation of one closed outline: the outline's points go into a
 // Delaunay triangulation one by one (Lawson flips, an infinite vertex closing the hull), then
-// each outline edge is forced in by flipping away the edges it crosses and flipping back to
-// Delaunay around it. Every decision rests on the exact predicates, so the result is the
+// each outline edge, in pieces between the points on it, is forced in by flipping away the
+// edges it crosses and flipping back to Delaunay around it. Every decision rests on the exact predicates, so the result is the
 // unique constrained Delaunay triangulation wherever no four points are cocircular.
 #include "engine/triangulation/outline.h"
 
