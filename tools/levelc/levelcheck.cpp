@@ -363,7 +363,14 @@ std::string LevelChecker::CheckValue(const FieldDescr& f, const Json::Value& v) 
     return "the script does not compile: " + why;
   } else {
     // The field's own conversion, on a scratch member: exactly what loading the level accepts.
-    ok = f.canonical && !f.canonical(v).isNull();
+    const Json::Value taken = f.canonical ? f.canonical(v) : Json::Value();
+    ok = !taken.isNull();
+    // The engine would keep the default in its place.
+    if (ok && f.finite && !JsonNumbersFinite(taken)) {
+      const char* what = f.type == kFieldFloat ? " is " : " holds ";
+      if (JsonNumbersFinite(v)) return Shown(v) + what + "a number beyond a float's range (about ±3.4e38)";
+      return Shown(v) + (f.type == kFieldFloat ? " is not a finite number" : " holds a number that is not finite");
+    }
     // In a long node list, the node that is wrong.
     if (!ok && f.type == kFieldPolylineNodes && v.isArray()) {
       for (Json::ArrayIndex i = 0; i < v.size(); ++i) {

@@ -53,10 +53,11 @@ std::string FieldKindName(const FieldDescr& f);
 
 // Every problem of the level's objects, one line each, "<file>: layer ..., object ..., field
 // ...: what is wrong": an unknown type id, a field the type does not describe or holds only
-// at run time, a value of the wrong kind, a script that does not compile, a resource name
-// outside the game's data, an instance name another object of the level holds, and an object
-// that the engine's own load of the level would drop (its type's load refuses the data). A
-// source whose outline is malformed (layers, ids) is left to CompileLevel to refuse.
+// at run time, a value of the wrong kind, a number that is not finite or beyond a float, a
+// script that does not compile, a resource name outside the game's data, an instance name
+// another object of the level holds, and an object that the engine's own load of the level
+// would drop (its type's load refuses the data). A source whose outline is malformed (layers,
+// ids) is left to CompileLevel to refuse.
 class LevelChecker {
  public:
   // With a data root (the folder the game's data names are relative to, as the engine reads

@@ -110,10 +110,13 @@ INSTANTIATE_TEST_SUITE_P(
                 R"(layer "play", object "p" (type 10), field "star_pos": GOPlayerCharacter (type 10) has no such field; did you mean "start_pos"?)"},
         Mistake{PLAY(R"({"id": 10, "text": "start_pos=1"})"),
                 R"(layer "play", object 0 (type 10): its text is not a JSON object)"},
+        // Numbers a float cannot hold: the engine would keep the default.
+        Mistake{PLAY(R"({"id": 13, "fields": {"name": "wheel", "Fm": 1e308}})"),
+                R"(layer "play", object "wheel" (type 13), field "Fm": 1e+308 is a number beyond a float's range (about ±3.4e38))"},
+        Mistake{PLAY(R"({"id": 754, "text": "{\"xmin\": -1e39}"})"),
+                R"(layer "play", object 0 (type 754), field "xmin": -1e+39 is a number beyond a float's range (about ±3.4e38))"},
         // Values of the right kind that the type's own load refuses: the engine would drop
         // the object when the level loads.
-        Mistake{PLAY(R"({"id": 13, "fields": {"name": "wheel", "Fm": 1e308}})"),
-                R"(layer "play", object "wheel" (type 13): the engine drops it when the level loads: GOGyroWheel: "Fm" is not a finite number; InitStatic failed)"},
         Mistake{PLAY(R"({"id": 500, "fields": {"vers": [{"x": 0, "y": 0}, {"x": 1, "y": 0}, {"x": 0, "y": 1}], "tris": [{"p": [0, 1, 99999]}]}})"),
                 R"(layer "play", object 0 (type 500): the engine drops it when the level loads: GOFilledArea: triangle 0 uses vertex 99999 of 3; InitStatic failed)"},
         Mistake{PLAY(R"({"id": 5100, "fields": {"mask": 1, "nodes": [{"p": {"x": 0, "y": 0}, "r": 0}]}})"),
@@ -122,8 +125,6 @@ INSTANTIATE_TEST_SUITE_P(
                 R"(layer "play", object 0 (type 5110): the engine drops it when the level loads: Polyline: "nodes" holds 0 nodes; a polyline needs 2 or more; InitStatic failed)"},
         Mistake{PLAY(R"({"id": 5124, "fields": {"move_time_": 0, "nodes": [{"p": {"x": 0, "y": 0}, "r": 0}, {"p": {"x": 4, "y": 0}, "r": 0}]}})"),
                 R"(layer "play", object 0 (type 5124): the engine drops it when the level loads: Path mover: "move_time_" must be at least 0.01 s, not 0; InitStatic failed)"},
-        Mistake{PLAY(R"({"id": 754, "text": "{\"xmin\": -1e39}"})"),
-                R"(layer "play", object 0 (type 754): the engine drops it when the level loads: GOCameraLimits: "xmin" is not a finite number; InitStatic failed)"},
         // Resource names that lie outside the game's data.
         Mistake{PLAY(R"({"id": 10, "fields": {"amesh": "/etc/passwd"}})"),
                 R"(layer "play", object 0 (type 10), field "amesh": "/etc/passwd" is an absolute path; resources are named by their path in the game's data)"},

@@ -357,9 +357,6 @@ TEST_F(Ribbon, FieldsThatMakeNoBandAreRefused) {
     float value;
     const char* line;
   } cases[] = {
-      {"width not a number", "width", std::nanf(""), "Ribbon: \"width\" is not a finite number\n"},
-      {"endless ribs", "rib_depth", std::numeric_limits<float>::infinity(),
-       "Ribbon: \"rib_depth\" is not a finite number\n"},
       {"edges beyond any number", "displacement", 1e30f,
        "Ribbon: \"width\" 1e+30 and \"displacement\" 1e+30 put its edges out of range\n"},
   };
@@ -371,6 +368,15 @@ TEST_F(Ribbon, FieldsThatMakeNoBandAreRefused) {
     EXPECT_EQ(Make<GOGyroPolyline>(j), nullptr) << c.what;
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find(c.line), std::string::npos) << c.what << ": " << err;
+  }
+  // Numbers that are not finite leave their fields at the defaults, which make a band.
+  for (const char* field : {"width", "rib_depth"}) {
+    Json::Value j = PolylineJson(kStraight);
+    j[field] = std::string(field) == "width" ? std::nanf("") : std::numeric_limits<float>::infinity();
+    testing::internal::CaptureStderr();
+    EXPECT_NE(Make<GOGyroPolyline>(j), nullptr) << field;
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(std::string("GOGyroPolyline: field ") + field + " is not finite"),
+              std::string::npos);
   }
 }
 
