@@ -162,7 +162,8 @@ TEST(LevelCheck, AcceptsWhatLoadingAccepts) {
 TEST(LevelCheck, ResourceNamesNameFilesOfTheData) {
   CaseDirectory dir;
   std::filesystem::create_directories("game/data/textures/folder");
-  std::ofstream("game/data/textures/here.png") << "png";
+  std::filesystem::copy_file(std::string(ZN_TEST_BINARY_DIR) + "/data/textures/hexboard.png",
+                             "game/data/textures/here.png");
   const struct {
     const char* name;
     const char* problem;  // "" when the name is good
@@ -336,7 +337,7 @@ TEST(LevelCheck, TheCompilerRefusesAndLists) {
   // Told where the data is, a name of no file there is refused; a folder that is not there
   // is refused before anything is read.
   std::filesystem::create_directories("game/data");
-  std::ofstream("game/data/here.znm") << "";
+  std::ofstream("game/data/here.znm") << "0 0 0";  // a mesh of nothing
   std::ofstream("names.json") << R"({"layers": [{"objects": [{"id": 509, "fields": {"mesh_id": "data/here.znm"}},
       {"id": 509, "fields": {"mesh_id": "data/nope.znm"}}]}]})";
   EXPECT_EQ(ExitCode(levelc + " compile names.json names.lev 2>err.txt"), 0) << ReadFile("err.txt");

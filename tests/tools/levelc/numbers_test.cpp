@@ -12,18 +12,13 @@
 #include "engine/script/computation.h"
 #include "engine/script/script.h"
 #include "testbed/Zarnith/gamefamilies.h"
+#include "tests/tools/levelc/game_types.h"
 #include "tests/support/level_doubles.h"
 #include "tools/levelc/levelcheck.h"
 #include "tools/levelc/levelsource.h"
 
 namespace Zarnith {
 namespace {
-
-// As `znlevelc types` lists them.
-const ObjectTypes& Types() {
-  static const ObjectTypes* types = new ObjectTypes(GameObjectTypes());
-  return *types;
-}
 
 // The first number with a fraction or an exponent in the value, depth first; null for none.
 Json::Value* FirstReal(Json::Value& v) {
@@ -51,7 +46,7 @@ std::vector<Bad> BadNumbers() {
   const double kNaN = std::numeric_limits<double>::quiet_NaN();
   const double kInf = std::numeric_limits<double>::infinity();
   std::vector<Bad> out;
-  for (const auto& entry : Types().All()) {
+  for (const auto& entry : GameTypes().All()) {
     for (const FieldDescr& f : *entry.second.fields) {
       if (f.dynamic || !f.finite) continue;
       const Json::Value base = f.type == kFieldPolylineNodes ? two_nodes : f.canonical(f.initval);
@@ -87,7 +82,7 @@ Json::Value Source(const std::vector<Bad>& bad, const Json::Value& nodes = Json:
   };
   for (size_t i = 0; i < bad.size(); ++i) add(*bad[i].type, "o" + std::to_string(i), bad[i].field, bad[i].given);
   if (!nodes.isNull())
-    for (const auto& entry : Types().All()) add(entry.second, "ref" + std::to_string(entry.first), nullptr, Json::Value());
+    for (const auto& entry : GameTypes().All()) add(entry.second, "ref" + std::to_string(entry.first), nullptr, Json::Value());
   return src;
 }
 
@@ -99,7 +94,7 @@ bool EndsWith(const std::string& s, const std::string& end) {
 TEST(Numbers, TheCompilerRefusesWhatIsNotFiniteInEveryField) {
   const std::vector<Bad> bad = BadNumbers();
   ASSERT_GT(bad.size(), 200u);
-  std::vector<std::string> lines = LevelChecker(Types()).Check(Source(bad), "t.json");
+  std::vector<std::string> lines = LevelChecker(GameTypes()).Check(Source(bad), "t.json");
   ASSERT_EQ(lines.size(), bad.size());
   for (size_t i = 0; i < bad.size(); ++i) {
     const Bad& b = bad[i];
