@@ -4,6 +4,7 @@
 //                                           object types and load as the engine loads them
 //                                           (else one line per problem, exit 1); with -data,
 //                                           every resource name must name a file under DIR
+//                                           that loads as the field's kind of resource
 // znlevelc dump LEVEL.lev [OUTPUT.json]     any level file the engine reads, in either
 //                                           encoding, back to source
 // znlevelc types                            every object type and its fields, in Markdown
