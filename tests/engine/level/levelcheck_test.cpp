@@ -19,6 +19,7 @@
 #include "engine/script/script.h"
 #include "tests/support/case_dir.h"
 #include "tests/support/level_doubles.h"
+#include "tests/tools/levelc/game_types.h"
 #include "testbed/Zarnith/gamefamilies.h"
 #include "tools/levelc/levelcheck.h"
 #include "tools/levelc/levelsource.h"
@@ -38,16 +39,10 @@ std::vector<std::string> Lines(const std::string& text) {
   return out;
 }
 
-// The process-wide descriptions are made once for the whole program.
-const ObjectTypes& Types() {
-  static const ObjectTypes* types = new ObjectTypes(GameObjectTypes());
-  return *types;
-}
-
 std::vector<std::string> CheckLayer(const std::string& layer) {
   Json::Value src;
   EXPECT_TRUE(JsonFromText(R"({"layers": [{"name": "back"}, )" + layer + "]}", src)) << layer;
-  return LevelChecker(Types()).Check(src, "t.json");
+  return LevelChecker(GameTypes()).Check(src, "t.json");
 }
 
 struct Mistake {
@@ -177,7 +172,7 @@ TEST(LevelCheck, ResourceNamesNameFilesOfTheData) {
       {"data/textures/../textures/here.png", R"("data/textures/../textures/here.png" climbs out of the game's data (".."))"},
       {"$/data/textures/here.png", R"("$/data/textures/here.png" is an absolute path; resources are named by their path in the game's data)"},
   };
-  LevelChecker checker(Types(), "game");
+  LevelChecker checker(GameTypes(), "game");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Json::Value src;
@@ -239,18 +234,11 @@ std::vector<Json::Value> HostileValues(const FieldDescr& f) {
 // value in one field at a time (on two good nodes, for the polylines), compiled and loaded
 // through the level file with the program's factories.
 TEST(LevelCheck, WhatItTakesTheEngineLoadsWhole) {
-  FakeEngine engine;
-  std::vector<std::unique_ptr<GameObjectFactory>> factories;
-  factories.emplace_back(new GOFactoryCore);
-  for (const ObjectFamily& f : MakeGameFamilies()) factories.emplace_back(f.factory);
-  for (auto& f : factories) engine.factories.push_back(f.get());
-  GameObject::engine = &engine;
-  InstallLuaApi();
-  System::Init(nullptr);
-  LevelChecker checker(Types());
+  ProgramObjects program;
+  LevelChecker checker(GameTypes());
   Json::Value two_nodes;
   ASSERT_TRUE(JsonFromText(R"([{"p": {"x": 0, "y": 0}, "r": 0}, {"p": {"x": 4, "y": 1}, "r": 0}])", two_nodes));
-  for (const auto& entry : Types().All()) {
+  for (const auto& entry : GameTypes().All()) {
     const ObjectTypeDesc& type = entry.second;
     Json::Value base(Json::objectValue);
     for (const FieldDescr& f : *type.fields)
@@ -267,21 +255,14 @@ TEST(LevelCheck, WhatItTakesTheEngineLoadsWhole) {
       src["layers"][0]["objects"][0]["id"] = type.id;
       src["layers"][0]["objects"][0]["fields"] = fields;
       if (!checker.Check(src, "t.json").empty()) continue;
-      MemoryStream file;
       std::string err;
-      ASSERT_TRUE(CompileLevel(src, &file, err)) << err;
-      const uint32_t level_type = file.ReadU32();
-      ::testing::internal::CaptureStderr();
-      std::unique_ptr<Level> level(Level::Create(&engine, &file, level_type, nullptr, nullptr));
-      err = ::testing::internal::GetCapturedStderr();
+      std::unique_ptr<Level> level = program.Load(src, &err);
       ASSERT_TRUE(level) << err;
       size_t loaded = 0;
       for (GameObject* go : level->GetLayerObjects(0)->GetObjects()) loaded += go->IsStatic() ? 1 : 0;
       EXPECT_EQ(loaded, 1u) << err;
     }
   }
-  GameObject::engine = nullptr;
-  System::ShutDown();
 }
 
 // Every level source the game ships passes the check and compiles, so a bad edit fails here
@@ -289,7 +270,7 @@ TEST(LevelCheck, WhatItTakesTheEngineLoadsWhole) {
 TEST(LevelCheck, EveryShippedSourcePasses) {
   namespace fs = std::filesystem;
   // The data build stages the game's data in the build folder, as the engine reads it there.
-  LevelChecker checker(Types(), ZN_TEST_BINARY_DIR);
+  LevelChecker checker(GameTypes(), ZN_TEST_BINARY_DIR);
   int sources = 0;
   for (const fs::directory_entry& e :
        fs::recursive_directory_iterator(std::string(ZN_TEST_SOURCE_DIR) + "/data/src/levels")) {

@@ -5,17 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/system.h"
 #include "engine/data/records.h"
-#include "engine/io/memorystream.h"
-#include "engine/level/level.h"
-#include "engine/script/computation.h"
-#include "engine/script/script.h"
-#include "testbed/Zarnith/gamefamilies.h"
 #include "tests/tools/levelc/game_types.h"
-#include "tests/support/level_doubles.h"
-#include "tools/levelc/levelcheck.h"
-#include "tools/levelc/levelsource.h"
 
 namespace Zarnith {
 namespace {
@@ -111,27 +102,13 @@ TEST(Numbers, TheCompilerRefusesWhatIsNotFiniteInEveryField) {
 // The engine, given the same objects without the compiler, loads each with the field at its
 // default and tells it in one line.
 TEST(Numbers, TheEngineKeepsTheDefaultOfWhatIsNotFinite) {
-  FakeEngine engine;
-  std::vector<std::unique_ptr<GameObjectFactory>> factories;
-  factories.emplace_back(new GOFactoryCore);
-  for (const ObjectFamily& f : MakeGameFamilies()) factories.emplace_back(f.factory);
-  for (auto& f : factories) engine.factories.push_back(f.get());
-  GameObject::engine = &engine;
-  InstallLuaApi();
-  System::Init(nullptr);
-
+  ProgramObjects program;
   const std::vector<Bad> bad = BadNumbers();
   Json::Value two_nodes;
   ASSERT_TRUE(JsonFromText(R"([{"p": {"x": 0, "y": 0}, "r": 0}, {"p": {"x": 4, "y": 1}, "r": 0}])", two_nodes));
   // Polylines need nodes to load at all.
-  const Json::Value src = Source(bad, two_nodes);
-  MemoryStream file;
-  std::string err;
-  ASSERT_TRUE(CompileLevel(src, &file, err)) << err;
-  const uint32_t level_type = file.ReadU32();
-  testing::internal::CaptureStderr();
-  std::unique_ptr<Level> level(Level::Create(&engine, &file, level_type, nullptr, nullptr));
-  const std::string said = testing::internal::GetCapturedStderr();
+  std::string said;
+  std::unique_ptr<Level> level = program.Load(Source(bad, two_nodes), &said);
   ASSERT_TRUE(level) << said;
   for (size_t i = 0; i < bad.size(); ++i) {
     const Bad& b = bad[i];
@@ -149,9 +126,6 @@ TEST(Numbers, TheEngineKeepsTheDefaultOfWhatIsNotFinite) {
     EXPECT_EQ(go->GetFieldByName(b.field->name), ref->GetFieldByName(b.field->name))
         << b.type->class_name << "." << b.field->name;
   }
-  level.reset();
-  GameObject::engine = nullptr;
-  System::ShutDown();
 }
 
 }  // namespace
