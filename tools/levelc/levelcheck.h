@@ -82,8 +82,8 @@ class LevelChecker {
                    const std::string& file, std::vector<std::string>& out);
 
   const ObjectTypes& types_;
-  std::string data_root_;
   std::unique_ptr<ResourceKinds> kinds_;  // made at the first resource name to check
+  std::string data_root_;
   lua_State* lua_ = nullptr;  // compiles scripts, runs none
 };
 
