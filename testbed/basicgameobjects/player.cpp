@@ -229,7 +229,7 @@ void GOPlayerCharacter::ProcessWindBullet(float dt) {
       break;
     case kThrowing:
       if (wbi.t <= 0.1f) {
-        const float a = (1 - wbi.t / 0.1f) * PI / 2;
+        const float a = (1 - wbi.t / 0.1f) * kPi / 2;
         const float x = kCarryHeight * std::cos(a);
         wbi.moo_infl_vect = znVector2(wbi.throw_dir ? x : -x, kCarryHeight * std::sin(a));
       } else {
@@ -252,7 +252,7 @@ void GOPlayerCharacter::FlyBullet() {
   }
   const float k = wbi.t / kBulletHalfTime;
   const znVector2 base = k <= 1 ? wbi.fired_from : Body().pos;
-  wbi.pos = base + (wbi.fired_to - base) * std::sin(k * PI / 2);
+  wbi.pos = base + (wbi.fired_to - base) * std::sin(k * kPi / 2);
 
   PHSphere probe(nullptr, kMaskGhost, 1.0f, wbi.pos, 0.3f, 0.05f);
   CSWrapper wrapped(&probe);
@@ -393,7 +393,7 @@ void GOPlayerCharacter::Render(Renderer* r) {
     r->Triangle(centre, bottom, right);
   }
   if (!Visible()) return;
-  DrawModel(r, FacingAngle(2 * PI, PI, 1.5f * PI));
+  DrawModel(r, FacingAngle(2 * kPi, kPi, 1.5f * kPi));
 }
 
 // ---- services -------------------------------------------------------------------------------
