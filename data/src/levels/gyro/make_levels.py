@@ -271,6 +271,13 @@ def level2():
          gauges_layer()])
 
 
+def backing(x, y, w, h):
+    """An opaque black capsule a shade smaller than a plate of half-width w and half-height h."""
+    w, h = w - 0.04, h - 0.04
+    corners = [(x - w, y - h, h), (x + w, y - h, h), (x + w, y + h, h), (x - w, y + h, h)]
+    return obj(5115, nodes=nodes(corners + corners[:1]), z=49.5, col=0xFF000000)
+
+
 def hud():
     """Shared by every gyro level, loaded beside it under the name "hud"."""
     manager = "\n".join([
@@ -306,6 +313,15 @@ def hud():
             var="Z jump and kick    X jump and flip    Esc leave"),
         obj(205, name="shade", z=90, vel=2, col=0xFF000000, w=60, h=34, cur_alpha0=1, tgt_alpha0=0),
     ]
+    # Under the translucent plates, so that what passes behind them does not wash them out. A
+    # layer of their own, as a layer is drawn whole before the next, and the renderer would
+    # otherwise draw these textured fills after the plates' flat ones, hidden behind them.
+    plates = [
+        backing(-17.5, 13.2, 8, 1),      # spin
+        backing(-21.5, 9.2, 4, 0.9),     # spheres
+        backing(21.5, 13.2, 5, 1),       # time
+        backing(0, 13.2, 9, 0.8),        # title
+    ]
     return {
         "info": "The gyro levels' HUD, loaded beside each under the name \"hud\": spin gauge, timer, the "
                 "spheres taken and needed, the level's title, the keys, the shade, and the manager that turns "
@@ -314,7 +330,8 @@ def hud():
         "camera": {"x": 0, "y": 0, "size": 30, "aspect": 1.77777779, "fov": 45, "depth_near": 0,
                    "depth_far": 0.1, "z_far": 100, "z_near": 10, "perspective": False, "pixel_snap": False},
         "variables": [],
-        "layers": [{"name": "hud", "scale": 1, "objects": objects}],
+        "layers": [{"name": "plates", "scale": 1, "objects": plates},
+                   {"name": "hud", "scale": 1, "objects": objects}],
     }
 
 

@@ -4,6 +4,7 @@
 // it to the level again instead, and fails here.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,25 @@ void ExpectTheTitleReadable(const std::string& shot) {
   SDL_FreeSurface(image);
 }
 
+// Nothing passing behind a translucent plate of the hud shows through it: every pixel of the band
+// (x0..x1, y0..y1) is the plate's green over black, the white lettering, a blend of the two, or the
+// lettering's edge over black (the lettering keeps the plate from the pixels it touches). A cloud
+// behind a see-through plate gives a pale green that is none of these.
+void ExpectThePlateOpaque(const std::string& shot, const char* plate, int x0, int y0, int x1, int y1) {
+  SDL_Surface* image = LoadFrame(shot);
+  ASSERT_NE(image, nullptr) << shot;
+  int seen_through = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      const uint32_t px = FramePixel(image, x, y);
+      const int r = px & 0xFF, g = (px >> 8) & 0xFF, b = (px >> 16) & 0xFF;
+      const bool on_plate = std::abs(g - (127 + 128 * r / 255)) <= 24, edge = std::abs(g - r) <= 16;
+      seen_through += std::abs(r - b) > 16 || !(on_plate || edge);
+    }
+  EXPECT_EQ(seen_through, 0) << "pixels of the " << plate << " plate show what is behind it";
+  SDL_FreeSurface(image);
+}
+
 TEST(GyroRecordedProgram, TheRecordedPlayerTakesBothGoalsAndComesBackToTheFirstScreen) {
   CaseDirectory dir;
   const std::vector<KeyHold> level1 = Recording("level1"), level2 = Recording("level2");
@@ -61,7 +81,11 @@ TEST(GyroRecordedProgram, TheRecordedPlayerTakesBothGoalsAndComesBackToTheFirstS
   run.shot_frames = {kLevel2Opens + 1250};
   const ShimOutcome out = RunUnderShim(run);
   EXPECT_TRUE(KeepFrame(kLevel2Opens + 1250, "gyro_level2_at_the_goal"));
-  ExpectTheTitleReadable("frame" + std::to_string(kLevel2Opens + 1250) + ".png");
+  const std::string shot = "frame" + std::to_string(kLevel2Opens + 1250) + ".png";
+  ExpectTheTitleReadable(shot);
+  // A cloud stands behind the title there.
+  ExpectThePlateOpaque(shot, "title", 280, 18, 520, 37);
+  ExpectThePlateOpaque(shot, "time", 662, 14, 782, 40);
   EXPECT_EQ(out.exit_code, 0) << out.errors;
   const std::string hex = "data/levels/hex/main.lev", hud = "data/levels/gyro/hud.lev";
   const std::vector<std::string> way = {hex, "data/levels/gyro/level1.lev", hud, "data/levels/gyro/level2.lev", hud, hex};
