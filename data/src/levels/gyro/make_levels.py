@@ -149,7 +149,8 @@ def level1():
         # The start: a bumper behind the wheel, a shelf and a slope down to the booster.
         ribbon([(-14, 26), (-14, 12.6)], tex="rails/stone", mask=SOLID | BOUNCY, width=0.8),
         ribbon(ground, tex="rails/grass"),
-        rock([(-14, 12), (4, 12), (20, 4), (50, 4), (50, -3), (-14, -3)], tex="fills/earth"),
+        # The fills reach past the camera limits, so that no edge of one shows.
+        rock([(-14, 12), (4, 12), (20, 4), (50, 4), (50, -14), (-14, -14)], tex="fills/earth"),
         rock([(-16, 30), (-14, 30), (-14, 12), (-14, -14), (-16, -14)], tex="fills/rock"),
         obj(750, nodes=nodes([(34, 4), (50, 4)]), mask=SOLID, tex=TEX + "rails/accelerator.png",
             width=0.6, textureRatio=2, speed=-52, acc=40),
@@ -163,13 +164,14 @@ def level1():
         # Across the pit: a soft landing, then flat ground to the gate.
         ribbon([(60, 4), (65, 4)], tex="rails/wood", mask=SOLID | SOFT),
         ribbon([(65, 4), (128, 4)], tex="rails/metal"),
-        rock([(60, 4), (128, 4), (128, -12), (60, -12)], tex="fills/metal", scale=0.25),
+        rock([(60, 4), (128, 4), (128, -14), (60, -14)], tex="fills/metal", scale=0.25),
         # The fuse: the third sphere lights it, and the burnt fuse opens the gate.
         *fuse_and_gate([(84, 8.5), (93, 8.5, 1.5), (93, 12)], 7, [(95, 4), (95, 12)]),
         # The corridor: gravity turns right, then down again before the goal.
         ribbon([(128, 13), (93, 13)], tex="rails/metal"),
-        rock([(93, 13), (128, 13), (128, 24), (93, 24)], tex="fills/metal", scale=0.25),
+        rock([(93, 13), (128, 13), (128, 32), (93, 32)], tex="fills/metal", scale=0.25),
         ribbon([(128, 4), (128, 13)], tex="rails/stone", mask=SOLID | BOUNCY, width=0.8),
+        rock([(128, -14), (136, -14), (136, 32), (128, 32)], tex="fills/metal", scale=0.25),
         *switch(101, 6.5, 3),
         # Down again: a column the height of the corridor, so that no jump clears it and leaves
         # the wheel pinned against the end wall by gravity.
@@ -208,9 +210,11 @@ def level2():
         *camera(8, 22, (-2, 4, 168, 40)),
         # Hills to a booster and a ramp over the first pit.
         ribbon([(0, 32), (0, 20.6)], tex="rails/stone", mask=SOLID | BOUNCY, width=0.8),
+        # The fills reach past the camera limits, so that no edge of one shows.
+        rock([(-4, 2), (0, 2), (0, 42), (-4, 42)], tex="fills/rock"),
         ribbon([(0, 20), (10, 20, 3), (18, 16, 3), (26, 16, 2), (30, 18.5, 2), (34, 16, 3), (44, 16)],
                tex="rails/grass"),
-        rock([(0, 20), (10, 20), (18, 16), (26, 16), (30, 18.5), (34, 16), (66, 16), (66, 4), (0, 4)],
+        rock([(0, 20), (10, 20), (18, 16), (26, 16), (30, 18.5), (34, 16), (66, 16), (66, 2), (0, 2)],
              tex="fills/earth"),
         obj(750, nodes=nodes([(44, 16), (58, 16)]), mask=SOLID, tex=TEX + "rails/accelerator.png",
             width=0.6, textureRatio=2, speed=-60, acc=40),
@@ -219,28 +223,30 @@ def level2():
         obj(756, nodes=nodes([(65.5, 8), (78.5, 8)]), mask=GHOST | FATAL, tex=TEX + "rails/energy.png",
             width=0.8, textureRatio=4, n_frames=4, frame_time=0.08, u_speed=0.6),
         ribbon([(78, 8), (78, 18)], tex="rails/metal"),
+        obj(759, nodes=nodes([(66, 7.5), (78, 7.5), (78, 2), (66, 2), (66, 7.5)]),
+            tex=TEX + "fills/water.png", tex_scale={"x": 0.2, "y": 0.2}, tex_offset_var="flow", z=-0.4),
         # A low roof over the pit keeps every crossing within reach of its sphere.
         ribbon([(76, 25.5), (68, 25.5)], tex="rails/metal", round_ends=True),
         # The landing, and the switch that turns gravity up.
         ribbon([(78, 18), (82, 18)], tex="rails/wood", mask=SOLID | SOFT),
         ribbon([(82, 18), (91, 18)], tex="rails/metal"),
-        rock([(78, 18), (91, 18), (91, 4), (78, 4)], tex="fills/metal", scale=0.25),
+        rock([(78, 18), (91, 18), (91, 2), (78, 2)], tex="fills/metal", scale=0.25),
         *switch(88, 20, 0),
         # The ceiling run: live energy below it, a live stretch on it to jump.
         ribbon([(132, 30), (122, 30)], tex="rails/metal"),
         obj(756, nodes=nodes([(122.5, 30), (114.5, 30)]), mask=GHOST | FATAL, tex=TEX + "rails/energy.png",
             width=0.8, textureRatio=4, n_frames=4, frame_time=0.08, u_speed=-0.6),
         ribbon([(115, 30), (84, 30)], tex="rails/metal"),
-        rock([(84, 30), (132, 30), (132, 40), (84, 40)], tex="fills/metal", scale=0.25),
+        rock([(84, 30), (132, 30), (132, 42), (84, 42)], tex="fills/metal", scale=0.25),
         obj(756, nodes=nodes([(91, 17.5), (124, 17.5)]), mask=GHOST | FATAL, tex=TEX + "rails/energy.png",
             width=0.8, textureRatio=4, n_frames=4, frame_time=0.1, u_speed=0.4),
-        obj(759, nodes=nodes([(91, 17), (124, 17), (124, 4), (91, 4), (91, 17)]),
+        obj(759, nodes=nodes([(91, 17), (124, 17), (124, 2), (91, 2), (91, 17)]),
             tex=TEX + "fills/water.png", tex_scale={"x": 0.2, "y": 0.2}, tex_offset_var="flow", z=-0.4),
         obj(700, name="water", script='setvf("flow_x", getvf("flow_x") + dt * 0.2) setvf("flow_y", getvf("flow_y") - dt * 0.05)'),
         *switch(127, 28.5, 2),
         # Down again: the last sphere lights the fuse to the gate before the goal.
         ribbon([(124, 18), (170, 18)], tex="rails/metal"),
-        rock([(124, 18), (170, 18), (170, 4), (124, 4)], tex="fills/metal", scale=0.25),
+        rock([(124, 18), (170, 18), (170, 2), (124, 2)], tex="fills/metal", scale=0.25),
         *fuse_and_gate([(140, 23), (148, 23, 1.5), (148, 27)], 6, [(150, 18), (150, 32)]),
         ribbon([(168, 18), (168, 32)], tex="rails/stone", mask=SOLID | BOUNCY, width=0.8),
         obj(52, name="goal", pos={"x": 159, "y": 18.75}, dir={"x": 0, "y": 1}, n_spheres=5),
