@@ -16,6 +16,7 @@
 #include "testbed/gyrogameobjects/factory.h"
 #include "testbed/gyrogameobjects/pickup.h"
 #include "testbed/gyrogameobjects/wheel.h"
+#include "testbed/welmiogameobjects/hudobjects.h"
 #include "testbed/welmiogameobjects/factory.h"
 #include "tests/support/family_fixture.h"
 #include "tests/testbed/gyrogameobjects/scenery_fixture.h"
@@ -242,19 +243,45 @@ TEST_F(GyroLevels, ManagerTurnsTheWheelsCodesIntoTheNextLevel) {
   }
 }
 
-// The wheel in the pit's live energy fails, and the manager asks for the same level again; the
-// level ends itself shortly after.
-TEST_F(GyroLevels, FallingIntoThePitRetriesTheLevel) {
-  LevelRun run("level1");
-  ASSERT_TRUE(run.Ready());
-  run.wheel->DynamicMoveTo({55, 0});
-  for (int i = 0; i < 180 && run.End() == 0; ++i) run.fx.Step(1);
-  EXPECT_EQ(run.wheel->state, GOGyroWheel::kFailed);
-  EXPECT_EQ(run.End(), 1);
-  EXPECT_EQ(run.Next(), kLevel1 + kHud);
-  EXPECT_EQ(run.level->GetState(), 0u);
-  run.fx.StepFor(0.5f);
-  EXPECT_NE(run.level->GetState(), 0u);
+// A wheel that fails in the live water or by leaving the level: the hud says why over its shade
+// at once, the manager asks for the same level again half a second later, and the level ends
+// itself only after the cue has stood for a moment.
+TEST_F(GyroLevels, AFailSaysWhyThenRetriesTheLevel) {
+  struct Case {
+    const char* level;
+    znVector2 place;
+    std::string why;
+    std::string next;
+  };
+  const Case cases[] = {
+      {"level1", {55, 0}, "SHOCKED BY THE LIVE WATER", kLevel1 + kHud},  // in the pit
+      {"level2", {60, 45}, "YOU LEFT THE LEVEL", kLevel2 + kHud},        // above the camera limits
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.level);
+    LevelRun run(c.level);
+    ASSERT_TRUE(run.Ready());
+    auto* why = run.fx.Named<GOHUDText>(run.hud, "why");
+    ASSERT_NE(why, nullptr);
+    run.fx.Step(1);
+    EXPECT_FALSE(why->b_visible_);
+    run.wheel->DynamicMoveTo(c.place);
+    int step = 0;
+    for (; step < 180 && run.wheel->state == GOGyroWheel::kPlaying; ++step) run.fx.Step(1);
+    ASSERT_EQ(run.wheel->state, GOGyroWheel::kFailed);
+    run.fx.Step(2);
+    EXPECT_EQ(run.hud->GetVariableS("fail_why"), c.why);
+    EXPECT_TRUE(why->b_visible_);
+    EXPECT_EQ(run.End(), 0);
+    run.fx.StepFor(0.5f);
+    EXPECT_EQ(run.End(), 1);
+    EXPECT_EQ(run.Next(), c.next);
+    run.fx.StepFor(1.35f);
+    EXPECT_EQ(run.level->GetState(), 0u) << "the level ended before its cue stood 1.8 s";
+    EXPECT_TRUE(why->b_visible_);
+    run.fx.StepFor(0.25f);
+    EXPECT_NE(run.level->GetState(), 0u);
+  }
 }
 
 }  // namespace

@@ -92,15 +92,20 @@ def backdrop(gear_col, strip_scale, things_tex, things_col):
 
 def flow_object(index, title):
     """Closes the gate, ends the level when the hud's manager has decided what comes next; Escape
-    leaves. Publishes the spheres taken and the goal's need for the hud."""
-    init = ('setGvi("gyro_level", %d) setGvs("gyro_title", "%s") setGvi("gyro_end", 0) setvi("gate_v", 1)'
-            % (index, title))
+    leaves. Publishes for the hud the spheres taken and the goal's need, and why the wheel failed
+    ("gyro_fail": "water" or "out")."""
+    init = ('setGvi("gyro_level", %d) setGvs("gyro_title", "%s") setGvi("gyro_end", 0) setvi("gate_v", 1) '
+            'setGvs("gyro_fail", "") setvi("moving_stuff", 1)' % (index, title))
     script = "\n".join([
         'if just_pressed(DIK_ESCAPE) then setGvs("NEXT_LEVEL", "") set_level_state("$self", 1) end',
+        # A failed wheel has stopped the camera; a live body it touched also cleared "moving_stuff".
+        'if getvi("camsuspend") ~= 0 and getGvs("gyro_fail") == "" then',
+        '  setGvs("gyro_fail", getvi("moving_stuff") == 0 and "water" or "out")',
+        'end',
         'setGvs("gyro_spheres", string.format("%d / %d", getvi("n_spheres"), get_fieldf("goal", "n_spheres") or 0))',
         'local e = getGvi("gyro_end")',
         'if e ~= 0 then',
-        '  if getvf("end_at") == 0 then setvf("end_at", level_time() + (e == 2 and 1.5 or 0.2)) end',
+        '  if getvf("end_at") == 0 then setvf("end_at", level_time() + 1.5) end',
         '  if level_time() >= getvf("end_at") then setGvi("gyro_end", 0) set_level_state("$self", 1) end',
         'end',
     ])
@@ -277,6 +282,14 @@ def level2():
          gauges_layer()])
 
 
+FAIL_TEXTS = ("SHOCKED BY THE LIVE WATER", "YOU LEFT THE LEVEL")
+
+
+def spot(x, y):
+    """A hud element's path that stays at one place."""
+    return {"a": {"x": x, "y": y}, "b": {"x": x, "y": y}}
+
+
 def backing(x, y, w, h):
     """An opaque black capsule a shade smaller than a plate of half-width w and half-height h."""
     w, h = w - 0.04, h - 0.04
@@ -299,8 +312,16 @@ def hud():
         '  setGvi("gyro_end", 2)',
         "end",
     ])
+    # Says why the wheel failed, over the shade, until the level starts again.
+    why = "\n".join([
+        'local why = getGvs("gyro_fail")',
+        'if why ~= "" and getvs("fail_why") == "" then',
+        '  setvs("fail_why", why == "water" and "%s" or "%s")' % FAIL_TEXTS,
+        '  notify("why", 21001)',
+        'end',
+    ])
     objects = [
-        obj(700, name="manager", on_notify=manager),
+        obj(700, name="manager", on_notify=manager, script=why),
         obj(1215, name="speed", pos={"x": -21.5, "y": 14.2}, z=50, var="ang_speed", font=FONT, max_val=30),
         caption("SPIN", -25.2, 11.5),
         # The spheres taken and the goal's need, as the level's flow object publishes them.
@@ -318,6 +339,8 @@ def hud():
         obj(1216, name="keys", pos={"x": 0, "y": -14}, z=50, font=FONT, h=0.55, no_var=True,
             var="Z jump and kick    X jump and flip    Esc leave"),
         obj(205, name="shade", z=90, vel=2, col=0xFF000000, w=60, h=34, cur_alpha0=1, tgt_alpha0=0),
+        obj(215, name="why", s_="fail_why", is_static_=False, h_=1.8, align_=1, z_=95, col_=0xFFFFC850,
+            font_=FONT, show_time_=0.15, hide_time_=0, s_show_=spot(0, 3), s_hide_=spot(0, 3)),
     ]
     # Under the translucent plates, so that what passes behind them does not wash them out. A
     # layer of their own, as a layer is drawn whole before the next, and the renderer would
@@ -330,9 +353,9 @@ def hud():
     ]
     return {
         "info": "The gyro levels' HUD, loaded beside each under the name \"hud\": spin gauge, timer, the "
-                "spheres taken and needed, the level's title, the keys, the shade, and the manager that turns "
-                "the wheel's code 1 into a retry and code 2 into the next level (after the last, back to the "
-                "program's first screen).",
+                "spheres taken and needed, the level's title, the keys, the shade, why a wheel failed, and the "
+                "manager that turns the wheel's code 1 into a retry and code 2 into the next level (after the "
+                "last, back to the program's first screen).",
         "camera": {"x": 0, "y": 0, "size": 30, "aspect": 1.77777779, "fov": 45, "depth_near": 0,
                    "depth_far": 0.1, "z_far": 100, "z_near": 10, "perspective": False, "pixel_snap": False},
         "variables": [],
