@@ -126,9 +126,9 @@ std::vector<SDL_Surface*> PlayFrames(const std::string& level, const std::string
 }
 
 // Level 2: a kick at the start rolls the wheel through the first sphere and over the booster's
-// ramp and the first pit to the switch that turns gravity up. The frames show the hud counting 1
+// ramp and the first pit to the switches that turn gravity up. The frames show the hud counting 1
 // of 5 with the next sphere waiting in its glow under the pit's roof (480), and 2 of 5 beside the
-// amber switch not yet in force (540).
+// amber switches not yet in force (540).
 TEST(GyroPlayedProgram, ShowsTheSphereCountAndTheSwitches) {
   // Z (scancode 29) at steps 31 and 32; Escape (41) after the last frame kept.
   const std::vector<SDL_Surface*> shots = PlayFrames("level2", "played", {300, 480, 540}, "29@30-32,41@545");

@@ -20,6 +20,9 @@ constexpr int kG = 10, kEscape = 41;  // SDL scancodes
 // The frames the levels open in: level 1 right after G; level 2 once the recorded player has
 // taken level 1's goal and its end has faded.
 constexpr long kLevel1Opens = 32, kLevel2Opens = 1168;
+// The frame, counted from the one level 2 opens in, in which the recorded player crosses its goal
+// (well after its last key); the end fades for a second and a half after it.
+constexpr long kLevel2Goal = 1252;
 
 std::vector<KeyHold> Recording(const std::string& name) {
   std::string error;
@@ -69,7 +72,8 @@ TEST(GyroRecordedProgram, TheRecordedPlayerTakesBothGoalsAndComesBackToTheFirstS
   CaseDirectory dir;
   const std::vector<KeyHold> level1 = Recording("level1"), level2 = Recording("level2");
   ASSERT_FALSE(level1.empty() || level2.empty());
-  const long end = kLevel2Opens + LastHeldFrame(level2);
+  ASSERT_LT(LastHeldFrame(level2), kLevel2Goal);
+  const long end = kLevel2Opens + kLevel2Goal;
   ShimOptions run;
   run.program = ZN_PROGRAM;
   run.shim = ZN_FRAME_SHIM;
@@ -78,10 +82,11 @@ TEST(GyroRecordedProgram, TheRecordedPlayerTakesBothGoalsAndComesBackToTheFirstS
   run.presses = std::to_string(kG) + "@30-35," + ShimPresses(level1, kLevel1Opens) + "," + ShimPresses(level2, kLevel2Opens) + "," +
                 std::to_string(kEscape) + "@" + std::to_string(end + 300) + "-" + std::to_string(end + 305) + "," +
                 std::to_string(kEscape) + "@" + std::to_string(end + 400) + "-" + std::to_string(end + 405);
-  run.shot_frames = {kLevel2Opens + 1250};
+  const long at_goal = end - 2;
+  run.shot_frames = {at_goal};
   const ShimOutcome out = RunUnderShim(run);
-  EXPECT_TRUE(KeepFrame(kLevel2Opens + 1250, "gyro_level2_at_the_goal"));
-  const std::string shot = "frame" + std::to_string(kLevel2Opens + 1250) + ".png";
+  EXPECT_TRUE(KeepFrame(at_goal, "gyro_level2_at_the_goal"));
+  const std::string shot = "frame" + std::to_string(at_goal) + ".png";
   ExpectTheTitleReadable(shot);
   // A cloud stands behind the title there.
   ExpectThePlateOpaque(shot, "title", 280, 18, 520, 37);
@@ -92,6 +97,8 @@ TEST(GyroRecordedProgram, TheRecordedPlayerTakesBothGoalsAndComesBackToTheFirstS
   ASSERT_EQ(LevelPaths(out), way);
   EXPECT_EQ(out.levels[1].first, kLevel1Opens) << "the way in took other frames than the recording counts from";
   EXPECT_EQ(out.levels[3].first, kLevel2Opens) << "level 1 took other frames than level 2's recording counts from";
+  // The goal ended level 2, not the Escape that follows it.
+  EXPECT_EQ(out.levels[5].first, end + 93) << "level 2 ended at another frame than its goal makes it end";
 }
 
 }  // namespace
