@@ -44,8 +44,8 @@ TEST_F(GyroLevels, EachLevelRunsTenSecondsWithTheWheelLeftAlone) {
 }
 
 // A player of a level who presses keys at places along the way: a kick to start, then each key
-// once when the wheel first passes its x, a tap of `stray` once it passes `stray_x`, and a kick
-// whenever the gate is open but the wheel has stopped on the floor before it.
+// once when the wheel first passes its x, the stray key once when it passes that key's x, and a
+// kick whenever the gate is open but the wheel has stopped on the floor before it.
 struct Key {
   float x;
   uint8_t key;
@@ -127,12 +127,13 @@ TEST_F(GyroLevels, ScriptedRunOfEachLevelReachesItsGoal) {
 }
 
 // A new player presses keys where nothing needs them. On level 2 a stray Z anywhere from the start
-// to the ceiling's booster, and a stray X anywhere on the ground before the first pit and from
-// the landing on, still let the player above take the goal: a jump on the first booster or its
-// ramp would fall short of the first pit, so keys do nothing there; a jump on the landing cannot
-// clear both gravity switches; a spin that drives the wrong way on the ceiling or on the floor is
-// righted by the ceiling's booster or by a bumper. (X while flying over the first pit lands the
-// wheel spinning back into it, and a jump closer to the live stretch lands on it.)
+// to the ceiling's booster, and a stray X anywhere on the ground before the first pit and from the
+// middle of the landing on, still let the level 2 player above take the goal: a jump on the first
+// booster or its ramp would fall short of the first pit, so keys do nothing there; a jump on the
+// landing cannot clear both gravity switches; a spin that drives the wrong way on the ceiling or on
+// the floor is righted by the ceiling's booster or by a bumper. (X while flying over the first pit
+// or just after landing sends the wheel spinning back into it, and a jump closer to the live
+// stretch lands on it.)
 TEST_F(GyroLevels, StrayKeysBeforeTheLiveStretchDoNotLoseLevelTwo) {
   struct Stretch {
     uint8_t key;
