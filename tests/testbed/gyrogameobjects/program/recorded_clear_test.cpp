@@ -68,6 +68,22 @@ void ExpectThePlateOpaque(const std::string& shot, const char* plate, int x0, in
   SDL_FreeSurface(image);
 }
 
+// Level 1 halfway down its slope: the earth under it reaches the bottom of the screen, with no
+// underside and none of the backdrop's black below it (dark pixels in the bottom rows, left of the
+// gravity dial).
+void ExpectTheGroundToTheBottom(const std::string& shot) {
+  SDL_Surface* image = LoadFrame(shot);
+  ASSERT_NE(image, nullptr) << shot;
+  int dark = 0;
+  for (int y = 443; y < 450; ++y)
+    for (int x = 0; x < 640; ++x) {
+      const uint32_t px = FramePixel(image, x, y);
+      dark += (px & 0xFF) < 40 && ((px >> 8) & 0xFF) < 40 && ((px >> 16) & 0xFF) < 40;
+    }
+  EXPECT_EQ(dark, 0);
+  SDL_FreeSurface(image);
+}
+
 TEST(GyroRecordedProgram, TheRecordedPlayerTakesBothGoalsAndComesBackToTheFirstScreen) {
   CaseDirectory dir;
   const std::vector<KeyHold> level1 = Recording("level1"), level2 = Recording("level2");
@@ -82,9 +98,11 @@ TEST(GyroRecordedProgram, TheRecordedPlayerTakesBothGoalsAndComesBackToTheFirstS
   run.presses = std::to_string(kG) + "@30-35," + ShimPresses(level1, kLevel1Opens) + "," + ShimPresses(level2, kLevel2Opens) + "," +
                 std::to_string(kEscape) + "@" + std::to_string(end + 300) + "-" + std::to_string(end + 305) + "," +
                 std::to_string(kEscape) + "@" + std::to_string(end + 400) + "-" + std::to_string(end + 405);
-  const long at_goal = end - 2;
-  run.shot_frames = {at_goal};
+  const long at_goal = end - 2, on_the_slope = kLevel1Opens + 300;
+  run.shot_frames = {on_the_slope, at_goal};
   const ShimOutcome out = RunUnderShim(run);
+  EXPECT_TRUE(KeepFrame(on_the_slope, "gyro_level1_on_the_slope"));
+  ExpectTheGroundToTheBottom("frame" + std::to_string(on_the_slope) + ".png");
   EXPECT_TRUE(KeepFrame(at_goal, "gyro_level2_at_the_goal"));
   const std::string shot = "frame" + std::to_string(at_goal) + ".png";
   ExpectTheTitleReadable(shot);
