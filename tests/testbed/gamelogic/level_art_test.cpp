@@ -1,5 +1,5 @@
 // The shipped levels' art where the player meets it, stepped on the family fixture: the woken
-// crystals.
+// crystals and vision 1's lift.
 #include <gtest/gtest.h>
 
 #include <SDL_scancode.h>
@@ -92,6 +92,35 @@ TEST_F(LevelArt, WokenCrystalsStayAboveTheirGround) {
     }
     fx.UnloadLevel(level);
   }
+}
+
+// Vision 1's lift comes down to the path: a player standing where it lands is carried up by it,
+// not passed through, and at its lowest it lies flush with the path, not sunk in it.
+TEST_F(LevelArt, VisionOnesLiftCarriesAPlayerStandingWhereItLands) {
+  Level* level = fx.LoadLevel(Source("data/src/levels/platformer/vision1.json"));
+  ASSERT_NE(level, nullptr);
+  level->GetGlobalState().SetVariable("n_lives", 3);
+  auto* player = fx.Named<GOPlayerCharacter>(level, "player");
+  auto* lift = fx.Named<GOGyroPolyline>(level, "lift_platform");
+  ASSERT_TRUE(player && lift);
+  ASSERT_EQ(lift->nodes.size(), 2u);
+  const float x = (lift->nodes[0].x + lift->nodes[1].x) / 2;
+  const float top = lift->nodes[0].y + lift->width * lift->displacement;  // its top edge, at rest
+
+  // Up at its highest, the player waits on the path under it.
+  for (int i = 0; i < 600 && level->GetVariableF("lift_y") < 8; ++i) fx.Step();
+  const float path = GroundUnder(fx, player, znVector2(x, top + 0.2f));
+  EXPECT_GT(level->GetVariableF("lift_y") + top, path + 2 * GOPlayerCharacter::kRadius)
+      << "the lift came down before the player stood there";
+  float lowest = 1e9f, highest = path;
+  for (int i = 0; i < 480; ++i) {
+    fx.Step();
+    lowest = std::min(lowest, level->GetVariableF("lift_y") + top);
+    highest = std::max(highest, player->cs.phys.pos.y - GOPlayerCharacter::kRadius);
+  }
+  EXPECT_LE(lowest, path) << "it passes through the feet of a player standing there";
+  EXPECT_GE(lowest, path - 0.1f) << "sunk into the path";
+  EXPECT_GT(highest, path + 8) << "the player was not carried up";
 }
 
 }  // namespace
