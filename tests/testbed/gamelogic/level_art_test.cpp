@@ -1,5 +1,5 @@
 // The shipped levels' art where the player meets it, stepped on the family fixture: the woken
-// crystals and vision 1's lift.
+// crystals, vision 1's lift and the hub's locked cards.
 #include <gtest/gtest.h>
 
 #include <SDL_scancode.h>
@@ -121,6 +121,38 @@ TEST_F(LevelArt, VisionOnesLiftCarriesAPlayerStandingWhereItLands) {
   EXPECT_LE(lowest, path) << "it passes through the feet of a player standing there";
   EXPECT_GE(lowest, path - 0.1f) << "sunk into the path";
   EXPECT_GT(highest, path + 8) << "the player was not carried up";
+}
+
+// On the hub before any clear, the locked cards look alike (the second and the third, plate and
+// title dimmed alike), and Return on either says which vision opens it, with a buzz, while the
+// hub stays.
+TEST_F(LevelArt, LockedHubCardsLookAlikeAndSayWhyTheyDoNotOpen) {
+  Level* hub = fx.LoadLevel(Source("data/src/levels/platformer/hub.json"));
+  ASSERT_NE(hub, nullptr);
+  fx.StepFor(1);
+  for (const char* part : {"plate", "name"}) {
+    auto* second = fx.Named<GOHUDElement>(hub, (part + std::string("1")).c_str());
+    auto* third = fx.Named<GOHUDElement>(hub, (part + std::string("2")).c_str());
+    ASSERT_TRUE(second && third) << part;
+    EXPECT_FALSE(second->enabled_ || third->enabled_) << part;
+    EXPECT_EQ(second->cur_col_.Word(), third->cur_col_.Word()) << part;
+  }
+  auto* message = fx.Named<GOHUDElement>(hub, "locked_msg");
+  ASSERT_NE(message, nullptr);
+  // Right onto the second card, then onto the third.
+  for (const char* says : {"LOCKED - CLEAR VISION 1 FIRST", "LOCKED - CLEAR VISION 2 FIRST"}) {
+    SCOPED_TRACE(says);
+    fx.Step(10, KeyScript().Tap(0, SDL_SCANCODE_RIGHT));
+    const size_t buzzes = fx.PlayedSounds(hub).size();
+    fx.Step(10, KeyScript().Tap(0, SDL_SCANCODE_RETURN));
+    EXPECT_TRUE(message->b_visible_);
+    EXPECT_EQ(hub->GetVariableS("locked_text"), says);
+    const std::vector<std::string> played = fx.PlayedSounds(hub);
+    ASSERT_EQ(played.size(), buzzes + 1);
+    EXPECT_EQ(played.back(), "data/sound/menu_locked.wav");
+    fx.StepFor(1);
+    EXPECT_EQ(hub->GetState(), 0u);
+  }
 }
 
 }  // namespace
