@@ -191,6 +191,7 @@ TEST(HudLevelProgram, EveryLineFitsItsPillAtItsWidest) {
     float inset_x, inset_top, inset_bottom;
   } pairs[] = {
       {"hud_lives", "hud_lives_bg", 0.5f, 0.3f, 0.3f},   {"hud_stars", "hud_stars_bg", 0.5f, 0.3f, 0.3f},
+      {"lives_line", "lives_plate", 0.5f, 0.3f, 0.3f},
       {"checkpoint", "checkpoint_bg", 0.5f, 0.3f, 0.3f}, {"clear_line", "clear_title1", 3.0f, 0.8f, 1.6f},
       {"clear_stars", "clear_title2", 1.0f, 0.55f, 0.55f},
   };
