@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -33,13 +32,7 @@ class Kept {
   // The pixels of the box that pass the test; the box is clipped to the frame.
   template <class F>
   int Count(int x0, int y0, int x1, int y1, F test) const {
-    int n = 0;
-    for (int y = std::max(y0, 0); y < std::min(y1, image_->h); ++y)
-      for (int x = std::max(x0, 0); x < std::min(x1, image_->w); ++x) {
-        const uint32_t px = FramePixel(image_, x, y);
-        n += test(int(px & 0xFF), int(px >> 8 & 0xFF), int(px >> 16 & 0xFF));
-      }
-    return n;
+    return CountPixels(image_, x0, y0, x1, y1, test);
   }
 
  private:

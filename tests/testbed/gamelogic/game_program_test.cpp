@@ -73,13 +73,9 @@ TEST(PlatformerProgram, LosingEveryLifeEndsOnTheGameOverScreen) {
   // The line under the cards, in its orange.
   SDL_Surface* locked = LoadFrame((kBuild / "artifacts" / "platformer_hub_locked.png").string());
   ASSERT_NE(locked, nullptr);
-  int orange = 0;
-  for (int y = 340; y < 380; ++y)
-    for (int x = 200; x < 600; ++x) {
-      const uint32_t px = FramePixel(locked, x, y);
-      const int r = px & 0xFF, g = px >> 8 & 0xFF, b = px >> 16 & 0xFF;
-      orange += r > 220 && g > 110 && g < 180 && b > 60 && b < 130;
-    }
+  const int orange = CountPixels(locked, 200, 340, 600, 380, [](int r, int g, int b) {
+    return r > 220 && g > 110 && g < 180 && b > 60 && b < 130;
+  });
   SDL_FreeSurface(locked);
   EXPECT_GT(orange, 500) << "nothing says why the card does not open";
   EXPECT_EQ(out.levels, Then(WayInto("data/levels/vision1.lev"), {kFlow, kGameOver, kFlow, kHub, kFlow, kTitle, kFlow}));
