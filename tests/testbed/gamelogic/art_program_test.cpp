@@ -46,9 +46,9 @@ bool MarkerGrey(int r, int g, int b) { return r == 127 && g == 127 && b == 127; 
 bool White(int r, int g, int b) { return r > 225 && g > 225 && b > 225; }
 
 // A player facing a spike ball five units ahead on a meadow, seen by a still camera 12 units
-// high centred at (2, 3), so a unit is 37.5 pixels: shot at the ball, the gust flies until it
-// meets the ball and ends there; turned round and shot into the open, it flies its full six
-// units and comes back.
+// high centred at (2, 3), so a unit of the plane of play is 37.5 pixels: shot at the ball, the
+// gust flies until it meets the ball and ends there; turned round and shot into the open, it
+// flies its full six units and comes back.
 TEST(ArtProgram, TheWindBulletShowsWhereItGoesAndWhereItStops) {
   ScratchDir scratch;
   const std::string levelc = (kBuild / "tools" / "levelc" / "znlevelc").string();
