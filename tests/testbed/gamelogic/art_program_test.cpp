@@ -2,20 +2,19 @@
 // and kept in the build tree's artifacts/ for a person to look at: the wind bullet, vision 1's
 // lift and the lives under the hearts, and the exit at the end of the pickups sample.
 #include <gtest/gtest.h>
-
+#include <json/json.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 
-#include <json/json.h>
-
 #include "tests/support/frame_file.h"
 #include "tests/testbed/gamelogic/platformer_play.h"
 #include "tests/testbed/scratch.h"
 
 namespace Zarnith {
+namespace {
 
 constexpr int kX = 27;
 
@@ -141,4 +140,5 @@ TEST(ArtProgram, ThePickupsSampleEndsAtTheExitsGate) {
   EXPECT_GT(LivesLetters(frame), 100);
 }
 
+}  // namespace
 }  // namespace Zarnith
