@@ -2,43 +2,15 @@
 // whatever way a text takes, the answer must be jsoncpp's own (JsonFromTextPlain).
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "engine/data/records.h"
+#include "tests/support/json_same.h"
 
 namespace Zarnith {
 namespace {
-
-// Equal down to the value's kind (int, unsigned, real) and a real's bits (-0, NaN).
-bool Same(const Json::Value& a, const Json::Value& b) {
-  if (a.type() != b.type()) return false;
-  switch (a.type()) {
-    case Json::nullValue: return true;
-    case Json::intValue: return a.asInt64() == b.asInt64();
-    case Json::uintValue: return a.asUInt64() == b.asUInt64();
-    case Json::realValue: {
-      const double x = a.asDouble(), y = b.asDouble();
-      return std::memcmp(&x, &y, sizeof x) == 0;
-    }
-    case Json::stringValue: return a.asString() == b.asString();
-    case Json::booleanValue: return a.asBool() == b.asBool();
-    case Json::arrayValue:
-      if (a.size() != b.size()) return false;
-      for (Json::ArrayIndex i = 0; i < a.size(); ++i)
-        if (!Same(a[i], b[i])) return false;
-      return true;
-    case Json::objectValue: {
-      if (a.getMemberNames() != b.getMemberNames()) return false;
-      for (const std::string& name : a.getMemberNames())
-        if (!Same(a[name], b[name])) return false;
-      return true;
-    }
-  }
-  return false;
-}
 
 void ExpectAsPlain(const std::string& text) {
   Json::Value quick(5), plain(5);
@@ -47,7 +19,7 @@ void ExpectAsPlain(const std::string& text) {
   const bool quick_ok = JsonFromText(b, b + text.size(), quick, &quick_error);
   const bool plain_ok = JsonFromTextPlain(b, b + text.size(), plain, &plain_error);
   ASSERT_EQ(quick_ok, plain_ok) << text;
-  EXPECT_TRUE(Same(quick, plain)) << text << "\n" << quick.toStyledString() << plain.toStyledString();
+  EXPECT_TRUE(SameJson(quick, plain)) << text << "\n" << quick.toStyledString() << plain.toStyledString();
   EXPECT_EQ(quick_error, plain_error) << text;
 }
 
