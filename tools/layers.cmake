@@ -22,6 +22,18 @@ set(layers
   "testbed/welmiogameobjects"
   "testbed/Zarnith")
 
+# Inside an area the files may keep an order of their own, the same way: a file (a header and
+# its source, named without the extension) includes only the area's files on the lines above
+# its own. Every file of such an area has a place.
+set(inside_engine/script
+  "lua_patterns text_buffer script_host"
+  "guards failure_report"
+  "pattern_functions sandbox"
+  "library"
+  "script"
+  "computation"
+  "api")
+
 if(NOT ROOT)
   message(FATAL_ERROR "usage: cmake -DROOT=<checkout> -P layers.cmake")
 endif()
@@ -108,6 +120,37 @@ foreach(line IN LISTS layers)
         endif()
       endforeach()
     endif()
+  endforeach()
+endforeach()
+
+foreach(area IN ITEMS engine/script)
+  set(rank 0)
+  foreach(line IN LISTS inside_${area})
+    string(REPLACE " " ";" peers "${line}")
+    foreach(file IN LISTS peers)
+      set(file_rank_${file} ${rank})
+    endforeach()
+    math(EXPR rank "${rank} + 1")
+  endforeach()
+  file(GLOB srcs RELATIVE "${ROOT}/${area}" "${ROOT}/${area}/*.h" "${ROOT}/${area}/*.cpp")
+  foreach(src IN LISTS srcs)
+    get_filename_component(file "${src}" NAME_WE)
+    if(NOT DEFINED file_rank_${file})
+      list(APPEND faults "${area}/${src} has no place in the order of ${area} in tools/layers.cmake")
+      continue()
+    endif()
+    file(STRINGS "${ROOT}/${area}/${src}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"${area}/")
+    foreach(inc IN LISTS includes)
+      string(REGEX REPLACE "^[^\"]*\"${area}/([^\"/]*)\\.[a-z]+\".*" "\\1" used "${inc}")
+      if(used STREQUAL file)
+        continue()
+      endif()
+      if(NOT DEFINED file_rank_${used})
+        list(APPEND faults "${area}/${src} includes ${used}, which has no place in the order of ${area}")
+      elseif(NOT file_rank_${used} LESS file_rank_${file})
+        list(APPEND faults "${area}/${src} includes ${used}: it is not below ${file} in ${area}")
+      endif()
+    endforeach()
   endforeach()
 endforeach()
 

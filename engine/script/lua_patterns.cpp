@@ -11,8 +11,10 @@ namespace {
 
 constexpr size_t kNone = static_cast<size_t>(-1);
 // The budget hears of the steps this often: rarely enough to cost nothing, often enough that
-// a stop comes well within a millisecond.
+// a stop comes well within a millisecond. A step is about the same work whatever it does: one
+// character tried against an item, or this many bytes of a set or of the pattern read.
 constexpr uint64_t kReportEvery = 4096;
+constexpr size_t kPatternBytesPerStep = 16;
 
 bool IsRepeat(unsigned char c) { return c == '*' || c == '+' || c == '-' || c == '?'; }
 
@@ -83,16 +85,31 @@ size_t PatternMatcher::SetEnd(size_t open) const {
 }
 
 const PatternMatcher::Item& PatternMatcher::Get(size_t at, Item* scratch) {
-  if (at >= kKeptItems) {
-    Decode(at, scratch);
-    return *scratch;
+  if (at < kKeptItems) {
+    const uint64_t bit = uint64_t{1} << at;
+    if (!(kept_ & bit)) {
+      Read(at, &kept_items_[at]);
+      kept_ |= bit;
+    }
+    return kept_items_[at];
   }
-  const uint64_t bit = uint64_t{1} << at;
-  if (!(kept_ & bit)) {
-    Decode(at, &kept_items_[at]);
-    kept_ |= bit;
+  // A copy: an item deeper in the match may take the slot while this one is in use.
+  const size_t slot = at % kKeptItems;
+  const uint64_t bit = uint64_t{1} << slot;
+  if (!(slotted_ & bit) || slot_at_[slot] != at) {
+    slotted_ &= ~bit;
+    Read(at, &slot_items_[slot]);
+    slot_at_[slot] = at;
+    slotted_ |= bit;
   }
-  return kept_items_[at];
+  *scratch = slot_items_[slot];
+  return *scratch;
+}
+
+void PatternMatcher::Read(size_t at, Item* item) {
+  Decode(at, item);
+  // Reading a set's text takes as long as the text.
+  Step(1 + (item->next - at) / kPatternBytesPerStep);
 }
 
 void PatternMatcher::Decode(size_t at, Item* item) const {
@@ -140,6 +157,7 @@ void PatternMatcher::Decode(size_t at, Item* item) const {
         item->next = SetEnd(at + 2);
         item->set_first = at + 3;
         item->set_close = item->next - 1;
+        item->extra = static_cast<uint32_t>(2 * ((item->set_close - item->set_first) / kPatternBytesPerStep));
         return;
       }
       if (what >= '0' && what <= '9') {
@@ -161,6 +179,7 @@ void PatternMatcher::Decode(size_t at, Item* item) const {
 void PatternMatcher::DecodeSingle(size_t at, size_t end, Item* item) const {
   item->kind = Item::kSingle;
   item->repeat = 0;
+  item->extra = 0;
   const unsigned char c = pattern_[at];
   if (c == '.') {
     item->single = Item::kAny;
@@ -168,6 +187,7 @@ void PatternMatcher::DecodeSingle(size_t at, size_t end, Item* item) const {
     item->single = Item::kSet;
     item->set_first = at + 1;
     item->set_close = end - 1;
+    item->extra = static_cast<uint32_t>((item->set_close - item->set_first) / kPatternBytesPerStep);
   } else if (c == '%') {
     const unsigned char letter = pattern_[at + 1];
     item->mask = ClassMask(letter);
@@ -256,7 +276,7 @@ PatternResult PatternMatcher::Find(size_t from, bool anchored) {
           at = to;
         } else {
           while (at < size_ && !MatchesSingle(subject_[at], first)) {
-            Step();
+            Step(1 + first.extra);
             ++at;
           }
         }
@@ -305,6 +325,7 @@ size_t PatternMatcher::Continue(size_t at, size_t item) {
         if (at == kNone) return kNone;
         break;
       case Item::kFrontier: {
+        if (it.extra) Step(it.extra);
         const unsigned char before = at == 0 ? 0 : subject_[at - 1];
         const unsigned char here = at < size_ ? subject_[at] : 0;
         if (MatchesSet(before, it.set_first, it.set_close) ||
@@ -317,6 +338,7 @@ size_t PatternMatcher::Continue(size_t at, size_t item) {
         if (at == kNone) return kNone;
         break;
       case Item::kSingle: {
+        if (it.extra) Step(it.extra);
         const bool matched = MatchesAt(at, it);
         switch (it.repeat) {
           case 0:
@@ -349,7 +371,7 @@ size_t PatternMatcher::Continue(size_t at, size_t item) {
 size_t PatternMatcher::Greedy(size_t at, const Item& item) {
   size_t count = 0;
   while (MatchesAt(at + count, item)) {
-    Step();
+    Step(1 + item.extra);
     ++count;
   }
   for (;;) {
@@ -364,6 +386,7 @@ size_t PatternMatcher::Lazy(size_t at, const Item& item) {
   for (;;) {
     const size_t end = Match(at, item.next);
     if (end != kNone) return end;
+    if (item.extra) Step(item.extra);
     if (!MatchesAt(at, item)) return kNone;
     ++at;
   }

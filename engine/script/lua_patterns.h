@@ -84,16 +84,21 @@ class PatternMatcher {
     unsigned char c;       // kLiteral: the character; kBalance: the opening; kBackReference: the digit
     unsigned char close;   // kBalance: the closing character
     uint16_t mask;         // kClass: the classification bits
+    // Steps one look at the item costs beyond the first: a set is read from end to end.
+    uint32_t extra;
     size_t set_first;      // kSet, kFrontier: the set's text lies in [set_first, set_close)
     size_t set_close;
     size_t next;           // where the next item starts
   };
   struct Abort {};
-  // The items of a pattern this short are read once.
+  // The items of a pattern this short are read once; further ones are kept in as many slots,
+  // by their place in the pattern, and read again when another item took their slot.
   static constexpr size_t kKeptItems = 64;
 
-  // The item at `at`, kept or read into `scratch`.
+  // The item at `at`: a kept one, or a copy in `scratch`.
   const Item& Get(size_t at, Item* scratch);
+  // Decodes the item at `at`, counting the work.
+  void Read(size_t at, Item* item);
   void Decode(size_t at, Item* item) const;
   void DecodeSingle(size_t at, size_t end, Item* item) const;
   size_t SetEnd(size_t open) const;
@@ -147,6 +152,9 @@ class PatternMatcher {
   mutable std::string error_;
   uint64_t kept_ = 0;  // bit i: kept_items_[i] has been read
   Item kept_items_[kKeptItems];
+  uint64_t slotted_ = 0;  // bit i: slot_items_[i] holds the item at slot_at_[i]
+  size_t slot_at_[kKeptItems];
+  Item slot_items_[kKeptItems];
 };
 
 }  // namespace Zarnith

@@ -44,10 +44,10 @@ const HostileCase kCases[] = {
      // On a loaded machine the run may be over its time before the memory runs out.
      "not enough memory|script ran too long", 10, "script", 2},
     {"HookFromItsUpvalue", "local _, sh = debug.getupvalue(debug.sethook, 1) sh() while true do end",
-     "attempt to call local 'sh'", 30},
+     "debug.getupvalue: upvalues of C functions are not for scripts", 30},
     {"XpcallHandlerFromItsUpvalue",
      "local _, raw = debug.getupvalue(xpcall, 1) raw(error, function() while true do end end)",
-     "attempt to call local 'raw' (a nil value)", 30},
+     "debug.getupvalue: upvalues of C functions are not for scripts", 30},
     {"LongCallsInALoop", "local s = ('x'):rep(2^26) while true do local u = s:upper() end",
      "script ran too long", 3},
     {"PatternThatBacktracks", "string.find(('a'):rep(3000), ('a*'):rep(12) .. 'b')", "script ran too long", 3},
