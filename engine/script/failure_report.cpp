@@ -42,6 +42,22 @@ std::deque<int> objects;
 double tokens = kLinesAtOnce;
 double refilled_at = -1;
 long held_back = 0;
+double counted_at = -1e9;
+
+// Objects a line of which was held back, oldest first. While lines are scarce they wait behind
+// the others: a flood of failing objects then holds back itself, and an object quiet until
+// then is still told.
+std::unordered_map<int, bool> waiting;
+std::deque<int> waiting_order;
+
+void Wait(int handle) {
+  if (!waiting.emplace(handle, true).second) return;
+  if (waiting_order.size() >= kObjectsKept) {
+    waiting.erase(waiting_order.front());
+    waiting_order.pop_front();
+  }
+  waiting_order.push_back(handle);
+}
 
 void Refill() {
   const double now = clock_now();
@@ -54,20 +70,25 @@ void Print(const std::string& line) {
   ZN_LOG("LUA", "%s", line.c_str());
 }
 
+// The count of the lines held back comes at most every kCountEvery seconds, beside the others.
+constexpr double kCountEvery = 2;
+
 void TellCount() {
-  Refill();
-  if (held_back == 0 || tokens < 1) return;
-  tokens -= 1;
+  if (held_back == 0 || refilled_at - counted_at < kCountEvery) return;
   Print(std::to_string(held_back) + " more script failures were not told");
   held_back = 0;
+  counted_at = refilled_at;
 }
 
 // Tells the line when lines may come (the count of those held back first); false when it is
-// held back.
-bool Tell(const std::string& line) {
+// held back. `handle` is the object's, or -1.
+bool Tell(const std::string& line, int handle) {
+  Refill();
   TellCount();
-  if (tokens < 1) {
+  const bool behind = handle >= 0 && tokens < kLinesAtOnce && waiting.count(handle);
+  if (tokens < 1 || behind) {
     ++held_back;
+    if (handle >= 0) Wait(handle);
     return false;
   }
   tokens -= 1;
@@ -147,7 +168,8 @@ bool ObjectMayTell(Level* level, GameObject* go) {
   if (it->second < kFailuresPerObject) return true;
   if (it->second == kFailuresPerObject &&
       Tell(Who(go) + " " + Where(level) + ": " + std::to_string(kFailuresPerObject) +
-           " different failures told; its others are not"))
+               " different failures told; its others are not",
+           handle))
     ++it->second;
   return false;
 }
@@ -156,6 +178,7 @@ bool ObjectMayTell(Level* level, GameObject* go) {
 
 void ReportScriptFailure(Level* level, GameObject* go, const char* label,
                          const std::string& message) {
+  const int handle = go ? go->GetHandle() : -1;
   const std::string who = Who(go);
   const std::string rest = " " + Where(level) + ", " + (label ? label : "run");
   const std::string key = Key(who, rest, message);
@@ -164,20 +187,23 @@ void ReportScriptFailure(Level* level, GameObject* go, const char* label,
     recent.splice(recent.begin(), recent, it->second.at);
     if (++it->second.times == kRepeatsRetold &&
         !Tell(who + rest + ": " + OneLine(message) + " (failed " + std::to_string(kRepeatsRetold) +
-              " times; not told again)"))
+                  " times; not told again)",
+              handle))
       --it->second.times;  // told at the next one that may be
     return;
   }
   if (!ObjectMayTell(level, go)) return;
-  if (!Tell(who + rest + ": " + OneLine(message))) return;
-  if (go) ++told_of_object[go->GetHandle()];
+  if (!Tell(who + rest + ": " + OneLine(message), handle)) return;
+  if (go) ++told_of_object[handle];
   if (told.size() >= kFailuresKept) Forget(told.find(recent.back()));
   recent.push_front(key);
   told.emplace(key, ToldFailure{1, recent.begin()});
 }
 
 void TellHeldBackFailures() {
-  if (held_back > 0) TellCount();
+  if (held_back == 0) return;
+  Refill();
+  TellCount();
 }
 
 void ForgetScriptFailures() {
@@ -188,6 +214,9 @@ void ForgetScriptFailures() {
   tokens = kLinesAtOnce;
   refilled_at = -1;
   held_back = 0;
+  counted_at = -1e9;
+  waiting.clear();
+  waiting_order.clear();
 }
 
 FailureClock SetFailureClock(FailureClock clock) {

@@ -18,9 +18,10 @@ class Level;
 // `level` may be null.
 //
 // However many objects fail, the lines stay few: kLinesAtOnce may come at once, then
-// kLinesPerSecond; what is held back is counted, and the count told when lines may come again
+// kLinesPerSecond; what is held back is counted, and the count told every two seconds at most
 // ("LUARUN: 1234 more script failures were not told"). A failure held back is not taken as
-// told: when it comes again it has its chance again.
+// told: when it comes again it has its chance again, behind the objects that had none held
+// back, so that a flood holds back itself and a new failure of a quiet object is told.
 void ReportScriptFailure(Level* level, GameObject* go, const char* label, const std::string& message);
 
 // Tells how many lines were held back, once lines may come again (the runner asks after every

@@ -43,7 +43,7 @@ void CheckWritable(lua_State* L, const char* function) {
 
 void AddField(lua_State* L, TextBuffer& out, Meter& meter, int i) {
   lua_rawgeti(L, 1, i);
-  if (!lua_isstring(L, -1)) luaL_error(L, "invalid value (at index %d) in table for 'concat'", i);
+  if (!lua_isstring(L, -1)) luaL_error(L, "invalid value (%s) at index %d in table for 'concat'", luaL_typename(L, -1), i);
   size_t size = 0;
   const char* text = lua_tolstring(L, -1, &size);
   out.Add(text, size);
