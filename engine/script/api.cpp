@@ -410,25 +410,29 @@ bool CreateObject(lua_State* L) {
     return false;
   }
   auto* engine = level->GetEngine();
-  GameObject* go = engine ? engine->CreateObject(id) : nullptr;
+  // What the engine says while the object is made is passed on, unless a name its resources
+  // give fails the run (which then tells why).
+  HeldMessages held;
+  GameObject* go;
+  bool loaded = false;
+  std::string refused;
+  {
+    MessageRouteScope hold(&held);
+    go = engine ? engine->CreateObject(id) : nullptr;
+    if (go) {
+      // The object's resources must be the data's: a name the engine would keep for good.
+      ResourceManager::DataNamesOnly data_names;
+      loaded = go->Load(json, false);
+      if (data_names.Refused()) refused = Shown(data_names.Refused());
+    }
+  }
+  if (go && (!refused.empty() || !loaded)) delete go;
+  if (!refused.empty()) luaL_error(L, "create_object: no resource \"%s\" in the data", refused.c_str());
+  held.PassOn();
   if (!go) {
     EngineMessage("lua: Engine::CreateObject failed for id = %d\n", id);
     return false;
   }
-  bool loaded;
-  std::string refused;
-  HeldMessages held;
-  {
-    // The object's resources must be the data's: a name the engine would keep for good.
-    ResourceManager::DataNamesOnly data_names;
-    MessageRouteScope hold(&held);
-    loaded = go->Load(json, false);
-    if (data_names.Refused()) refused = Shown(data_names.Refused());
-  }
-  if (!refused.empty() || !loaded) delete go;
-  // Of a refused name the run's failure tells; what the load said besides goes on.
-  if (!refused.empty()) luaL_error(L, "create_object: no resource \"%s\" in the data", refused.c_str());
-  held.PassOn();
   if (!loaded) {
     EngineMessage("lua: loading json failed for id = %d\n", id);
     return false;

@@ -318,6 +318,28 @@ TEST_P(HostileScript, FailsItsOwnRunsInOneLine) {
 INSTANTIATE_TEST_SUITE_P(Scripts, HostileScript, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Names of sounds and of created objects' resources that the data does not hold fail the run
+// and are not kept, however many a script makes up; a name of the data plays.
+TEST_F(ScriptTest, NamesFromScriptsAreNotKept) {
+  TexturedFactory textured;
+  engine.factories.push_back(&textured);
+  ResourceManager& resources = ResourceManager::GetInstance();
+  const uint32_t known = resources.GetResId("data/sound/known.wav", ZNRESCLASS_SOUND_SAMPLE);
+  AddComputation(
+      "{\"script\": \"n = (n or 0) + 1 pcall(play_sound, 'nowhere/' .. n) "
+      "pcall(create_object, '', 9100, '{\\\"tex\\\": \\\"nowhere/' .. n .. '.png\\\"}') "
+      "play_sound('data/sound/known.wav')\", \"persistent_namespace\": true}",
+      "namer");
+  const uint32_t count = resources.GetResCount();
+  const size_t objects = level->GetObjectCount();
+  CaptureStderr();
+  for (int step = 0; step < 60; ++step) level->Update(1.0f / 60);
+  GetCapturedStderr();
+  EXPECT_EQ(resources.GetResCount(), count);
+  EXPECT_EQ(level->GetObjectCount(), objects);
+  EXPECT_EQ(resources.GetEntry(known).users_cnt, 1u);
+}
+
 // Should the registry lose what the engine keeps there (the chunks, the namespaces), the runs
 // make it again: the chunk from its source, the namespace afresh.
 TEST_F(ScriptTest, RunsRecoverWhatTheRegistryLost) {
