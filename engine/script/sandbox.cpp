@@ -283,8 +283,8 @@ int UpvalueJoin(lua_State* L) {
 
 constexpr size_t kPiece = 4096;
 
-// Where the text of a chunk comes from: a string (index `text`), or the script's reader
-// function at index 1, whose last piece is kept at kPieceSlot while the parser reads it.
+// Where the text of a chunk comes from: a text, or the script's reader function at index 1,
+// whose last piece is kept at kPieceSlot while the parser reads it.
 constexpr int kPieceSlot = 5;
 struct Pieces {
   const char* text = nullptr;
@@ -492,6 +492,13 @@ void PushScriptEnvironment(lua_State* L) {
 int RunBoundary(lua_State* L) {
   lua_call(L, lua_gettop(L) - 1, 0);
   return 0;
+}
+
+int LoadText(lua_State* L, const char* text, size_t size, const char* chunk_name, const char* mode) {
+  Pieces pieces;
+  pieces.text = text;
+  pieces.size = size;
+  return lua_load(L, &NextPiece, &pieces, chunk_name, mode);
 }
 
 void MarkProgramChunk(const char* chunk_name) {

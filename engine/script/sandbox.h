@@ -5,6 +5,8 @@
 // interpreter's own state is taken away, and a call to it fails the run naming it. The debug
 // functions see the script's own run only: not the functions, upvalues, locals or environment
 // of whoever started it, nor the program's own functions.
+#include <cstddef>
+
 struct lua_State;
 
 namespace Zarnith {
@@ -23,6 +25,11 @@ const char* ReadOnlyName(lua_State* L, int index);
 // Each run of a script is called through this function, which calls the function at index 1:
 // the debug functions see no frame below it (those belong to whoever started the run).
 int RunBoundary(lua_State* L);
+
+// luaL_loadbufferx, with the text parsed a few kilobytes at a time, each piece charged to the
+// run (ChargeScriptRun): one call of the parser can take seconds (a chain of some ten
+// thousand 'elseif's).
+int LoadText(lua_State* L, const char* text, size_t size, const char* chunk_name, const char* mode);
 
 // The program's own code (its script library) is loaded under these chunk names: the debug
 // functions keep off its functions, whose upvalues hold the program's globals.

@@ -269,9 +269,16 @@ bool LuaScript::Compile() {
   int ref = kNoLuaRef;
   Protected(
       [&](lua_State* L) {
-        if (luaL_loadbufferx(L, source_.data(), source_.size(), chunk.c_str(), kTextOnly) !=
-            LUA_OK) {
-          error = ErrorText(L, -1);
+        // A level's script may be made to take the parser seconds: it has a run's bound.
+        int status;
+        bool ended;
+        {
+          RunScope run;
+          status = LoadText(L, source_.data(), source_.size(), chunk.c_str(), kTextOnly);
+          ended = RunsEnding();
+        }
+        if (status != LUA_OK) {
+          error = ended ? EndingText() : ErrorText(L, -1);
           return;
         }
         ref = luaL_ref(L, LUA_REGISTRYINDEX);

@@ -171,6 +171,25 @@ TEST_F(ScriptTest, StraySignalsDoNotEndARun) {
   EXPECT_EQ(level->GetVariableI("done"), 1);
 }
 
+// A level's script that takes the parser long (a chain of 'elseif's, which it reads in
+// quadratic time) fails to load after a run's bound, not after many seconds.
+TEST_F(ScriptTest, ScriptsThatTakeTheParserLongFailToLoad) {
+  std::string chain = "if x then ";
+  for (int i = 0; i < 60000; ++i) chain += "elseif x then ";
+  chain += "end";
+  Json::Value json(Json::objectValue);
+  json["script"] = chain;
+  const int64_t before = SetScriptTimeBound(200);
+  GOComputation go;
+  CaptureStderr();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(go.Load(json.toStyledString().c_str(), false));
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  SetScriptTimeBound(before);
+  EXPECT_THAT(GetCapturedStderr(), HasSubstr("LUA: script ran too long"));
+  EXPECT_LT(seconds, 2.0);
+}
+
 // The level compiler's state compiles in protected mode under the program's ceiling: out of
 // memory fails the text, not the compiler.
 TEST(CompileScriptText, OutOfMemoryFailsTheText) {
