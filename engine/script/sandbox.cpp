@@ -382,14 +382,18 @@ int Load(lua_State* L) {
 
 // ---- building the world -----------------------------------------------------------------------
 
+// Pushes the library `name` of the globals when it is a table; false (nothing pushed) when not.
+bool PushLibrary(lua_State* L, int globals, const char* name) {
+  lua_getfield(L, globals, name);
+  if (lua_istable(L, -1)) return true;
+  lua_pop(L, 1);
+  return false;
+}
+
 // The debug functions a level maker needs for a script of their own.
 void MakeDebug(lua_State* L, int globals) {
-  lua_getfield(L, globals, "debug");
+  if (!PushLibrary(L, globals, "debug")) return;
   const int raw = lua_gettop(L);
-  if (!lua_istable(L, raw)) {
-    lua_pop(L, 1);
-    return;
-  }
   auto take = [&](const char* name) {
     lua_getfield(L, raw, name);
     lua_CFunction f = lua_tocfunction(L, -1);
@@ -422,12 +426,8 @@ void MakeDebug(lua_State* L, int globals) {
 
 // Time stays; files, the environment, other programs and the locale go.
 void MakeOs(lua_State* L, int globals) {
-  lua_getfield(L, globals, "os");
+  if (!PushLibrary(L, globals, "os")) return;
   const int raw = lua_gettop(L);
-  if (!lua_istable(L, raw)) {
-    lua_pop(L, 1);
-    return;
-  }
   lua_newtable(L);
   for (const char* name : {"time", "clock", "date", "difftime"}) Copy(L, raw, name);
   for (const char* name : {"remove", "rename", "tmpname", "getenv", "setlocale", "exit", "execute"})
@@ -437,21 +437,20 @@ void MakeOs(lua_State* L, int globals) {
 }
 
 void MakeTableWriters(lua_State* L, int globals) {
-  lua_getfield(L, globals, "table");
-  if (lua_istable(L, -1)) {
-    lua_getfield(L, -1, "insert");
-    raw_tinsert = lua_tocfunction(L, -1);
-    lua_getfield(L, -2, "remove");
-    raw_tremove = lua_tocfunction(L, -1);
-    lua_pop(L, 2);
-    if (raw_tinsert) {
-      lua_pushcfunction(L, &TableWriter<&raw_tinsert>);
-      lua_setfield(L, -2, "insert");
-    }
-    if (raw_tremove) {
-      lua_pushcfunction(L, &TableWriter<&raw_tremove>);
-      lua_setfield(L, -2, "remove");
-    }
+  if (!PushLibrary(L, globals, "table")) return;
+  const struct {
+    const char* name;
+    lua_CFunction* raw;
+    lua_CFunction guard;
+  } writers[] = {{"insert", &raw_tinsert, &TableWriter<&raw_tinsert>},
+                 {"remove", &raw_tremove, &TableWriter<&raw_tremove>}};
+  for (const auto& w : writers) {
+    lua_getfield(L, -1, w.name);
+    *w.raw = lua_tocfunction(L, -1);
+    lua_pop(L, 1);
+    if (!*w.raw) continue;
+    lua_pushcfunction(L, w.guard);
+    lua_setfield(L, -2, w.name);
   }
   lua_pop(L, 1);
 }
