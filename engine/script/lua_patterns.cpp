@@ -2,6 +2,7 @@
 
 #include <ctype.h>
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -84,13 +85,17 @@ size_t PatternMatcher::SetEnd(size_t open) const {
   return at + 1;
 }
 
-const PatternMatcher::Item& PatternMatcher::Get(size_t at, Item* scratch) {
+inline void PatternMatcher::Read(size_t at, Item* item) {
+  Decode(at, item);
+  // Reading a set's text takes as long as the text.
+  const size_t length = item->next - at;
+  if (length > kPatternBytesPerStep) Step(length / kPatternBytesPerStep);
+}
+
+const PatternMatcher::Item& PatternMatcher::GetRead(size_t at, Item* scratch) {
   if (at < kKeptItems) {
-    const uint64_t bit = uint64_t{1} << at;
-    if (!(kept_ & bit)) {
-      Read(at, &kept_items_[at]);
-      kept_ |= bit;
-    }
+    Read(at, &kept_items_[at]);
+    kept_ |= uint64_t{1} << at;
     return kept_items_[at];
   }
   // A copy: an item deeper in the match may take the slot while this one is in use.
@@ -104,12 +109,6 @@ const PatternMatcher::Item& PatternMatcher::Get(size_t at, Item* scratch) {
   }
   *scratch = slot_items_[slot];
   return *scratch;
-}
-
-void PatternMatcher::Read(size_t at, Item* item) {
-  Decode(at, item);
-  // Reading a set's text takes as long as the text.
-  Step(1 + (item->next - at) / kPatternBytesPerStep);
 }
 
 void PatternMatcher::Decode(size_t at, Item* item) const {
@@ -157,7 +156,6 @@ void PatternMatcher::Decode(size_t at, Item* item) const {
         item->next = SetEnd(at + 2);
         item->set_first = at + 3;
         item->set_close = item->next - 1;
-        item->extra = static_cast<uint32_t>(2 * ((item->set_close - item->set_first) / kPatternBytesPerStep));
         return;
       }
       if (what >= '0' && what <= '9') {
@@ -179,7 +177,6 @@ void PatternMatcher::Decode(size_t at, Item* item) const {
 void PatternMatcher::DecodeSingle(size_t at, size_t end, Item* item) const {
   item->kind = Item::kSingle;
   item->repeat = 0;
-  item->extra = 0;
   const unsigned char c = pattern_[at];
   if (c == '.') {
     item->single = Item::kAny;
@@ -187,7 +184,6 @@ void PatternMatcher::DecodeSingle(size_t at, size_t end, Item* item) const {
     item->single = Item::kSet;
     item->set_first = at + 1;
     item->set_close = end - 1;
-    item->extra = static_cast<uint32_t>((item->set_close - item->set_first) / kPatternBytesPerStep);
   } else if (c == '%') {
     const unsigned char letter = pattern_[at + 1];
     item->mask = ClassMask(letter);
@@ -252,6 +248,11 @@ bool PatternMatcher::MatchesSet(unsigned char c, size_t first, size_t close) con
   return !in;
 }
 
+bool PatternMatcher::MatchesCountedSet(unsigned char c, size_t first, size_t close) {
+  Step((close - first) / kPatternBytesPerStep);
+  return MatchesSet(c, first, close);
+}
+
 // ---- matching -------------------------------------------------------------------------------
 
 PatternResult PatternMatcher::Find(size_t from, bool anchored) {
@@ -274,9 +275,17 @@ PatternResult PatternMatcher::Find(size_t from, bool anchored) {
           const size_t to = hit ? static_cast<const unsigned char*>(hit) - subject_ : size_;
           Step(1 + (to - at) / 16);
           at = to;
+        } else if (first.single == Item::kClass) {
+          // A class is looked up a block at a time, the steps counted per block.
+          while (at < size_) {
+            const size_t from = at, stop = std::min(size_, at + kReportEvery);
+            while (at < stop && ((classes_[subject_[at]] & first.mask) != 0) == first.complement) ++at;
+            Step(1 + at - from);
+            if (at < stop) break;
+          }
         } else {
           while (at < size_ && !MatchesSingle(subject_[at], first)) {
-            Step(1 + first.extra);
+            Step();
             ++at;
           }
         }
@@ -325,11 +334,10 @@ size_t PatternMatcher::Continue(size_t at, size_t item) {
         if (at == kNone) return kNone;
         break;
       case Item::kFrontier: {
-        if (it.extra) Step(it.extra);
         const unsigned char before = at == 0 ? 0 : subject_[at - 1];
         const unsigned char here = at < size_ ? subject_[at] : 0;
-        if (MatchesSet(before, it.set_first, it.set_close) ||
-            !MatchesSet(here, it.set_first, it.set_close))
+        if (MatchesCountedSet(before, it.set_first, it.set_close) ||
+            !MatchesCountedSet(here, it.set_first, it.set_close))
           return kNone;
         break;
       }
@@ -338,7 +346,6 @@ size_t PatternMatcher::Continue(size_t at, size_t item) {
         if (at == kNone) return kNone;
         break;
       case Item::kSingle: {
-        if (it.extra) Step(it.extra);
         const bool matched = MatchesAt(at, it);
         switch (it.repeat) {
           case 0:
@@ -371,7 +378,7 @@ size_t PatternMatcher::Continue(size_t at, size_t item) {
 size_t PatternMatcher::Greedy(size_t at, const Item& item) {
   size_t count = 0;
   while (MatchesAt(at + count, item)) {
-    Step(1 + item.extra);
+    Step();
     ++count;
   }
   for (;;) {
@@ -386,7 +393,6 @@ size_t PatternMatcher::Lazy(size_t at, const Item& item) {
   for (;;) {
     const size_t end = Match(at, item.next);
     if (end != kNone) return end;
-    if (item.extra) Step(item.extra);
     if (!MatchesAt(at, item)) return kNone;
     ++at;
   }

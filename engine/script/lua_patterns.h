@@ -84,8 +84,6 @@ class PatternMatcher {
     unsigned char c;       // kLiteral: the character; kBalance: the opening; kBackReference: the digit
     unsigned char close;   // kBalance: the closing character
     uint16_t mask;         // kClass: the classification bits
-    // Steps one look at the item costs beyond the first: a set is read from end to end.
-    uint32_t extra;
     size_t set_first;      // kSet, kFrontier: the set's text lies in [set_first, set_close)
     size_t set_close;
     size_t next;           // where the next item starts
@@ -96,7 +94,12 @@ class PatternMatcher {
   static constexpr size_t kKeptItems = 64;
 
   // The item at `at`: a kept one, or a copy in `scratch`.
-  const Item& Get(size_t at, Item* scratch);
+  const Item& Get(size_t at, Item* scratch) {
+    if (at < kKeptItems && (kept_ >> at & 1)) return kept_items_[at];
+    return GetRead(at, scratch);
+  }
+  // Get for an item not kept yet, or past the kept ones.
+  const Item& GetRead(size_t at, Item* scratch);
   // Decodes the item at `at`, counting the work.
   void Read(size_t at, Item* item);
   void Decode(size_t at, Item* item) const;
@@ -104,17 +107,19 @@ class PatternMatcher {
   size_t SetEnd(size_t open) const;
   bool MatchesClass(unsigned char c, unsigned char cls) const;
   bool MatchesSet(unsigned char c, size_t first, size_t close) const;
-  bool MatchesSingle(unsigned char c, const Item& item) const {
+  // A set is read from end to end at every look: the longer, the more steps it costs.
+  __attribute__((always_inline)) bool MatchesSingle(unsigned char c, const Item& item) {
     switch (item.single) {
       case Item::kLiteral: return c == item.c;
       case Item::kAny: return true;
       case Item::kClass: return ((classes_[c] & item.mask) != 0) != item.complement;
       case Item::kZero: return (c == 0) != item.complement;
-      case Item::kSet: return MatchesSet(c, item.set_first, item.set_close);
+      case Item::kSet: return MatchesCountedSet(c, item.set_first, item.set_close);
     }
     return false;
   }
-  bool MatchesAt(size_t at, const Item& item) const {
+  __attribute__((noinline)) bool MatchesCountedSet(unsigned char c, size_t first, size_t close);
+  __attribute__((always_inline)) bool MatchesAt(size_t at, const Item& item) {
     return at < size_ && MatchesSingle(subject_[at], item);
   }
 
