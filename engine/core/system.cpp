@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -61,7 +62,9 @@ struct LuaMemory {
   size_t in_use = 0;
 };
 LuaMemory program_memory, compiler_memory;
-volatile std::sig_atomic_t stop_requested = 0;
+// Set by the signal handler, read by the thread that runs scripts and by their watchdog.
+std::atomic<bool> stop_requested{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "a signal handler may set it");
 
 // The standard allocator, with a ceiling on what the state holds in all.
 void* LuaAlloc(void* ud, void* ptr, size_t osize, size_t nsize) {
@@ -105,7 +108,7 @@ void OnStopGraceOver(int) {
 }
 
 void OnStopSignal(int) {
-  stop_requested = 1;
+  stop_requested.store(true, std::memory_order_relaxed);
   alarm(System::kStopGraceSeconds);
 }
 
@@ -248,6 +251,6 @@ void System::InstallStopSignals() {
   sigaction(SIGALRM, &grace, nullptr);
 }
 
-bool System::StopRequested() { return stop_requested != 0; }
+bool System::StopRequested() { return stop_requested.load(std::memory_order_relaxed); }
 
 }  // namespace Zarnith
