@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <limits>
+#include <string>
 
 #include "engine/core/message.h"
 #include "engine/object/levelinterface.h"
@@ -155,11 +156,27 @@ bool GameObject::Reload() { return LoadJV(SaveJV(true, false), true); }
 
 // ---- loading and saving --------------------------------------------------------------------
 
+void GameObject::TellNotFinite(const FieldDescr& f, const Json::Value& given) {
+  std::string shown = JsonToText(given);
+  if (shown.size() > 40) shown = shown.substr(0, 37) + "...";
+  auto type = go_names.find(GetId());
+  std::string who = type != go_names.end() ? type->second : "id=" + std::to_string(GetId());
+  if (!name.empty()) who += " " + JsonToText(Json::Value(name));
+  EngineMessage("%s: field %s is not finite (%s); it keeps its default\n", who.c_str(), f.name.c_str(),
+                shown.c_str());
+}
+
 bool GameObject::AssignFields(const Json::Value& json, bool dynamic, bool report) {
   for (const FieldDescr& f : Fields()) {
     if (f.dynamic != dynamic) continue;
     const Json::Value* member = json.find(f.name.data(), f.name.data() + f.name.size());
-    if (f.assign(this, member ? *member : f.initval)) continue;
+    bool ok = f.assign(this, member ? *member : f.initval);
+    // Run-time state may hold what it likes; what a level gives is checked.
+    if (ok && member && !dynamic && f.finite && !f.finite(this)) {
+      TellNotFinite(f, *member);
+      ok = f.assign(this, f.initval);
+    }
+    if (ok) continue;
     if (report) EngineMessage("Failed to assign field %s\n", f.name.c_str());
     return false;
   }
