@@ -75,6 +75,23 @@ TEST_F(LibraryTest, CornersAnswerAsLuaDoes) {
   for (const char* expression : cases) ExpectSameAnswer(expression);
 }
 
+// The libraries and globals scripts see are read-only views that read as the tables do.
+TEST_F(ScriptTest, ReadOnlyViewsReadAsTheirTables) {
+  const struct {
+    const char* body;
+    const char* expected;
+  } cases[] = {
+      {"local n = 0 for k, v in pairs(string) do n = n + 1 end return n", "14"},
+      {"local seen for k, v in pairs(math) do if k == 'floor' then seen = v end end return seen == math.floor", "true"},
+      {"return string.format == ('').format and getmetatable('').__index == string", "true"},
+      {"return math.floor(2.5) + #table.concat({'a', 'b'}) + select('#', table.unpack({1, 2}))", "6"},
+      {"return _G.getvi == getvi and _G._G == _G", "true"},
+      {"return type(getmetatable(_G)) .. type(getmetatable(string))", "booleanboolean"},
+      {"return pcall(rawset, string, 'x', 1)", "false"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Eval(c.body), c.expected) << c.body;
+}
+
 // Sorts of random arrays with orders that are orders, orders with ties and orders that are
 // none, as the library sorts them: the same result or the same failure.
 TEST_F(LibraryTest, RandomSortsAnswerAsLuaDoes) {
