@@ -229,9 +229,9 @@ int Format(lua_State* L) {
     if (++p == end) break;
     if (*p == '%') continue;
     if (++arg > top) break;
-    const char* spec = p;
+    const char* flags = p;
     while (p < end && *p && std::strchr("-+ #0", *p)) ++p;
-    if (p - spec >= 6) break;
+    if (p - flags >= 6) break;
     for (int digits = 0; digits < 2 && p < end && std::isdigit(static_cast<unsigned char>(*p)); ++digits) ++p;
     if (p < end && *p == '.') {
       ++p;
