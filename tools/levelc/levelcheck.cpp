@@ -20,6 +20,7 @@
 #include "engine/object/goresource.h"
 #include "engine/resource/resource.h"
 #include "engine/script/computation.h"
+#include "engine/script/script.h"
 #include "testbed/Zarnith/gamefamilies.h"
 #include "tools/levelc/levelsource.h"
 #include "tools/levelc/resourcekind.h"
@@ -316,7 +317,7 @@ class LoadingScope {
 }  // namespace
 
 LevelChecker::LevelChecker(const ObjectTypes& types, const std::string& data_root)
-    : types_(types), data_root_(data_root), lua_(luaL_newstate()) {}
+    : types_(types), data_root_(data_root), lua_(System::NewCompilerState()) {}
 
 LevelChecker::~LevelChecker() {
   if (lua_) lua_close(lua_);
@@ -367,12 +368,8 @@ std::string LevelChecker::CheckValue(const FieldDescr& f, const Json::Value& v) 
     if (!v.isString()) return Shown(v) + " is not " + FieldKindPhrase(f);
     const std::string text = v.asString();
     if (text.empty() || !lua_) return "";
-    if (luaL_loadbufferx(lua_, text.data(), text.size(), "=script", "t") == LUA_OK) {
-      lua_pop(lua_, 1);
-      return "";
-    }
-    std::string why = lua_tostring(lua_, -1) ? lua_tostring(lua_, -1) : "?";
-    lua_pop(lua_, 1);
+    std::string why;
+    if (CompileScriptText(lua_, text, "=script", &why)) return "";
     return "the script does not compile: " + why;
   } else {
     // The field's own conversion, on a scratch member: exactly what loading the level accepts.
