@@ -33,7 +33,7 @@ bool IDictionary::Assign(IDictionary* from, IDictionary* to) {
 }
 
 MapDictionary::MapDictionary(const MapDictionary& other)
-    : IDictionary(other), numeric_(other.numeric_), strings_(other.strings_) {
+    : IDictionary(other), numeric_(other.numeric_), strings_(other.strings_), counted_(other.counted_) {
   Reindex();
 }
 
@@ -41,6 +41,7 @@ MapDictionary& MapDictionary::operator=(const MapDictionary& other) {
   if (this == &other) return *this;
   numeric_ = other.numeric_;
   strings_ = other.strings_;
+  counted_ = other.counted_;
   Reindex();
   return *this;
 }
@@ -121,7 +122,8 @@ MapDictionary::Numeric* MapDictionary::FindNumeric(std::string_view name) const 
 
 void MapDictionary::PutNumeric(const char* name, const Numeric& n) {
   if (Numeric* found = FindNumeric(name)) {
-    *found = n;
+    found->type = n.type;
+    found->bits = n.bits;
     return;
   }
   auto it = numeric_.emplace(name, n).first;
@@ -142,7 +144,7 @@ int32_t MapDictionary::GetVariableI(const char* name) const {
 
 std::string MapDictionary::GetVariableS(const char* name) const {
   auto it = strings_.find(name);
-  return it == strings_.end() ? std::string() : it->second;
+  return it == strings_.end() ? std::string() : it->second.value;
 }
 
 void MapDictionary::SetVariable(const char* name, float v) {
@@ -153,7 +155,43 @@ void MapDictionary::SetVariable(const char* name, int32_t v) {
   PutNumeric(name, Numeric{kVarInt, static_cast<uint32_t>(v)});
 }
 
-void MapDictionary::SetVariable(const char* name, const std::string& v) { strings_[name] = v; }
+void MapDictionary::SetVariable(const char* name, const std::string& v) { strings_[name].value = v; }
+
+bool MapDictionary::Holds(const char* name, uint32_t type) const {
+  return type == kVarString ? strings_.count(name) != 0 : FindNumeric(name) != nullptr;
+}
+
+// Through the virtual setter, as every write; the new variable is marked after.
+template <class T>
+bool MapDictionary::SetCountedAs(const char* name, const T& v, uint32_t type, size_t cap) {
+  if (Holds(name, type)) {
+    SetVariable(name, v);
+    return true;
+  }
+  if (counted_ >= cap) return false;
+  SetVariable(name, v);
+  if (type == kVarString) {
+    auto it = strings_.find(name);
+    if (it == strings_.end() || it->second.counted) return true;
+    it->second.counted = true;
+  } else {
+    Numeric* n = FindNumeric(name);
+    if (!n || n->counted) return true;
+    n->counted = true;
+  }
+  ++counted_;
+  return true;
+}
+
+bool MapDictionary::SetCounted(const char* name, float v, size_t cap) {
+  return SetCountedAs(name, v, kVarFloat, cap);
+}
+bool MapDictionary::SetCounted(const char* name, int32_t v, size_t cap) {
+  return SetCountedAs(name, v, kVarInt, cap);
+}
+bool MapDictionary::SetCounted(const char* name, const std::string& v, size_t cap) {
+  return SetCountedAs(name, v, kVarString, cap);
+}
 
 // Through the virtual setters, so that a derived dictionary sees every change.
 void MapDictionary::SetNumeric(const char* name, const Numeric& n) {
@@ -169,10 +207,10 @@ void MapDictionary::ToStream(WriteStream* s) const {
     if (n.type == kVarInt) s->WriteI32(static_cast<int32_t>(n.bits));
     else s->WriteF32(BitsFloat(n.bits));
   }
-  for (const auto& [name, value] : strings_) {
+  for (const auto& [name, text] : strings_) {
     s->WriteStr(name);
     s->WriteU32(kVarString);
-    s->WriteStr(value);
+    s->WriteStr(text.value);
   }
 }
 
@@ -205,6 +243,7 @@ void MapDictionary::Clear() {
   numeric_index_.Clear();
   numeric_.clear();
   strings_.clear();
+  counted_ = 0;
 }
 
 Json::Value MapDictionary::Serialize() const {
@@ -220,7 +259,7 @@ Json::Value MapDictionary::Serialize() const {
     if (n.type == kVarInt) record(name, Json::Value(static_cast<int32_t>(n.bits)), kVarInt);
     else record(name, Json::Value(static_cast<double>(BitsFloat(n.bits))), kVarFloat);
   }
-  for (const auto& [name, value] : strings_) record(name, Json::Value(value), kVarString);
+  for (const auto& [name, text] : strings_) record(name, Json::Value(text.value), kVarString);
   return out;
 }
 
@@ -247,10 +286,17 @@ bool MapDictionary::SetVariable(const Json::Value& v) {
 }
 
 bool MapDictionary::DeleteVariable(const char* name, uint32_t type) {
-  if (type == kVarString) return strings_.erase(name) != 0;
+  if (type == kVarString) {
+    auto it = strings_.find(name);
+    if (it == strings_.end()) return false;
+    counted_ -= it->second.counted;
+    strings_.erase(it);
+    return true;
+  }
   if (type == kVarInt || type == kVarFloat) {
     auto it = numeric_.find(name);
     if (it == numeric_.end()) return false;
+    counted_ -= it->second.counted;
     numeric_index_.Erase(it->first);
     numeric_.erase(it);
     return true;
@@ -260,7 +306,7 @@ bool MapDictionary::DeleteVariable(const char* name, uint32_t type) {
 
 void MapDictionary::MergeInto(MapDictionary* other) const {
   for (const auto& [name, n] : numeric_) other->SetNumeric(name.c_str(), n);
-  for (const auto& [name, value] : strings_) other->SetVariable(name.c_str(), value);
+  for (const auto& [name, text] : strings_) other->SetVariable(name.c_str(), text.value);
 }
 
 bool MapDictionary::SetAllVars(const Json::Value& v) {

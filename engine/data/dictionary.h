@@ -67,6 +67,20 @@ class MapDictionary : public IDictionary {
 
   // Numeric and string variables (a name may hold one of each).
   size_t VariableCount() const { return numeric_.size() + strings_.size(); }
+  // Whether a write of `type` would change a variable rather than make one (int and float
+  // share one).
+  bool Holds(const char* name, uint32_t type) const;
+
+  // Variables made by a writer held to a cap of its own (level scripts), counted apart from
+  // those the program's own code makes. A counted variable stays counted whoever writes it
+  // later, until it is deleted or the dictionary cleared; a copy keeps the counts, the stream
+  // and JSON forms do not.
+  size_t CountedCount() const { return counted_; }
+  // As SetVariable, and a variable it makes is counted; false, changing nothing, when it would
+  // make one while `cap` are counted already.
+  bool SetCounted(const char* name, float v, size_t cap);
+  bool SetCounted(const char* name, int32_t v, size_t cap);
+  bool SetCounted(const char* name, const std::string& v, size_t cap);
   // Type 0 removes the string variable, 1 or 2 the numeric one; true when one was removed.
   bool DeleteVariable(const char* name, uint32_t type);
   // Copies every variable into other, overwriting same-named ones there.
@@ -78,7 +92,14 @@ class MapDictionary : public IDictionary {
   struct Numeric {
     uint32_t type;
     uint32_t bits;
+    bool counted = false;
   };
+  struct Text {
+    std::string value;
+    bool counted = false;
+  };
+  template <class T>
+  bool SetCountedAs(const char* name, const T& v, uint32_t type, size_t cap);
   void SetNumeric(const char* name, const Numeric& n);
   bool ReadVariable(ReadStream* s);
   Numeric* FindNumeric(std::string_view name) const;
@@ -113,7 +134,8 @@ class MapDictionary : public IDictionary {
   // slots point into this map's nodes.
   std::map<std::string, Numeric> numeric_;
   NumericIndex numeric_index_;
-  std::map<std::string, std::string> strings_;
+  std::map<std::string, Text> strings_;
+  size_t counted_ = 0;
 };
 
 // A named function object (implemented by objects' named functions).

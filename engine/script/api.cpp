@@ -132,10 +132,13 @@ void Send(GameObject* target, uint32_t code, uint32_t param) {
 // A variable function picks its dictionary from the leading arguments, then takes the
 // variable's name at kName (and the value after it).
 
-// A dictionary, and the same as a MapDictionary when that is known without asking.
+// A dictionary; `map` is the same when it can count what scripts make there (every dictionary
+// of the engine can). In the save game every variable counts (`all_count`): it outlives the
+// session, and its file does not say who made a variable.
 struct Vars {
   IDictionary* dict;
   MapDictionary* map;
+  bool all_count = false;
 };
 using DictFn = Vars (*)(lua_State*);
 
@@ -143,13 +146,17 @@ Vars Of(MapDictionary* map) { return {map, map}; }
 
 Vars LevelVars(lua_State* L) { return Of(RequireLevel(L)); }
 
+// The engine is the levels' dictionary of engine variables (GetGlobalVars).
 Vars EngineVars(lua_State* L) {
-  IDictionary* vars = RequireLevel(L)->GetGlobalVars();
-  if (!vars) luaL_error(L, "%s: the level has no engine", CalledName(L));
-  return {vars, nullptr};
+  IEngineServices* engine = RequireLevel(L)->GetEngine();
+  if (!engine) luaL_error(L, "%s: the level has no engine", CalledName(L));
+  return Of(engine);
 }
 
-Vars SaveVars(lua_State* L) { return {RequireSaveHost(L)->GetSaveVars(), nullptr}; }
+Vars SaveVars(lua_State* L) {
+  IDictionary* vars = RequireSaveHost(L)->GetSaveVars();
+  return {vars, dynamic_cast<MapDictionary*>(vars), true};
+}
 
 Vars LevelSaveVars(lua_State* L) {
   return {RequireSaveHost(L)->GetLevelSaveVars(CheckU32(L, 1)), nullptr};
@@ -201,13 +208,17 @@ void PushVar(lua_State* L, IDictionary* d, const char* name, bool*) {
   lua_pushboolean(L, d->GetVariableI(name) != 0);
 }
 
+// Booleans are kept as the integers 1 and 0.
 template <class T>
-void WriteVar(IDictionary* d, const char* name, const T& v) {
-  d->SetVariable(name, v);
+using Stored = std::conditional_t<std::is_same<T, bool>::value, int32_t, T>;
+
+template <class T>
+Stored<T> ToStored(const T& v) {
+  return v;
 }
 template <>
-void WriteVar<bool>(IDictionary* d, const char* name, const bool& v) {
-  d->SetVariable(name, int32_t(v ? 1 : 0));
+int32_t ToStored<bool>(const bool& v) {
+  return v ? 1 : 0;
 }
 
 template <class T>
@@ -215,24 +226,23 @@ constexpr uint32_t kVarTypeOf = std::is_same<T, std::string>::value ? kVarString
                                 : std::is_same<T, float>::value     ? kVarFloat
                                                                     : kVarInt;
 
-// A variable one more than the dictionary may hold is taken back out. Rewriting a number that
-// is there already cannot add one.
+// A variable the script would make past the cap is refused before it is made; what objects
+// and the level put in the dictionary does not count.
 template <class T>
 void StoreVar(lua_State* L, const Vars& v, const char* name, const T& value) {
   MapDictionary* map = v.map;
-  if (!map) {
-    if (!std::is_same<T, std::string>::value && v.dict->IsDefined(name)) {
-      WriteVar<T>(v.dict, name, value);
-      return;
-    }
-    map = dynamic_cast<MapDictionary*>(v.dict);
+  if (!map) luaL_error(L, "%s: the dictionary cannot count the variables of scripts", CalledName(L));
+  const Stored<T> stored = ToStored(value);
+  if (!v.all_count) {
+    if (!map->SetCounted(name, stored, kScriptMaxVariables))
+      luaL_error(L, "%s: the dictionary holds %d variables made by scripts already", CalledName(L),
+                 static_cast<int>(kScriptMaxVariables));
+    return;
   }
-  const size_t before = map ? map->VariableCount() : 0;
-  WriteVar<T>(v.dict, name, value);
-  if (!map || map->VariableCount() <= before || map->VariableCount() <= kScriptMaxVariables) return;
-  map->DeleteVariable(name, kVarTypeOf<T>);
-  luaL_error(L, "%s: the dictionary holds %d variables already", CalledName(L),
-             static_cast<int>(kScriptMaxVariables));
+  if (map->VariableCount() >= kScriptMaxVariables && !map->Holds(name, kVarTypeOf<Stored<T>>))
+    luaL_error(L, "%s: the save game holds %d variables already", CalledName(L),
+               static_cast<int>(kScriptMaxVariables));
+  map->SetVariable(name, stored);
 }
 
 // nil when the dictionary is not found.

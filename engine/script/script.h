@@ -82,7 +82,7 @@ void SetF32Param(const char* name, float v);
 // about sixty objects and queue a handful of events.
 constexpr size_t kScriptMaxNameBytes = 256;          // a variable's or created object's name
 constexpr size_t kScriptMaxStringBytes = 8192;       // a string variable's value
-constexpr size_t kScriptMaxVariables = 2048;         // variables of one dictionary
+constexpr size_t kScriptMaxVariables = 2048;         // variables scripts make in a dictionary
 constexpr size_t kScriptMaxObjects = 2048;           // objects of a level
 constexpr size_t kScriptMaxObjectJsonBytes = 16384;  // the fields of a created object
 constexpr size_t kScriptMaxEvents = 4096;            // timed events waiting in a level

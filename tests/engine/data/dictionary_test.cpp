@@ -214,6 +214,75 @@ TEST(Dictionary, HashedLookupsFollowTheOrderedVariables) {
   ASSERT_EQ(d.Serialize().size(), plain.size());
 }
 
+// Variables made through SetCounted are counted, those of SetVariable are not, whoever writes
+// them later: every way a dictionary changes must keep the count a plain model keeps, and a
+// refusal past the cap changes nothing. The stream and JSON forms keep no marks.
+TEST(Dictionary, CountedVariablesFollowAPlainModel) {
+  std::mt19937 rng(11);
+  constexpr size_t kCap = 12;
+  std::map<std::pair<std::string, uint32_t>, bool> plain;  // (name, string or number): counted
+  auto counted = [&] {
+    size_t n = 0;
+    for (const auto& entry : plain) n += entry.second;
+    return n;
+  };
+  auto unmark = [&] {
+    for (auto& entry : plain) entry.second = false;
+  };
+  MapDictionary d;
+  for (int step = 0; step < 4000; ++step) {
+    const std::string n = "v" + std::to_string(rng() % 30);
+    const uint32_t type = rng() % 3;
+    const auto key = std::make_pair(n, type == kVarString ? kVarString : kVarInt);
+    const uint32_t op = rng() % 100;
+    if (op < 35) {
+      const bool fresh = !plain.count(key);
+      const bool ok = !fresh || counted() < kCap;
+      bool answer;
+      if (type == kVarString) answer = d.SetCounted(n.c_str(), std::string("s"), kCap);
+      else if (type == kVarInt) answer = d.SetCounted(n.c_str(), int32_t(step), kCap);
+      else answer = d.SetCounted(n.c_str(), 0.5f, kCap);
+      ASSERT_EQ(answer, ok) << n << " at step " << step;
+      if (ok && fresh) plain[key] = true;
+    } else if (op < 55) {
+      if (type == kVarString) d.SetVariable(n.c_str(), std::string("p"));
+      else d.SetVariable(n.c_str(), int32_t(step));
+      plain.emplace(key, false);
+    } else if (op < 78) {
+      EXPECT_EQ(d.DeleteVariable(n.c_str(), type), plain.erase(key) != 0);
+    } else if (op < 80) {
+      d.Clear();
+      plain.clear();
+    } else if (op < 86) {
+      MapDictionary copy(d);
+      d.SetCounted("only_in_the_original", 1, kCap);
+      d = copy;
+    } else if (op < 90) {
+      MapDictionary moved(std::move(d));
+      d = std::move(moved);
+    } else if (op < 95) {
+      MemoryStream s;
+      d.ToStream(&s);
+      MapDictionary read;
+      ASSERT_TRUE(read.FromStream(&s));
+      d = read;
+      unmark();
+    } else {
+      Json::Value all(Json::objectValue);
+      all["data"] = d.Serialize();
+      ASSERT_TRUE(d.SetAllVars(all));
+      unmark();
+    }
+    ASSERT_EQ(d.CountedCount(), counted()) << "at step " << step;
+    ASSERT_EQ(d.VariableCount(), plain.size()) << "at step " << step;
+    for (int k = 0; k < 30; ++k) {
+      const std::string name = "v" + std::to_string(k);
+      for (uint32_t t : {kVarString, kVarInt})
+        ASSERT_EQ(d.Holds(name.c_str(), t), plain.count({name, t}) != 0) << name << " at step " << step;
+    }
+  }
+}
+
 TEST(FuncDictionary, RegisterComputeUnregister) {
   Doubler f1, f2;
   MapFuncDictionary d;

@@ -7,9 +7,11 @@
 #include <chrono>
 #include <thread>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "engine/io/memorystream.h"
 #include "engine/script/failure_report.h"
 #include "tests/engine/script/script_fixture.h"
 
@@ -240,6 +242,104 @@ TEST_F(ScriptTest, RepeatedFailuresAreToldTwice) {
                   "LUARUN: object of type 700 in levels/broken.lev, update: script:2: attempt to "
                   "perform arithmetic on a nil value" + retold,
                   "LUARUN: object \"once\" in levels/broken.lev, update: script:1: twice?"));
+}
+
+// ---- variables that scripts make ---------------------------------------------------------
+
+constexpr int kCap = static_cast<int>(kScriptMaxVariables);
+// Objects publish this many into a level's dictionary and the engine's: more than scripts may
+// make (a moving path publishes five, and a big level has hundreds).
+constexpr int kPublished = kCap + 500;
+
+struct VariableCapCase {
+  const char* name;
+  const char* setter;  // a Lua function of a name that makes the variable
+  MapDictionary* (*dict)(ScriptTest&);
+  int held;  // in the dictionary besides what objects publish, as if read from a file
+  int made;  // how many the script makes before the refusal
+  const char* refusal;
+  const char* existing;  // a variable of the setter's type made by others
+};
+
+void PrintTo(const VariableCapCase& c, std::ostream* os) { *os << c.name; }
+
+class VariableCap : public ScriptTest, public ::testing::WithParamInterface<VariableCapCase> {
+ public:
+  static MapDictionary* Main(ScriptTest& t) { return static_cast<VariableCap&>(t).level.get(); }
+  static MapDictionary* Other(ScriptTest& t) { return static_cast<VariableCap&>(t).other.get(); }
+  static MapDictionary* Engine(ScriptTest& t) { return &static_cast<VariableCap&>(t).engine; }
+  static MapDictionary* Save(ScriptTest& t) { return &static_cast<VariableCap&>(t).save.GetDict(); }
+};
+
+const VariableCapCase kVariableCapCases[] = {
+    {"LevelNumbers", "function(k) setvi(k, 1) end", &VariableCap::Main, 0, kCap,
+     "setvi: the dictionary holds 2048 variables made by scripts already", "path0_x"},
+    {"LevelStrings", "function(k) setvs(k, 'x') end", &VariableCap::Main, 0, kCap,
+     "setvs: the dictionary holds 2048 variables made by scripts already", "path0_name"},
+    {"EngineBooleans", "function(k) setGvb(k, true) end", &VariableCap::Engine, 0, kCap,
+     "setGvb: the dictionary holds 2048 variables made by scripts already", "path0_x"},
+    {"NamedLevelFloats", "function(k) lsetvf('other', k, 0.5) end", &VariableCap::Other, 0, kCap,
+     "lsetvf: the dictionary holds 2048 variables made by scripts already", "path0_x"},
+    // The save game outlives the session: what it holds from its file counts as well.
+    {"SaveGame", "function(k) set_save_s(k, 'x') end", &VariableCap::Save, 100, kCap - 100,
+     "set_save_s: the save game holds 2048 variables already", "held0"},
+};
+
+// A level whose objects publish more variables than scripts may make: its script still makes
+// new ones, up to the cap of scripts, and the one past it is refused, naming the function,
+// without being made. Variables there already, the objects' and the script's own, may still
+// be written.
+TEST_P(VariableCap, CountsWhatScriptsMake) {
+  const VariableCapCase& c = GetParam();
+  for (Level* in : {level.get(), other.get()})
+    AddProbe("paths", in)->on_update = [this](Probe* p, float) {
+      for (int i = 0; i < kPublished; ++i) {
+        const std::string name = "path" + std::to_string(i);
+        for (MapDictionary* d : {static_cast<MapDictionary*>(p->GetLev()), static_cast<MapDictionary*>(&engine)}) {
+          d->SetVariable((name + "_x").c_str(), 1.0f);
+          d->SetVariable((name + "_name").c_str(), name);
+        }
+      }
+    };
+  level->Update(1.0f / 60);
+  other->Update(1.0f / 60);
+  MapDictionary* dict = c.dict(*this);
+  for (int i = 0; i < c.held; ++i) dict->SetVariable(("held" + std::to_string(i)).c_str(), std::string("y"));
+  const size_t before = dict->VariableCount();
+  const std::string set = std::string("local set = ") + c.setter + " ";
+  EXPECT_EQ(Eval(set + "local n = 0 while pcall(set, 'mine' .. n) do n = n + 1 end "
+                       "return n .. ' ' .. select(2, pcall(set, 'mine' .. n))"),
+            std::to_string(c.made) + " test:1: " + c.refusal);
+  EXPECT_EQ(dict->VariableCount(), before + c.made);
+  const std::string rewrite = set + "set('mine0') set('" + c.existing + "') return 'ok'";
+  EXPECT_EQ(Eval(rewrite), "ok");
+  level->Update(1.0f / 60);  // the objects go on publishing
+  EXPECT_EQ(level->GetVariableF("path0_x"), 1.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, VariableCap, ::testing::ValuesIn(kVariableCapCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Each session a script makes all the save variables it may, the game keeps one of its own,
+// and the save game is written and read again by the next: it does not grow from one session
+// to the next.
+TEST_F(ScriptTest, TheSaveGameStaysBoundedAcrossSessions) {
+  MemoryStream file;
+  std::vector<size_t> held;
+  for (int session = 0; session < 3; ++session) {
+    TestSaveData data;
+    file.ResetReader();
+    if (session > 0) ASSERT_TRUE(data.Load(&file));
+    engine.save = &data;
+    Eval("local n = 0 while pcall(set_save_i, 'session" + std::to_string(session) +
+         "_' .. n, n) do n = n + 1 end");
+    data.GetDict().SetVariable("levels_cleared", session);
+    file.Clear();
+    data.Save(&file);
+    held.push_back(data.GetDict().VariableCount());
+    engine.save = &save;
+  }
+  EXPECT_THAT(held, ::testing::ElementsAre(kCap + 1, kCap + 1, kCap + 1));
 }
 
 }  // namespace
