@@ -1,8 +1,9 @@
 // What the time bound of script runs costs, against the instruction budget alone (a bound of 0
 // turns the time bound off): what a run does for it on entering and leaving, a step of a
 // scripted object running a shipped level's script, a step of one whose calls reach into the
-// engine (variables, a notification, the libraries), and one run of a loop of some ten million
-// instructions (whose hook looks at the bound every thousand).
+// engine (variables, a notification, the libraries), a step of one that fails every time, and
+// one run of a loop of some ten million instructions (whose hook looks at the bound every
+// thousand).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -85,6 +86,20 @@ void BM_EngineCallsStep(benchmark::State& state) {
   Run(state, go);
 }
 BENCHMARK(BM_EngineCallsStep)->Arg(0)->Arg(1);
+
+// A script that fails on every step, long after its failure was told for the last time: the
+// error's way out of the interpreter and what the reporter does for a failure it tells no more.
+void BM_FailingScriptStep(benchmark::State& state) {
+  static GOComputation* go = [] {
+    GOComputation* failing = Add("{\"script\": \"error('the door is stuck')\"}");
+    Env().level->SetObjectName(failing, "shed_door_keeper");
+    Env().level->SetSource("data/levels/vision1.lev");
+    for (int i = 0; i < 400; ++i) failing->Update(1.0f / 60);
+    return failing;
+  }();
+  Run(state, go);
+}
+BENCHMARK(BM_FailingScriptStep)->Arg(0)->Arg(1);
 
 void BM_LongLoop(benchmark::State& state) {
   static GOComputation* go = Add("{\"script\": \"local x = 0 for i = 1, 2500000 do x = x + i % 7 end\"}");

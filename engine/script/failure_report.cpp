@@ -7,6 +7,7 @@
 #include <cstring>
 #include <deque>
 #include <list>
+#include <string_view>
 #include <unordered_map>
 
 #include "engine/core/logging.h"
@@ -30,8 +31,11 @@ struct ToldFailure {
   int times;
   std::list<std::string>::iterator at;
 };
-std::unordered_map<std::string, ToldFailure> told;
+using ToldMap = std::unordered_map<std::string, ToldFailure>;
+ToldMap told;
 std::list<std::string> recent;
+// Changes whenever a failure is added to `told` or taken from it.
+uint64_t told_generation = 1;
 
 // Distinct failures told of each object, by its handle (never reused), oldest first in `objects`.
 std::unordered_map<int, int> told_of_object;
@@ -80,9 +84,10 @@ void TellCount() {
   counted_at = refilled_at;
 }
 
-// Tells the line when lines may come (the count of those held back first); false when it is
-// held back. `handle` is the object's, or -1.
-bool Tell(const std::string& line, int handle) {
+// Tells the line `line()` builds when lines may come (the count of those held back first);
+// false when it is held back. `handle` is the object's, or -1.
+template <class Line>
+bool Tell(int handle, const Line& line) {
   Refill();
   TellCount();
   const bool behind = handle >= 0 && tokens < kLinesAtOnce && waiting.count(handle);
@@ -92,7 +97,7 @@ bool Tell(const std::string& line, int handle) {
     return false;
   }
   tokens -= 1;
-  Print(line);
+  Print(line());
   return true;
 }
 
@@ -113,8 +118,8 @@ std::string Where(Level* level) {
 }
 
 // One line of bounded length, whatever the script raised.
-std::string OneLine(const std::string& message) {
-  std::string line = message.substr(0, kMessageShown);
+std::string OneLine(std::string_view message) {
+  std::string line(message.substr(0, kMessageShown));
   for (char& c : line)
     if (c == '\n' || c == '\r' || c == '\t') c = ' ';
   if (message.size() > kMessageShown) line += "...";
@@ -122,7 +127,7 @@ std::string OneLine(const std::string& message) {
 }
 
 // Numbers (a time, a count, a handle, the copy of an object) do not make a failure another one.
-void AddFolded(std::string& key, const std::string& text, size_t most) {
+void AddFolded(std::string& key, std::string_view text, size_t most) {
   bool in_number = false;
   for (size_t i = 0; i < text.size() && i < most; ++i) {
     const char c = text[i];
@@ -138,7 +143,17 @@ void AddFolded(std::string& key, const std::string& text, size_t most) {
   }
 }
 
-std::string Key(const std::string& who, const std::string& rest, const std::string& message) {
+// The run's label, and the engine function the script called when it is a line the engine said.
+std::string FullLabel(const char* label, const char* function) {
+  return function ? std::string(label) + ": " + function : std::string(label);
+}
+
+// " in FILE, LABEL": what follows the object in a line.
+std::string Rest(Level* level, const char* label, const char* function) {
+  return " " + Where(level) + ", " + FullLabel(label, function);
+}
+
+std::string Key(const std::string& who, const std::string& rest, std::string_view message) {
   std::string key;
   AddFolded(key, who, who.size());
   key += rest;
@@ -147,9 +162,78 @@ std::string Key(const std::string& who, const std::string& rest, const std::stri
   return key;
 }
 
-void Forget(std::unordered_map<std::string, ToldFailure>::iterator it) {
+void Forget(ToldMap::iterator it) {
   recent.erase(it->second.at);
   told.erase(it);
+  ++told_generation;
+}
+
+// ---- knowing a failure again --------------------------------------------------------------------
+// A script that fails every step brings the same failure sixty times a second. Its key takes
+// building (names and message folded); the parts it is built from are kept for the failures
+// seen lately, so that one coming again is known by comparing them, and its entry in `told`
+// is found again without a lookup while `told` has not changed.
+
+struct Memo {
+  bool used = false;
+  int handle = -1;
+  bool has_go = false;
+  int id = 0;
+  std::string name;
+  bool has_level = false;
+  std::string source, level_name;
+  std::string label;
+  bool has_function = false;
+  std::string function;
+  std::string message;  // the part of it the key is made of
+  std::string key;
+  ToldMap::value_type* told = nullptr;
+  uint64_t generation = 0;  // of `told` when `told` was found
+};
+
+constexpr size_t kMemos = 256;
+Memo memos[kMemos];
+bool know_by_parts = true;
+
+void ForgetMemos() {
+  for (Memo& m : memos) m = Memo();
+}
+
+bool Matches(const Memo& m, Level* level, GameObject* go, const char* label, const char* function,
+             std::string_view message, int handle) {
+  if (!m.used || m.handle != handle || m.has_go != (go != nullptr) || m.has_level != (level != nullptr) ||
+      m.has_function != (function != nullptr) || m.message != message || m.label != label)
+    return false;
+  if (function && m.function != function) return false;
+  if (level && (m.source != level->GetSource() || m.level_name != level->GetLevelName())) return false;
+  return !go || (m.id == go->GetId() && m.name == go->GetName());
+}
+
+// The memo of this failure, made afresh (its key built) unless it is the one kept.
+Memo& MemoOf(Level* level, GameObject* go, const char* label, const char* function, std::string_view message,
+             int handle) {
+  message = message.substr(0, kMessageShown);
+  const size_t at = (std::hash<std::string_view>()(message) ^ (size_t(handle) * 0x9E3779B97F4A7C15ull) ^
+                     reinterpret_cast<uintptr_t>(label) ^ (reinterpret_cast<uintptr_t>(function) << 1)) %
+                    kMemos;
+  Memo& m = memos[at];
+  if (know_by_parts && Matches(m, level, go, label, function, message, handle)) return m;
+  m.used = true;
+  m.handle = handle;
+  m.has_go = go != nullptr;
+  m.id = go ? go->GetId() : 0;
+  m.name = go ? go->GetName() : std::string();
+  m.has_level = level != nullptr;
+  m.source = level ? level->GetSource() : std::string();
+  m.level_name = level ? level->GetLevelName() : std::string();
+  m.label = label;
+  m.has_function = function != nullptr;
+  m.function = function ? function : "";
+  m.message.assign(message.data(), message.size());
+  m.key = Key(Who(go), Rest(level, label, function), message);
+  m.told = nullptr;
+  m.generation = 0;
+  return m;
 }
 
 // Whether the object may tell one more distinct failure; says so once when it may not.
@@ -166,38 +250,52 @@ bool ObjectMayTell(Level* level, GameObject* go) {
     it = told_of_object.emplace(handle, 0).first;
   }
   if (it->second < kFailuresPerObject) return true;
-  if (it->second == kFailuresPerObject &&
-      Tell(Who(go) + " " + Where(level) + ": " + std::to_string(kFailuresPerObject) +
-               " different failures told; its others are not",
-           handle))
+  if (it->second == kFailuresPerObject && Tell(handle, [&] {
+        return Who(go) + " " + Where(level) + ": " + std::to_string(kFailuresPerObject) +
+               " different failures told; its others are not";
+      }))
     ++it->second;
   return false;
 }
 
-}  // namespace
-
-void ReportScriptFailure(Level* level, GameObject* go, const char* label,
-                         const std::string& message) {
+// Lines are built only when they are told.
+void Report(Level* level, GameObject* go, const char* label, const char* function, std::string_view message) {
   const int handle = go ? go->GetHandle() : -1;
-  const std::string who = Who(go);
-  const std::string rest = " " + Where(level) + ", " + (label ? label : "run");
-  const std::string key = Key(who, rest, message);
-  auto it = told.find(key);
-  if (it != told.end()) {
-    recent.splice(recent.begin(), recent, it->second.at);
-    if (++it->second.times == kRepeatsRetold &&
-        !Tell(who + rest + ": " + OneLine(message) + " (failed " + std::to_string(kRepeatsRetold) +
-                  " times; not told again)",
-              handle))
-      --it->second.times;  // told at the next one that may be
+  Memo& m = MemoOf(level, go, label, function, message, handle);
+  if (m.generation != told_generation) {
+    auto it = told.find(m.key);
+    m.told = it == told.end() ? nullptr : &*it;
+    m.generation = told_generation;
+  }
+  auto line = [&] { return Who(go) + Rest(level, label, function) + ": " + OneLine(message); };
+  if (m.told) {
+    ToldFailure& failure = m.told->second;
+    recent.splice(recent.begin(), recent, failure.at);
+    if (++failure.times == kRepeatsRetold && !Tell(handle, [&] {
+          return line() + " (failed " + std::to_string(kRepeatsRetold) + " times; not told again)";
+        }))
+      --failure.times;  // told at the next one that may be
     return;
   }
   if (!ObjectMayTell(level, go)) return;
-  if (!Tell(who + rest + ": " + OneLine(message), handle)) return;
+  if (!Tell(handle, line)) return;
   if (go) ++told_of_object[handle];
   if (told.size() >= kFailuresKept) Forget(told.find(recent.back()));
-  recent.push_front(key);
-  told.emplace(key, ToldFailure{1, recent.begin()});
+  recent.push_front(m.key);
+  told.emplace(m.key, ToldFailure{1, recent.begin()});
+  ++told_generation;
+}
+
+}  // namespace
+
+void ReportScriptFailure(Level* level, GameObject* go, const char* label, const std::string& message) {
+  Report(level, go, label ? label : "run", nullptr, message);
+}
+
+bool KnowFailuresByParts(bool on) {
+  const bool before = know_by_parts;
+  know_by_parts = on;
+  return before;
 }
 
 void TellHeldBackFailures() {
@@ -209,6 +307,8 @@ void TellHeldBackFailures() {
 void ForgetScriptFailures() {
   told.clear();
   recent.clear();
+  ++told_generation;
+  ForgetMemos();
   told_of_object.clear();
   objects.clear();
   tokens = kLinesAtOnce;
@@ -228,8 +328,7 @@ FailureClock SetFailureClock(FailureClock clock) {
 
 void EngineMessages::Take(const char* line, size_t size) noexcept {
   try {
-    std::string label = std::string(run_label_ ? run_label_ : "run") + ": " + function_;
-    ReportScriptFailure(level_, go_, label.c_str(), std::string(line, size));
+    Report(level_, go_, run_label_ ? run_label_ : "run", function_, std::string_view(line, size));
   } catch (...) {
     // Without the memory to tell it, the line is dropped; the engine goes on.
   }

@@ -24,6 +24,11 @@ class Level;
 // back, so that a flood holds back itself and a new failure of a quiet object is told.
 void ReportScriptFailure(Level* level, GameObject* go, const char* label, const std::string& message);
 
+// Whether a failure that came lately is known again by the parts its key is made of, without
+// building the key (on by default); off, every failure is keyed afresh, the plain way that is
+// kept to compare with. Answers the one before.
+bool KnowFailuresByParts(bool on);
+
 // Tells how many lines were held back, once lines may come again (the runner asks after every
 // run, so that the count comes also when nothing fails any more).
 void TellHeldBackFailures();

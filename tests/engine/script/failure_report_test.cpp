@@ -2,6 +2,8 @@
 // the script's own calls only, and in bounded memory.
 #include <lua5.2/lua.hpp>
 
+#include <iterator>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -102,6 +104,68 @@ TEST_F(ReportTest, OldFailuresAreForgottenNotSilenced) {
   const std::vector<std::string> lines = LinesStarting(GetCapturedStderr(), "LUARUN: ");
   ASSERT_EQ(lines.size(), kFailuresKept + 2);
   EXPECT_EQ(lines.back(), "LUARUN: a script outside any level, update: boom b");
+}
+
+// A failure that came lately is known again by its parts, without building its key: told
+// exactly as when every failure is keyed afresh. A random run of failures (objects renamed,
+// levels given another file, names and messages that differ only in numbers or past the part
+// shown, lines of the engine's functions, more failures than are kept in mind, lines held
+// back) tells the same lines both ways.
+TEST_F(ReportTest, FailuresKnownByTheirPartsAreToldAsWhenKeyedAfresh) {
+  const char* const names[] = {"door1", "door2", "door12", "gate", "", "a_name_longer_than_short_strings_hold"};
+  const char* const sources[] = {"test/a.lev", "test/a2.lev", ""};
+  const char* const labels[] = {"update", "on_notify", "initgo"};
+  const char* const functions[] = {nullptr, nullptr, "notify", "delete_object"};
+  std::vector<Probe*> probes;
+  for (int i = 0; i < 12; ++i) probes.push_back(AddProbe("p" + std::to_string(i), i % 3 ? level.get() : other.get()));
+  auto run = [&](bool by_parts) {
+    ForgetScriptFailures();
+    fake_now = 0;
+    SetFailureClock(&FakeNow);
+    KnowFailuresByParts(by_parts);
+    std::mt19937 rng(5);
+    auto pick = [&](const auto& options) { return options[rng() % std::size(options)]; };
+    for (Probe* p : probes) p->AssignField("name", Json::Value("door1"));
+    level->SetSource("test/a.lev");
+    other->SetLevelName("other");
+    CaptureStderr();
+    for (int i = 0; i < 20000; ++i) {
+      if (rng() % 8 == 0) fake_now += 0.2;
+      if (rng() % 100 == 0) probes[rng() % 3]->AssignField("name", Json::Value(pick(names)));
+      if (rng() % 500 == 0) level->SetSource(pick(sources));
+      const size_t who = rng() % 20;
+      GameObject* go = who < probes.size() ? probes[who] : nullptr;
+      Level* in = go ? static_cast<Level*>(go->GetLevel()) : who % 2 ? level.get() : nullptr;
+      std::string message;
+      switch (rng() % 8) {
+        case 0:
+        case 1:
+          message = "new";
+          for (int k = i; k > 0; k /= 26) message += char('a' + k % 26);
+          break;
+        case 2: message = std::string(kMessageShown, 'x') + std::to_string(rng() % 3); break;
+        case 3: message = "two\nlines"; break;
+        default: message = "boom " + std::to_string(rng() % 2 * 0.5); break;
+      }
+      const char* label = pick(labels);
+      if (rng() % 4 == 0) {  // one that fails every step
+        ReportScriptFailure(level.get(), probes[1], "update", "stuck at " + std::to_string(i % 2));
+        continue;
+      }
+      if (const char* function = pick(functions))
+        EngineMessages(in, go, label, function).Take(message.data(), message.size());
+      else
+        ReportScriptFailure(in, go, label, message);
+    }
+    return GetCapturedStderr();
+  };
+  const std::string plain = run(false);
+  const std::string by_parts = run(true);
+  EXPECT_EQ(by_parts, plain);
+  const std::vector<std::string> lines = LinesStarting(plain, "LUARUN: ");
+  EXPECT_GT(lines.size(), kFailuresKept);
+  for (const char* kind : {"times; not told again)", "more script failures were not told", "its others are not"})
+    EXPECT_THAT(lines, Contains(HasSubstr(kind)));
 }
 
 // Another thread's messages during a script's call into the engine are that thread's, not the

@@ -329,7 +329,9 @@ TEST_F(ScriptTest, TheSaveGameStaysBoundedAcrossSessions) {
   for (int session = 0; session < 3; ++session) {
     TestSaveData data;
     file.ResetReader();
-    if (session > 0) ASSERT_TRUE(data.Load(&file));
+    if (session > 0) {
+      ASSERT_TRUE(data.Load(&file));
+    }
     engine.save = &data;
     Eval("local n = 0 while pcall(set_save_i, 'session" + std::to_string(session) +
          "_' .. n, n) do n = n + 1 end");
