@@ -27,6 +27,7 @@ constexpr const char* kTooLong = "script ran too long";
 constexpr const char* kStopped = "stopped: the program is ending";
 
 int run_depth = 0;
+lua_State* run_state = nullptr;  // of the outermost run
 uint64_t run_instructions = 0;
 uint64_t budget = kScriptInstructionBudget;
 
@@ -326,13 +327,14 @@ int InstallFn(lua_State* L) {
 
 // ---- runs -------------------------------------------------------------------------------------
 
-RunScope::RunScope(bool timed) {
+RunScope::RunScope(bool timed, lua_State* state) {
   if (run_depth++ > 0) return;
+  run_state = state ? state : System::L;
   run_instructions = 0;
   overdue = 0;
   if (!timed || bound_ms.load(std::memory_order_relaxed) <= 0) return;
-  running[0] = System::L;
-  n_running = 1;
+  running[0] = run_state;
+  n_running = run_state ? 1 : 0;
   static bool watching = (TheWatchdog().Start(), true);
   (void)watching;
   const pthread_t self = pthread_self();
@@ -349,9 +351,11 @@ RunScope::~RunScope() {
   overdue = 0;
   // A stop stays asked for; the budget of the next run is whole again.
   if (ending == kTooLong) ending = nullptr;
-  if (!System::L) return;
-  if (!ending) SetPeriod(System::L, kHookPeriod);
-  RestartCollector(System::L);
+  lua_State* L = run_state;
+  run_state = nullptr;
+  if (!L) return;
+  if (!ending) SetPeriod(L, kHookPeriod);
+  RestartCollector(L);
 }
 
 bool RunScope::Outermost() const { return run_depth == 1; }
@@ -395,5 +399,6 @@ uint64_t SetScriptInstructionBudget(uint64_t instructions) {
 }
 
 int64_t SetScriptTimeBound(int64_t milliseconds) { return bound_ms.exchange(milliseconds); }
+int64_t ScriptTimeBound() { return bound_ms.load(); }
 
 }  // namespace Zarnith

@@ -25,6 +25,7 @@ uint64_t SetScriptInstructionBudget(uint64_t instructions);
 constexpr int64_t kScriptTimeBoundMs = 1000;
 // The bound of the runs to come, in milliseconds (0: none); answers the one before.
 int64_t SetScriptTimeBound(int64_t milliseconds);
+int64_t ScriptTimeBound();
 
 // Work a library function does for a script outside the interpreter (matching a pattern,
 // sorting, joining texts) counts as `steps` instructions of the run, and the time bound is
@@ -35,13 +36,13 @@ bool ChargeScriptRun(uint64_t steps);
 constexpr uint64_t kBytesPerStep = 16;
 int EndScriptRun(lua_State* L);
 
-// One run of a script on System::L. Runs nest (a script notifying an object runs that
-// object's script): the budget and the time bound belong to the outermost one. An untimed
-// outermost run (the program's own script library) has the budget alone. Entering and leaving
-// cost a few stores.
+// One run of a script on System::L, or on `state` (a state of its own that only compiles).
+// Runs nest (a script notifying an object runs that object's script): the budget, the time
+// bound and the state belong to the outermost one. An untimed outermost run (the program's own
+// script library) has the budget alone. Entering and leaving cost a few stores.
 class RunScope {
  public:
-  explicit RunScope(bool timed = true);
+  explicit RunScope(bool timed = true, lua_State* state = nullptr);
   ~RunScope();
   RunScope(const RunScope&) = delete;
   RunScope& operator=(const RunScope&) = delete;

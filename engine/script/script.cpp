@@ -104,6 +104,25 @@ void PushNamespace(lua_State* L, int ns) {
   lua_rawseti(L, LUA_REGISTRYINDEX, ns);
 }
 
+// Loads a level's script on L, in a protected call, within a run's bound: the parser may be
+// made to take seconds (a long chain of 'elseif's), so it reads the text a piece at a time and
+// the bound is looked at between pieces. True with the chunk pushed; otherwise `error` says why
+// and `too_long` whether the bound ended it.
+bool LoadBounded(lua_State* L, const std::string& text, const char* chunk_name, std::string* error,
+                 bool* too_long) {
+  int status;
+  bool ended;
+  {
+    RunScope run(true, L);
+    status = LoadText(L, text.data(), text.size(), chunk_name, kTextOnly);
+    ended = RunsEnding();
+  }
+  if (too_long) *too_long = status != LUA_OK && ended;
+  if (status == LUA_OK) return true;
+  *error = ended ? EndingText() : ErrorText(L, -1);
+  return false;
+}
+
 void Unref(int ref) {
   Protected([ref](lua_State* L) { luaL_unref(L, LUA_REGISTRYINDEX, ref); });
 }
@@ -269,19 +288,7 @@ bool LuaScript::Compile() {
   int ref = kNoLuaRef;
   Protected(
       [&](lua_State* L) {
-        // A level's script may be made to take the parser seconds: it has a run's bound.
-        int status;
-        bool ended;
-        {
-          RunScope run;
-          status = LoadText(L, source_.data(), source_.size(), chunk.c_str(), kTextOnly);
-          ended = RunsEnding();
-        }
-        if (status != LUA_OK) {
-          error = ended ? EndingText() : ErrorText(L, -1);
-          return;
-        }
-        ref = luaL_ref(L, LUA_REGISTRYINDEX);
+        if (LoadBounded(L, source_, chunk.c_str(), &error, nullptr)) ref = luaL_ref(L, LUA_REGISTRYINDEX);
       },
       &error);
   if (ref == kNoLuaRef) {
@@ -395,17 +402,20 @@ bool RunLuaText(const std::string& text, const char* chunk_name, std::string* er
   return ok;
 }
 
-bool CompileScriptText(lua_State* L, const std::string& text, const char* chunk_name, std::string* error) {
+bool CompileScriptText(lua_State* L, const std::string& text, const char* chunk_name, std::string* error,
+                       bool* too_long) {
   bool ok = false;
+  bool ended = false;
   std::string failure;
   ProtectedOn(
       L,
       [&](lua_State* L) {
-        ok = luaL_loadbufferx(L, text.data(), text.size(), chunk_name, kTextOnly) == LUA_OK;
-        if (!ok) failure = ErrorText(L, -1);
+        ok = LoadBounded(L, text, chunk_name, &failure, &ended);
+        if (ok) lua_pop(L, 1);
       },
       &failure);
   if (!ok && error) *error = failure;
+  if (too_long) *too_long = !ok && ended;
   return ok;
 }
 

@@ -93,8 +93,10 @@ bool RunLuaText(const std::string& text, const char* chunk_name, std::string* er
 
 // Whether `text` compiles as a level script in L, a state of its own that only compiles
 // (System::NewCompilerState): in protected mode, so that a state out of memory fails the text,
-// not the program. On failure `error` gets the message.
-bool CompileScriptText(lua_State* L, const std::string& text, const char* chunk_name, std::string* error);
+// not the program, and within the bound a level's script has when the engine loads it. On
+// failure `error` gets the message, and `too_long` whether the bound ended the compiling.
+bool CompileScriptText(lua_State* L, const std::string& text, const char* chunk_name, std::string* error,
+                       bool* too_long = nullptr);
 
 // The label of the object's run going on ("update", "on_notify", "initgo"), or null.
 const char* CurrentRunLabel();

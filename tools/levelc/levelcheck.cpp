@@ -369,7 +369,11 @@ std::string LevelChecker::CheckValue(const FieldDescr& f, const Json::Value& v) 
     const std::string text = v.asString();
     if (text.empty() || !lua_) return "";
     std::string why;
-    if (CompileScriptText(lua_, text, "=script", &why)) return "";
+    bool too_long = false;
+    if (CompileScriptText(lua_, text, "=script", &why, &too_long)) return "";
+    if (too_long)
+      return "the script takes longer to compile than a run of a script may take (" +
+             std::to_string(ScriptTimeBound()) + " ms): the engine refuses it when the level loads";
     return "the script does not compile: " + why;
   } else {
     // The field's own conversion, on a scratch member: exactly what loading the level accepts.

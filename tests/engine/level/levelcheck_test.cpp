@@ -134,6 +134,26 @@ INSTANTIATE_TEST_SUITE_P(
                 R"(layer "front", object "gem" (type 10): object 0 of layer 1 has this name already, and a level's names are unique)"}));
 #undef PLAY
 
+// A script that takes the parser long (a chain of 'elseif's, which it reads in quadratic time)
+// is refused once it has taken the bound the engine gives it when the level loads, in one line
+// naming the layer, the object and the field; a script that compiles in time still passes.
+TEST(LevelCheck, ScriptsThatTakeTheParserLongAreRefused) {
+  std::string chain = "if x then ";
+  for (int i = 0; i < 60000; ++i) chain += "elseif x then ";
+  chain += "end";
+  Json::Value src;
+  ASSERT_TRUE(JsonFromText(R"({"layers": [{"name": "play", "objects": [
+      {"id": 700, "fields": {"name": "slow"}}, {"id": 700, "fields": {"script": "if x then elseif x then end"}}]}]})",
+                           src));
+  src["layers"][0]["objects"][0]["fields"]["script"] = chain;
+  const int64_t before = SetScriptTimeBound(200);
+  const std::vector<std::string> problems = LevelChecker(GameTypes()).Check(src, "t.json");
+  SetScriptTimeBound(before);
+  EXPECT_EQ(problems, std::vector<std::string>{
+                          R"(t.json: layer "play", object "slow" (type 700), field "script": the script takes longer )"
+                          "to compile than a run of a script may take (200 ms): the engine refuses it when the level loads"});
+}
+
 // What loading accepts passes: numbers of any form for a float, the whole u32 range, the
 // old text form, fields left out.
 TEST(LevelCheck, AcceptsWhatLoadingAccepts) {
