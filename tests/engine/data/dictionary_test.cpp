@@ -167,6 +167,37 @@ struct Doubler : IFunction {
   znVector2 Compute(float x) override { return {2 * x, -x}; }
 };
 
+// What one of the ways a dictionary changes as a whole (`way`, 0 to 3) leaves of it: cleared;
+// copied back over a change; moved and back; read back from its stream form, which keeps no
+// marks of counted variables.
+enum class Whole { kCleared, kSame, kUnmarked };
+Whole ChangeWhole(MapDictionary& d, uint32_t way) {
+  switch (way) {
+    case 0:
+      d.Clear();
+      return Whole::kCleared;
+    case 1: {
+      MapDictionary copy(d);
+      d.SetCounted("only_in_the_original", 1, size_t(-1));
+      d = copy;
+      return Whole::kSame;
+    }
+    case 2: {
+      MapDictionary moved(std::move(d));
+      d = std::move(moved);
+      return Whole::kSame;
+    }
+    default: {
+      MemoryStream s;
+      d.ToStream(&s);
+      MapDictionary read;
+      EXPECT_TRUE(read.FromStream(&s));
+      d = read;
+      return Whole::kUnmarked;
+    }
+  }
+}
+
 // Numeric variables are also found by hash: every way a dictionary changes (setting, deleting,
 // clearing, copying, moving, reading a stream) must find what the plain ordered map holds.
 TEST(Dictionary, HashedLookupsFollowTheOrderedVariables) {
@@ -186,22 +217,8 @@ TEST(Dictionary, HashedLookupsFollowTheOrderedVariables) {
     } else if (op < 85) {
       const std::string n = name();
       EXPECT_EQ(d.DeleteVariable(n.c_str(), kVarInt), plain.erase(n) != 0);
-    } else if (op < 88) {
-      d.Clear();
+    } else if (ChangeWhole(d, (op - 85) % 4) == Whole::kCleared) {
       plain.clear();
-    } else if (op < 92) {
-      MapDictionary copy(d);
-      d.SetVariable("only_in_the_original", 1);
-      d = copy;
-    } else if (op < 96) {
-      MapDictionary moved(std::move(d));
-      d = std::move(moved);
-    } else {
-      MemoryStream s;
-      d.ToStream(&s);
-      MapDictionary read;
-      ASSERT_TRUE(read.FromStream(&s));
-      d = read;
     }
     for (int k = 0; k < 40; ++k)
       for (const char* tail : {"", "_with_a_long_tail"}) {
@@ -250,23 +267,10 @@ TEST(Dictionary, CountedVariablesFollowAPlainModel) {
       plain.emplace(key, false);
     } else if (op < 78) {
       EXPECT_EQ(d.DeleteVariable(n.c_str(), type), plain.erase(key) != 0);
-    } else if (op < 80) {
-      d.Clear();
-      plain.clear();
-    } else if (op < 86) {
-      MapDictionary copy(d);
-      d.SetCounted("only_in_the_original", 1, kCap);
-      d = copy;
-    } else if (op < 90) {
-      MapDictionary moved(std::move(d));
-      d = std::move(moved);
-    } else if (op < 95) {
-      MemoryStream s;
-      d.ToStream(&s);
-      MapDictionary read;
-      ASSERT_TRUE(read.FromStream(&s));
-      d = read;
-      unmark();
+    } else if (op < 94) {
+      const Whole left = ChangeWhole(d, (op - 78) % 4);
+      if (left == Whole::kCleared) plain.clear();
+      if (left == Whole::kUnmarked) unmark();
     } else {
       Json::Value all(Json::objectValue);
       all["data"] = d.Serialize();
