@@ -161,15 +161,14 @@ bool MapDictionary::Holds(const char* name, uint32_t type) const {
   return type == kVarString ? strings_.count(name) != 0 : FindNumeric(name) != nullptr;
 }
 
-// Through the virtual setter, as every write; the new variable is marked after.
+// Through the virtual setter, as every write; a variable it made is marked after. Only a
+// dictionary at its cap asks first whether the variable is there.
 template <class T>
 bool MapDictionary::SetCountedAs(const char* name, const T& v, uint32_t type, size_t cap) {
-  if (Holds(name, type)) {
-    SetVariable(name, v);
-    return true;
-  }
-  if (counted_ >= cap) return false;
+  if (counted_ >= cap && !Holds(name, type)) return false;
+  const size_t before = VariableCount();
   SetVariable(name, v);
+  if (VariableCount() == before) return true;
   if (type == kVarString) {
     auto it = strings_.find(name);
     if (it == strings_.end() || it->second.counted) return true;
