@@ -85,6 +85,13 @@ end
 
 -- The platformer's HUD
 
+-- Notifications a HUD element answers: show, hide, mark active, show for some milliseconds.
+HUD_SHOW, HUD_HIDE, HUD_ACTIVATE, HUD_SHOW_FOR = 21001, 21002, 21003, 21004
+-- The level state that leaves a game level for the hub.
+LEVEL_LEAVE = 4
+-- How long the HUD says that a checkpoint was reached (milliseconds).
+local CHECKPOINT_SHOWN_MS = 1500
+
 -- The HUD's counter lines for a game level ("$self" or a level's name): its lives, and the
 -- stars found of the stars there are. Numbers stop at 99, the most the counters' pills hold.
 function hud_counter_lines(level)
@@ -107,13 +114,13 @@ function hud_link()
   local beside = get_lev_glob_st_i("hud", "n_lives") ~= nil
   if (not beside and just_pressed(DIK_ESCAPE) and level_time() > 0.2) or getGvi("hud_leave") == 1 then
     setGvi("hud_leave", 0)
-    set_level_state("$self", 4)
+    set_level_state("$self", LEVEL_LEAVE)
   end
   -- A checkpoint moves the respawn point when it is reached; the HUD says so for a moment.
   local rx, ry = getvf("respawn_x"), getvf("respawn_y")
   if getvb("link_seen") and (rx ~= getvf("link_rx") or ry ~= getvf("link_ry")) then
-    notifyG("hud", "checkpoint_bg", 21004, 1500)
-    notifyG("hud", "checkpoint", 21004, 1500)
+    notifyG("hud", "checkpoint_bg", HUD_SHOW_FOR, CHECKPOINT_SHOWN_MS)
+    notifyG("hud", "checkpoint", HUD_SHOW_FOR, CHECKPOINT_SHOWN_MS)
   end
   setvb("link_seen", true)
   setvf("link_rx", rx)
@@ -123,4 +130,21 @@ function hud_link()
   if math.abs(x - getvf("link_x")) + math.abs(y - getvf("link_y")) > 4 then notify("camera", 1) end
   setvf("link_x", x)
   setvf("link_y", y)
+end
+
+-- The player's "dead_state" while it lives.
+local PLAYER_ALIVE = 0
+-- A dying player whose camera target is below this height has fallen into a pit: the visions'
+-- ground lies at 0 and above, their pits catch the player at -12.
+local IN_PIT_BELOW = -8
+
+-- The script of a game level's "pit_fall_hearts" object, placed after the player, whose count
+-- for the HUD it replaces: a fall into a pit costs a life, not the hearts, so from the fall to the
+-- respawn the HUD goes on showing the hearts the player had.
+function pit_fall_hearts()
+  if (get_fieldf("player", "dead_state") or PLAYER_ALIVE) == PLAYER_ALIVE then
+    setvi("hearts_shown", getGvi("hud_hp"))
+  elseif getvf("camtgt_y") < IN_PIT_BELOW then
+    setGvi("hud_hp", getvi("hearts_shown"))
+  end
 end
