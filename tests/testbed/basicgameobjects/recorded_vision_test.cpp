@@ -55,10 +55,13 @@ KeyScript Script(const std::vector<KeyHold>& holds) {
 // The level sets its state 3.5 s after the exit is taken.
 constexpr int kClearSteps = 230;
 
-// A vision beside the HUD, with lives to spare, played step by step.
+// The steps that play a recording's holds and the clear after them.
+int StepsFor(const std::vector<KeyHold>& holds) { return static_cast<int>(LastHeldFrame(holds)) + kClearSteps; }
+
+// A vision beside the HUD, with lives to spare, played step by step, and its recording.
 class VisionPlay {
  public:
-  explicit VisionPlay(int vision) {
+  explicit VisionPlay(int vision) : recording_(Recording(vision, recording_error_)) {
     fx_.AddFactory(new GOFactoryWelmio);
     game_ = fx_.LoadLevel(SourceText("data/src/levels/platformer/vision" + std::to_string(vision) + ".json"));
     hud_ = fx_.LoadLevel(SourceText("data/src/levels/platformer/hud.json"), "hud");
@@ -68,8 +71,9 @@ class VisionPlay {
     checkpoints_ = fx_.Objects<GOCheckPoint>(game_);
   }
 
-  // Empty when the vision can be played.
+  // Empty when the vision and its recording can be played.
   std::string Trouble() const {
+    if (!recording_error_.empty()) return recording_error_;
     if (!player_) return "the vision or its HUD does not load";
     return checkpoints_.empty() ? "the vision has no checkpoint" : "";
   }
@@ -105,6 +109,10 @@ class VisionPlay {
     return "the exit was not taken; the player ended" + Where();
   }
 
+  // The recording played on: Through its holds.
+  std::string PlayRecorded(bool to_the_end) { return Through(Script(recording_), StepsFor(recording_), to_the_end); }
+
+  const std::vector<KeyHold>& Recorded() const { return recording_; }
   bool ExitTaken() const { return exit_taken_; }
   uint32_t LevelState() const { return game_->GetState(); }
 
@@ -120,6 +128,8 @@ class VisionPlay {
     return " at x " + std::to_string(player_->cs.phys.pos.x) + ", y " + std::to_string(player_->cs.phys.pos.y);
   }
 
+  std::string recording_error_;
+  std::vector<KeyHold> recording_;
   FamilyFixture fx_;
   Level* game_ = nullptr;
   Level* hud_ = nullptr;
@@ -140,12 +150,9 @@ class WithLua : public testing::TestWithParam<Param> {
 class RecordedVision : public WithLua<int> {};
 
 TEST_P(RecordedVision, ClearsItWithoutLosingALifeThroughEveryCheckpoint) {
-  std::string error;
-  const std::vector<KeyHold> holds = Recording(GetParam(), error);
-  ASSERT_TRUE(error.empty()) << error;
   VisionPlay play(GetParam());
   ASSERT_EQ(play.Trouble(), "");
-  EXPECT_EQ(play.Through(Script(holds), static_cast<int>(LastHeldFrame(holds)) + kClearSteps, true), "");
+  EXPECT_EQ(play.PlayRecorded(true), "");
   EXPECT_EQ(play.LevelState(), 1u);
 }
 
@@ -168,9 +175,6 @@ class RecordedFerry : public WithLua<int> {};
 // blinked in the second before, and a player aboard was told on the HUD; from the near landing it
 // leaves no sooner than a second after the player stepped aboard.
 TEST_P(RecordedFerry, TellsBeforeEachDeparture) {
-  std::string error;
-  const std::vector<KeyHold> holds = Recording(GetParam(), error);
-  ASSERT_TRUE(error.empty()) << error;
   VisionPlay play(GetParam());
   ASSERT_EQ(play.Trouble(), "");
   Level* game = play.Game();
@@ -198,7 +202,7 @@ TEST_P(RecordedFerry, TellsBeforeEachDeparture) {
     steps.push_back({game->GetVariableF("ferry_x"), near_post->active_, far_post->active_, bell,
                      HudHint(play.Fixture(), play.Hud()) == "THE FERRY LEAVES", on_deck});
   };
-  ASSERT_EQ(play.Through(Script(holds), static_cast<int>(LastHeldFrame(holds)) + kClearSteps, true), "");
+  ASSERT_EQ(play.PlayRecorded(true), "");
 
   int departures = 0;
   for (size_t d = 2; d + 10 < steps.size(); ++d) {
@@ -230,9 +234,6 @@ INSTANTIATE_TEST_SUITE_P(Visions, RecordedFerry, testing::Values(2, 3),
 class SpikeBallLesson : public WithLua<int> {};
 
 TEST_P(SpikeBallLesson, ComesBeforeTheFirstSpikeBall) {
-  std::string error;
-  const std::vector<KeyHold> holds = Recording(GetParam(), error);
-  ASSERT_TRUE(error.empty()) << error;
   VisionPlay play(GetParam());
   ASSERT_EQ(play.Trouble(), "");
   const std::vector<GOSpiker*> balls = play.Fixture().Objects<GOSpiker>(play.Game());
@@ -248,7 +249,7 @@ TEST_P(SpikeBallLesson, ComesBeforeTheFirstSpikeBall) {
         EXPECT_TRUE(told) << "the player is near the first spike ball at step " << step << ", untold";
       }
   };
-  ASSERT_EQ(play.Through(Script(holds), static_cast<int>(LastHeldFrame(holds)) + kClearSteps, false), "");
+  ASSERT_EQ(play.PlayRecorded(false), "");
   EXPECT_GE(near_at, 0) << "the recorded player never comes near a spike ball";
 }
 
@@ -312,16 +313,14 @@ class RecordedVisionWindow : public WithLua<Moved> {};
 // forked from the recording's play at that step rather than played again from the start.
 TEST_P(RecordedVisionWindow, EachActionMovedAloneStillClears) {
   const Moved& c = GetParam();
-  std::string error;
-  const std::vector<KeyHold> holds = Recording(c.vision, error);
-  ASSERT_TRUE(error.empty()) << error;
+  VisionPlay play(c.vision);
+  ASSERT_EQ(play.Trouble(), "");
+  const std::vector<KeyHold>& holds = play.Recorded();
   std::vector<size_t> order(holds.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
   auto first_change = [&](size_t i) { return std::max(0L, holds[i].from + std::min(0L, c.by)); };
   std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return first_change(a) < first_change(b); });
 
-  VisionPlay play(c.vision);
-  ASSERT_EQ(play.Trouble(), "");
   const KeyScript recorded = Script(holds);
   for (size_t i : order) {
     const std::vector<KeyHold> moved = ShiftHold(holds, i, c.by);
@@ -334,8 +333,7 @@ TEST_P(RecordedVisionWindow, EachActionMovedAloneStillClears) {
           << action << " touches the hold at " << moved[j].from;
     ASSERT_EQ(play.PlayTo(recorded, static_cast<int>(first_change(i)), false), "") << "before " << action;
     ASSERT_FALSE(play.ExitTaken()) << "the exit is taken before " << action;
-    EXPECT_EQ(PlayOnInAFork(play, Script(moved), static_cast<int>(LastHeldFrame(moved)) + kClearSteps), "")
-        << action;
+    EXPECT_EQ(PlayOnInAFork(play, Script(moved), StepsFor(moved)), "") << action;
   }
 }
 
