@@ -22,18 +22,45 @@ set(layers
   "testbed/welmiogameobjects"
   "testbed/Zarnith")
 
+# Inside an area the files may keep an order of their own, the same way: a file (a header and
+# its source, named without the extension) includes only the area's files on the lines above
+# its own. Every file of such an area has a place.
+set(inside_engine/script
+  "lua_patterns text_buffer script_host"
+  "guards failure_report"
+  "pattern_functions sandbox"
+  "library"
+  "script"
+  "computation"
+  "api")
+
 if(NOT ROOT)
   message(FATAL_ERROR "usage: cmake -DROOT=<checkout> -P layers.cmake")
 endif()
 
-set(rank 0)
-foreach(line IN LISTS layers)
-  string(REPLACE " " ";" peers "${line}")
-  foreach(area IN LISTS peers)
-    set(rank_of_${area} ${rank})
+# rank_lines(LINES PREFIX): <PREFIX><name> is the line each name of LINES stands on.
+macro(rank_lines lines prefix)
+  set(rank 0)
+  foreach(line IN LISTS ${lines})
+    string(REPLACE " " ";" peers "${line}")
+    foreach(name IN LISTS peers)
+      set(${prefix}${name} ${rank})
+    endforeach()
+    math(EXPR rank "${rank} + 1")
   endforeach()
-  math(EXPR rank "${rank} + 1")
-endforeach()
+endmacro()
+
+rank_lines(layers rank_of_)
+
+# check_below(PREFIX USED USER UNKNOWN AGAINST): a fault, UNKNOWN when USED has no rank
+# (<PREFIX><name>), AGAINST when it is not below USER's.
+macro(check_below prefix used user unknown against)
+  if(NOT DEFINED ${prefix}${used})
+    list(APPEND faults "${unknown}")
+  elseif(NOT ${prefix}${used} LESS ${prefix}${user})
+    list(APPEND faults "${against}")
+  endif()
+endmacro()
 
 set(faults "")
 
@@ -85,11 +112,11 @@ foreach(line IN LISTS layers)
         if(used STREQUAL area)
           continue()
         endif()
-        if(NOT used OR NOT DEFINED rank_of_${used})
-          list(APPEND faults "${src} includes ${target}, which is above every area")
-        elseif(NOT rank_of_${used} LESS rank_of_${area})
-          list(APPEND faults "${src} includes ${target}: ${used} is not below ${area}")
+        if(NOT used)
+          set(used "(none)")
         endif()
+        check_below(rank_of_ "${used}" "${area}" "${src} includes ${target}, which is above every area"
+                    "${src} includes ${target}: ${used} is not below ${area}")
       endforeach()
     endforeach()
 
@@ -101,13 +128,31 @@ foreach(line IN LISTS layers)
       string(REGEX MATCHALL "zn_[a-z_]+" libs "${CMAKE_MATCH_1}")
       foreach(lib IN LISTS libs)
         string(REGEX REPLACE "^zn_" "engine/" used "${lib}")
-        if(NOT DEFINED rank_of_${used})
-          list(APPEND faults "${area}/CMakeLists.txt links ${lib}, which is no engine area")
-        elseif(NOT rank_of_${used} LESS rank_of_${area})
-          list(APPEND faults "${area}/CMakeLists.txt links ${lib}: ${used} is not below ${area}")
-        endif()
+        check_below(rank_of_ "${used}" "${area}" "${area}/CMakeLists.txt links ${lib}, which is no engine area"
+                    "${area}/CMakeLists.txt links ${lib}: ${used} is not below ${area}")
       endforeach()
     endif()
+  endforeach()
+endforeach()
+
+foreach(area IN ITEMS engine/script)
+  rank_lines(inside_${area} file_rank_)
+  file(GLOB srcs RELATIVE "${ROOT}/${area}" "${ROOT}/${area}/*.h" "${ROOT}/${area}/*.cpp")
+  foreach(src IN LISTS srcs)
+    get_filename_component(file "${src}" NAME_WE)
+    if(NOT DEFINED file_rank_${file})
+      list(APPEND faults "${area}/${src} has no place in the order of ${area} in tools/layers.cmake")
+      continue()
+    endif()
+    file(STRINGS "${ROOT}/${area}/${src}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"${area}/")
+    foreach(inc IN LISTS includes)
+      string(REGEX REPLACE "^[^\"]*\"${area}/([^\"/]*)\\.[a-z]+\".*" "\\1" used "${inc}")
+      if(used STREQUAL file)
+        continue()
+      endif()
+      check_below(file_rank_ "${used}" "${file}" "${area}/${src} includes ${used}, which has no place in the order of ${area}"
+                  "${area}/${src} includes ${used}: it is not below ${file} in ${area}")
+    endforeach()
   endforeach()
 endforeach()
 

@@ -1,6 +1,7 @@
 // What the time bound of script runs costs, against the instruction budget alone (a bound of 0
 // turns the time bound off): what a run does for it on entering and leaving, a step of a
-// scripted object running a shipped level's script, and one run of a loop of some ten million
+// scripted object running a shipped level's script, a step of one whose calls reach into the
+// engine (variables, a notification, the libraries), and one run of a loop of some ten million
 // instructions (whose hook looks at the bound every thousand).
 #include <benchmark/benchmark.h>
 
@@ -70,6 +71,20 @@ void BM_ShippedScriptStep(benchmark::State& state) {
   Run(state, go);
 }
 BENCHMARK(BM_ShippedScriptStep)->Arg(0)->Arg(1);
+
+// Calls that reach the engine, as the visions' HUD link makes them every step.
+void BM_EngineCallsStep(benchmark::State& state) {
+  static GOComputation* target = Add("{\"on_notify\": \"\"}");
+  static GOComputation* go = [] {
+    Env().level->SetObjectName(target, "target");
+    return Add(
+        "{\"script\": \"local x = getvf('camtgt_x') + dt setvf('camtgt_x', x) setvb('link_seen', true) "
+        "setvi('frames', getvi('frames') + 1) notify('target', 21004, 1500) "
+        "local s = string.format('%d', math.floor(x)) if s:match('^%d+$') then setvs('text', s) end\"}");
+  }();
+  Run(state, go);
+}
+BENCHMARK(BM_EngineCallsStep)->Arg(0)->Arg(1);
 
 void BM_LongLoop(benchmark::State& state) {
   static GOComputation* go = Add("{\"script\": \"local x = 0 for i = 1, 2500000 do x = x + i % 7 end\"}");

@@ -23,8 +23,10 @@ namespace {
 constexpr double kBudget = 1.0 / 60;
 const int kCounts[] = {1, 10, 100, 1000};
 
+// ZN_TILED_LEVELS names another folder of tiled levels: two builds timed on the same files.
 std::string LevelPath(int count) {
-  return std::string(ZN_TILED_DIR) + "/vision1_x" + std::to_string(count) + ".lev";
+  const char* dir = getenv("ZN_TILED_LEVELS");
+  return std::string(dir && *dir ? dir : ZN_TILED_DIR) + "/vision1_x" + std::to_string(count) + ".lev";
 }
 
 // The program's engine on the staged data tree (the tiled levels are not in the package).
@@ -143,12 +145,13 @@ const bool registered = [] {
     auto* frame = benchmark::RegisterBenchmark(("frame/x" + n).c_str(), BM_Frame, count);
     for (auto* b : {load, first, frame}) b->Unit(benchmark::kMillisecond)->UseRealTime();
     step->Unit(benchmark::kMicrosecond)->UseRealTime();
-    // The big levels take seconds each; a few rounds are enough.
+    // The big levels take seconds each to load; a few rounds are enough. A frame or a step is
+    // a few milliseconds, and ten of them were too few for a steady figure on a busy machine.
     if (count >= 1000) {
       load->Iterations(2);
       first->Iterations(2);
-      step->Iterations(10);
-      frame->Iterations(10);
+      step->Iterations(60);
+      frame->Iterations(60);
     }
   }
   return true;

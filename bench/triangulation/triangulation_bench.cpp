@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/triangulation/outline.h"
+#include "tests/engine/triangulation/outline_shapes.h"
 
 using namespace Zarnith;
 
@@ -40,14 +41,29 @@ void BM_TriangulateOutline(benchmark::State& state) {
 }
 BENCHMARK(BM_TriangulateOutline)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// Two corners near the end change places, so the crossing only shows once nearly every
-// outline edge is in.
+// Two corners near the end change places: edges going in one by one meet the crossing only
+// when nearly every one is in.
 void BM_TriangulateOutlineCrossingItself(benchmark::State& state) {
   std::vector<znVector2> outline = WobblyOutline(int(state.range(0)));
   std::swap(outline[outline.size() - 10], outline[outline.size() - 3]);
   Run(state, outline, false);
 }
 BENCHMARK(BM_TriangulateOutlineCrossingItself)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_TriangulateLongEdge(benchmark::State& state) {
+  Run(state, LongEdgeOutline(int(state.range(0))), true);
+}
+BENCHMARK(BM_TriangulateLongEdge)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_TriangulateLongEdgeCrossedAtTheEnd(benchmark::State& state) {
+  Run(state, LongEdgeCrossedAtTheEnd(int(state.range(0))), false);
+}
+BENCHMARK(BM_TriangulateLongEdgeCrossedAtTheEnd)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_TriangulateTeethOnAnEdge(benchmark::State& state) {
+  Run(state, TeethOnAnEdge(int(state.range(0))), true);
+}
+BENCHMARK(BM_TriangulateTeethOnAnEdge)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // The plain baseline: sorting the same points, the least an n log n triangulator does.
 void BM_SortOutlinePoints(benchmark::State& state) {

@@ -90,6 +90,11 @@ AABB2 LocalBox(const CollisionShape* s) {
   return box;
 }
 
+// Equal coordinates (a box that is not a number never is).
+bool SameBox(const AABB2& a, const AABB2& b) {
+  return a.min.x == b.min.x && a.min.y == b.min.y && a.max.x == b.max.x && a.max.y == b.max.y;
+}
+
 AABB2 Shifted(AABB2 box, const znVector2& by) {
   box.min += by;
   box.max += by;
@@ -382,8 +387,8 @@ void World::Refresh(uint32_t slot) const {
   e.count = n;
   e.first = first;
   e.body = body;
-  // Most refreshes find the box where it was.
-  if (was_in_grid && x.grid.SameCells(old_box, e.box)) return;
+  // Most refreshes find the box where it was, most of them the very same box.
+  if (was_in_grid && (SameBox(old_box, e.box) || x.grid.SameCells(old_box, e.box))) return;
   if (was_in_grid) x.grid.Remove(slot, old_box);
   x.grid.Insert(slot, e.box);
   e.in_grid = true;

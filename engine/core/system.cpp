@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -55,43 +56,59 @@ const KeyName kKeyNames[] = {
     {"DIK_RSHIFT", 229}, {"DIK_INSERT", 73},   {"DIK_DELETE", 76},
 };
 
-size_t lua_bytes = 0;
-volatile std::sig_atomic_t stop_requested = 0;
+// What a state holds in all, against the ceiling: the program's state, and the states that
+// only compile scripts (the level compiler's).
+struct LuaMemory {
+  size_t in_use = 0;
+};
+LuaMemory program_memory, compiler_memory;
+// Set by the signal handler, read by the thread that runs scripts and by their watchdog.
+std::atomic<bool> stop_requested{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "a signal handler may set it");
 
 // The standard allocator, with a ceiling on what the state holds in all.
-void* LuaAlloc(void*, void* ptr, size_t osize, size_t nsize) {
+void* LuaAlloc(void* ud, void* ptr, size_t osize, size_t nsize) {
+  size_t& in_use = static_cast<LuaMemory*>(ud)->in_use;
   const size_t old = ptr ? osize : 0;  // without a block, osize tells the kind of object
   if (nsize == 0) {
     std::free(ptr);
-    lua_bytes -= old;
+    in_use -= old;
     return nullptr;
   }
-  if (nsize > old && nsize - old > System::kLuaMemoryCeiling - lua_bytes) return nullptr;
+  if (nsize > old && nsize - old > System::kLuaMemoryCeiling - in_use) return nullptr;
   void* block = std::realloc(ptr, nsize);
   // Lua counts on shrinking never failing; the old block still serves.
   if (!block) return nsize <= old ? ptr : nullptr;
-  lua_bytes = lua_bytes - old + nsize;
+  in_use = in_use - old + nsize;
   return block;
 }
 
+// Straight to the descriptor: the library aborts right after, and nothing may stand between.
 int LuaPanic(lua_State* L) {
   const char* text = lua_tostring(L, -1);
-  std::fprintf(stderr, "Lua: unprotected error: %s\n", text ? text : "(not a string)");
+  dprintf(STDERR_FILENO, "Lua: unprotected error: %s\n", text ? text : "(not a string)");
   return 0;  // Lua aborts
+}
+
+lua_State* NewState(LuaMemory* memory) {
+  memory->in_use = 0;
+  lua_State* L = lua_newstate(&LuaAlloc, memory);
+  if (L) lua_atpanic(L, &LuaPanic);
+  return L;
 }
 
 // Scripts stop within a few instructions of a stop, but one call into Lua's library can run
 // for ages without one (a pattern that backtracks over a long text): the program gets a grace
 // period, then ends without its cleanup.
 void OnStopGraceOver(int) {
-  static const char kLine[] = "The program did not end within a second of the stop signal\n";
+  static const char kLine[] = "The program did not end within its grace period after the stop signal\n";
   ssize_t written = write(STDERR_FILENO, kLine, sizeof kLine - 1);
   (void)written;
   _exit(1);
 }
 
 void OnStopSignal(int) {
-  stop_requested = 1;
+  stop_requested.store(true, std::memory_order_relaxed);
   alarm(System::kStopGraceSeconds);
 }
 
@@ -109,10 +126,8 @@ int SetUpLua(lua_State* L) {
 }
 
 void OpenLua() {
-  lua_bytes = 0;
-  System::L = lua_newstate(&LuaAlloc, nullptr);
+  System::L = NewState(&program_memory);
   ZN_CHECK(System::L);
-  lua_atpanic(System::L, &LuaPanic);
   ++System::lua_generation;
   lua_pushcfunction(System::L, &SetUpLua);
   ZN_CHECK_MSG(lua_pcall(System::L, 0, 0, 0) == LUA_OK, "setting up the Lua state");
@@ -219,7 +234,9 @@ void System::ShutDown() {
   L = nullptr;
 }
 
-size_t System::LuaMemoryInUse() { return L ? lua_bytes : 0; }
+size_t System::LuaMemoryInUse() { return L ? program_memory.in_use : 0; }
+
+lua_State* System::NewCompilerState() { return NewState(&compiler_memory); }
 
 void System::InstallStopSignals() {
   struct sigaction action {};
@@ -234,6 +251,6 @@ void System::InstallStopSignals() {
   sigaction(SIGALRM, &grace, nullptr);
 }
 
-bool System::StopRequested() { return stop_requested != 0; }
+bool System::StopRequested() { return stop_requested.load(std::memory_order_relaxed); }
 
 }  // namespace Zarnith

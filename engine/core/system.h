@@ -85,11 +85,19 @@ class System {
   // script that asked ("not enough memory"), not the machine.
   static constexpr size_t kLuaMemoryCeiling = size_t(256) << 20;
   static size_t LuaMemoryInUse();
+  // A state that only compiles scripts, outside the program's (the level compiler makes one):
+  // the same ceiling and panic handler, no libraries; closed with lua_close. One at a time.
+  static lua_State* NewCompilerState();
 
   // From now on SIGINT and SIGTERM ask the program to end: the frame loop returns and scripts
   // stop where they are. A second such signal ends the process at once, and so does the first
   // when the program has not ended kStopGraceSeconds after it (exit code 1).
+  // An instrumented build's cleanup alone may take longer than a second on a loaded machine.
+#if defined(__SANITIZE_ADDRESS__)
+  static constexpr unsigned kStopGraceSeconds = 4;
+#else
   static constexpr unsigned kStopGraceSeconds = 1;
+#endif
   static void InstallStopSignals();
   static bool StopRequested();
   // Closes the Lua state.

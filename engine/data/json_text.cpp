@@ -1,5 +1,7 @@
+#include <charconv>
 #include <memory>
 #include <sstream>
+#include <system_error>
 
 #include "engine/data/records.h"
 
@@ -40,9 +42,215 @@ Json::CharReader& Reader() {
   return *reader;
 }
 
+// Reads the JSON the engine and its tools write: objects, arrays, strings with the short
+// escapes, true, false, null and numbers in JSON's own form. A large level is one text per
+// object, and jsoncpp's reader spent most of such a load reading numbers through a string
+// stream. Whatever else a text holds (comments, \u escapes, bytes outside printable ASCII in
+// strings, special floats, repeated keys, long integers, numbers out of range, trailing
+// commas or text, deep nesting, any error) makes Document false, and jsoncpp reads the text.
+class QuickReader {
+ public:
+  QuickReader(const char* begin, const char* end) : p_(begin), end_(end) {}
+
+  bool Document(Json::Value& out) {
+    SkipSpace();
+    if (!Read(out, 0)) return false;
+    SkipSpace();
+    return p_ == end_;
+  }
+
+ private:
+  static constexpr int kMaxDepth = 64;
+  // Up to 18 digits an integer cannot overflow 64 bits.
+  static constexpr ptrdiff_t kMaxIntegerDigits = 18;
+
+  static bool Space(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+  static bool Digit(char c) { return c >= '0' && c <= '9'; }
+  // What may follow a number or a word.
+  bool AtDelimiter() const {
+    return p_ == end_ || Space(*p_) || *p_ == ',' || *p_ == ']' || *p_ == '}';
+  }
+  void SkipSpace() {
+    while (p_ != end_ && Space(*p_)) ++p_;
+  }
+  bool Take(char c) {
+    if (p_ == end_ || *p_ != c) return false;
+    ++p_;
+    return true;
+  }
+
+  bool Read(Json::Value& out, int depth) {
+    if (p_ == end_) return false;
+    switch (*p_) {
+      case '{':
+        return depth < kMaxDepth && Object(out, depth + 1);
+      case '[':
+        return depth < kMaxDepth && Array(out, depth + 1);
+      case '"':
+        return String(out);
+      case 't':
+        return Word("true", Json::Value(true), out);
+      case 'f':
+        return Word("false", Json::Value(false), out);
+      case 'n':
+        return Word("null", Json::Value(), out);
+      default:
+        return Number(out);
+    }
+  }
+
+  bool Object(Json::Value& out, int depth) {
+    ++p_;
+    out = Json::Value(Json::objectValue);
+    SkipSpace();
+    if (Take('}')) return true;
+    std::string key;
+    for (;;) {
+      const char* kb;
+      const char* ke;
+      if (!StringText(kb, ke, key)) return false;
+      SkipSpace();
+      if (!Take(':')) return false;
+      SkipSpace();
+      const Json::ArrayIndex before = out.size();
+      Json::Value& member = *out.demand(kb, ke);
+      if (out.size() == before) return false;  // a repeated key
+      if (!Read(member, depth)) return false;
+      SkipSpace();
+      if (Take('}')) return true;
+      if (!Take(',')) return false;
+      SkipSpace();
+    }
+  }
+
+  bool Array(Json::Value& out, int depth) {
+    ++p_;
+    out = Json::Value(Json::arrayValue);
+    SkipSpace();
+    if (Take(']')) return true;
+    for (;;) {
+      if (!Read(out.append(Json::Value()), depth)) return false;
+      SkipSpace();
+      if (Take(']')) return true;
+      if (!Take(',')) return false;
+      SkipSpace();
+    }
+  }
+
+  // The text of the string at p_, between its quotes when it has no escape (in `buffer`, and
+  // pointed at, when it has).
+  bool StringText(const char*& b, const char*& e, std::string& buffer) {
+    if (!Take('"')) return false;
+    const char* start = p_;
+    while (p_ != end_ && *p_ != '"' && *p_ != '\\') {
+      if (!Printable(*p_)) return false;
+      ++p_;
+    }
+    if (p_ == end_) return false;
+    if (*p_ == '"') {
+      b = start;
+      e = p_++;
+      return true;
+    }
+    buffer.assign(start, p_);
+    while (p_ != end_ && *p_ != '"') {
+      char c = *p_++;
+      if (c == '\\') {
+        if (p_ == end_) return false;
+        switch (*p_++) {
+          case '"': c = '"'; break;
+          case '\\': c = '\\'; break;
+          case '/': c = '/'; break;
+          case 'b': c = '\b'; break;
+          case 'f': c = '\f'; break;
+          case 'n': c = '\n'; break;
+          case 'r': c = '\r'; break;
+          case 't': c = '\t'; break;
+          default: return false;
+        }
+      } else if (!Printable(c)) {
+        return false;
+      }
+      buffer += c;
+    }
+    if (!Take('"')) return false;
+    b = buffer.data();
+    e = b + buffer.size();
+    return true;
+  }
+
+  static bool Printable(char c) { return c >= 0x20 && c < 0x7F; }
+
+  bool String(Json::Value& out) {
+    const char* b;
+    const char* e;
+    std::string buffer;
+    if (!StringText(b, e, buffer)) return false;
+    out = Json::Value(b, e);
+    return true;
+  }
+
+  bool Word(const char* word, Json::Value value, Json::Value& out) {
+    for (const char* w = word; *w; ++w)
+      if (!Take(*w)) return false;
+    if (!AtDelimiter()) return false;
+    out = std::move(value);
+    return true;
+  }
+
+  bool Number(Json::Value& out) {
+    const char* start = p_;
+    const bool negative = Take('-');
+    const char* digits = p_;
+    if (!Take('0')) {
+      if (p_ == end_ || !Digit(*p_)) return false;
+      while (p_ != end_ && Digit(*p_)) ++p_;
+    }
+    const char* digits_end = p_;
+    bool integer = true;
+    if (Take('.')) {
+      integer = false;
+      if (p_ == end_ || !Digit(*p_)) return false;
+      while (p_ != end_ && Digit(*p_)) ++p_;
+    }
+    if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
+      integer = false;
+      ++p_;
+      if (p_ != end_ && (*p_ == '+' || *p_ == '-')) ++p_;
+      if (p_ == end_ || !Digit(*p_)) return false;
+      while (p_ != end_ && Digit(*p_)) ++p_;
+    }
+    if (!AtDelimiter()) return false;
+    if (integer) {
+      if (digits_end - digits > kMaxIntegerDigits) return false;
+      Json::Int64 v = 0;
+      for (const char* d = digits; d != digits_end; ++d) v = v * 10 + (*d - '0');
+      out = Json::Value(negative ? -v : v);
+      return true;
+    }
+    double v = 0;
+    const std::from_chars_result r = std::from_chars(start, p_, v);
+    if (r.ec != std::errc() || r.ptr != p_) return false;
+    out = Json::Value(v);
+    return true;
+  }
+
+  const char* p_;
+  const char* end_;
+};
+
 }  // namespace
 
 bool JsonFromText(const char* begin, const char* end, Json::Value& out, std::string* error) {
+  Json::Value parsed;
+  if (QuickReader(begin, end).Document(parsed)) {
+    out = std::move(parsed);
+    return true;
+  }
+  return JsonFromTextPlain(begin, end, out, error);
+}
+
+bool JsonFromTextPlain(const char* begin, const char* end, Json::Value& out, std::string* error) {
   Json::CharReader& reader = Reader();
   std::string errs;
   Json::Value parsed;

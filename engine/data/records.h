@@ -31,6 +31,10 @@ Json::StreamWriterBuilder JsonWriterBuilder();
 bool JsonFromText(const std::string& text, Json::Value& out, std::string* error = nullptr);
 bool JsonFromText(const char* begin, const char* end, Json::Value& out,
                   std::string* error = nullptr);
+// The same through jsoncpp's reader alone: JsonFromText reads plain texts by a quicker way of
+// its own, and this is the reference that way must agree with.
+bool JsonFromTextPlain(const char* begin, const char* end, Json::Value& out,
+                       std::string* error = nullptr);
 
 // ---- scalars -------------------------------------------------------------------------------
 

@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "engine/core/check.h"
+#include "engine/core/message.h"
 #include "engine/engine/engine.h"
 #include "engine/io/filesystem.h"
 #include "engine/io/memorystream.h"
@@ -41,7 +42,7 @@ void Engine::ResetSaveData() {
 
 bool Engine::SaveGame() {
   if (WriteSave(fs_, save_data_)) return true;
-  fprintf(stderr, "SaveGame() failed\n");
+  EngineMessage("SaveGame() failed\n");
   return false;
 }
 

@@ -2,10 +2,12 @@
 // The text encoding shared by the directory and package text readers and by the text
 // writer. Decoding never stops the program: each read returns null on success or the text of
 // the failed condition, which the stream keeps as its failure.
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <system_error>
 
 namespace Zarnith {
 
@@ -47,7 +49,9 @@ class TextDecoder {
   }
 
   // The grammar: [-|+]digits[.digits*[(e|E)[+|-]digits]]; the validated token is converted
-  // with strtof, so " %.8e" output reads back bit-exactly.
+  // to the nearest float, so " %.8e" output reads back bit-exactly. from_chars finds the same
+  // value as strtof several times faster (a mesh is mostly floats); strtof, the reference,
+  // still decides what from_chars refuses, values outside the float range above all.
   const char* ReadF32(float& out) {
     int c = 0;
     if (const char* err = SkipBlanks(c)) return err;
@@ -64,7 +68,10 @@ class TextDecoder {
         if (const char* err = ReadExponent(c)) return err;
       }
     }
-    float v = std::strtof(token_.c_str(), nullptr);
+    float v = 0;
+    const char* end = token_.data() + token_.size();
+    const std::from_chars_result r = std::from_chars(token_.data(), end, v);
+    if (r.ec != std::errc() || r.ptr != end) v = std::strtof(token_.c_str(), nullptr);
     if (!std::isfinite(v)) return "value within float range";
     out = v;
     return nullptr;

@@ -6,6 +6,7 @@
 #include "engine/collision/world.h"
 #include "engine/core/check.h"
 #include "engine/core/logging.h"
+#include "engine/core/message.h"
 #include "engine/core/system.h"
 #include "engine/level/engine_services.h"
 #include "engine/object/gameobject.h"
@@ -179,7 +180,7 @@ bool Level::ReleaseHandle(GameObject* go) {
   ZN_CHECK(it != handle_obj_.end());
   ZN_CHECK(it->second == go);
   if (go->IsStatic()) {
-    fprintf(stderr, "Attempted destroying static object. Handle=%d, ID=%d\n", go->handle,
+    EngineMessage("Attempted destroying static object. Handle=%d, ID=%d\n", go->handle,
             go->GetId());
     return false;
   }
@@ -261,7 +262,7 @@ bool Level::HasNamedObject(const char* name) const { return named_objs_.count(na
 GameObject* Level::GetNamedObject(const char* name) {
   auto it = named_objs_.find(name);
   if (it != named_objs_.end()) return it->second;
-  fprintf(stderr, "Failed to get named object %s\n", name);
+  EngineMessage("Failed to get named object %s\n", name);
   return nullptr;
 }
 

@@ -47,6 +47,7 @@ Level* Level::Create(IEngineServices* engine, ReadStream* s, uint32_t type, IDic
     Refuse(failure, "Damaged level file: " + damage, "damaged file: " + damage);
     return nullptr;
   }
+  for (const std::string& line : body.kept_defaults) fprintf(stderr, "%s\n", line.c_str());
   Level* level = new Level(engine, n_layers, global_state, local_state);
   level->camera_ = level->initial_camera_ = body.header.camera;
   level->level_info_ = body.header.info;

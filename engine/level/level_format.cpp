@@ -1,5 +1,8 @@
 #include "engine/level/level_format.h"
 
+#include <cmath>
+#include <cstdio>
+
 #include "engine/data/streamend.h"
 #include "engine/io/stream.h"
 
@@ -65,6 +68,38 @@ bool ReadLevelObject(ReadStream* s, uint32_t version, LevelObjectRecord& rec) {
   return true;
 }
 
+// A level that did not come through the compiler may hold anything: a camera or scale that is
+// no number would spread into every view and box computed from it.
+void KeepFinite(float& value, float fallback, const std::string& what, std::vector<std::string>& told) {
+  if (std::isfinite(value)) return;
+  char line[160];
+  snprintf(line, sizeof line, "Level file: %s is not finite (%g); it keeps its default", what.c_str(), value);
+  told.push_back(line);
+  value = fallback;
+}
+
+void KeepFiniteHeader(LevelHeader& h, std::vector<std::string>& told) {
+  const CameraInfo d;
+  CameraInfo& c = h.camera;
+  const struct {
+    float& value;
+    float fallback;
+    const char* what;
+  } numbers[] = {{c.x, d.x, "camera x"},
+                 {c.y, d.y, "camera y"},
+                 {c.size, d.size, "camera size"},
+                 {c.aspect, d.aspect, "camera aspect"},
+                 {c.fov, d.fov, "camera fov"},
+                 {c.depth_near, d.depth_near, "camera depth_near"},
+                 {c.depth_far, d.depth_far, "camera depth_far"},
+                 {c.z_far, d.z_far, "camera z_far"},
+                 {c.z_near, d.z_near, "camera z_near"},
+                 {h.grid.origin.x, 0, "grid origin x"},
+                 {h.grid.step, 1, "grid step"},
+                 {h.grid.origin.y, 0, "grid origin y"}};
+  for (const auto& n : numbers) KeepFinite(n.value, n.fallback, n.what, told);
+}
+
 }  // namespace
 
 std::string ReadLevelBody(ReadStream* s, uint32_t version, uint32_t n_layers,
@@ -76,6 +111,8 @@ std::string ReadLevelBody(ReadStream* s, uint32_t version, uint32_t n_layers,
   };
   ReadLevelHeader(s, version, body.header);
   if (s->Failure()) return damaged("the header is cut short");
+  body.kept_defaults.clear();
+  KeepFiniteHeader(body.header, body.kept_defaults);
   if (!body.init_vars.FromStream(s)) return damaged("the initial variables are damaged");
   body.layers.clear();
   for (uint32_t i = 0; i < n_layers; ++i) {
@@ -83,6 +120,7 @@ std::string ReadLevelBody(ReadStream* s, uint32_t version, uint32_t n_layers,
     body.layers.emplace_back();
     LevelLayerRecord& layer = body.layers.back();
     layer.disp_scale = s->ReadF32();
+    KeepFinite(layer.disp_scale, 1.0f, "layer " + std::to_string(i) + " scale", body.kept_defaults);
     layer.name = version >= 8 ? s->ReadStr() : "Layer " + std::to_string(i);
     LevelObjectRecord rec;
     for (;;) {

@@ -55,6 +55,9 @@ struct LevelFileBody {
   LevelHeader header;
   MapDictionary init_vars;
   std::vector<LevelLayerRecord> layers;
+  // A number of the header or a layer's scale that was not finite keeps its default; one line
+  // each says so.
+  std::vector<std::string> kept_defaults;
 };
 
 // Reads the body of a file with that many layers. The layers are taken one by one as the

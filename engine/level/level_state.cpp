@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/core/check.h"
+#include "engine/core/message.h"
 #include "engine/data/streamend.h"
 #include "engine/level/level.h"
 #include "engine/level/engine_services.h"
@@ -93,7 +94,7 @@ bool Level::LoadObjectsState() {
     next = it->second + 1;
   });
   if (!ok) {
-    fprintf(stderr, "Object state snapshot does not match the objects of the level\n");
+    EngineMessage("Object state snapshot does not match the objects of the level\n");
     return false;
   }
   local_state_.Clear();

@@ -26,19 +26,18 @@ void AABB2::Add(const AABB2& o) {
 }
 
 AABB2 AABB2::FromArc(const znVector2& c, znScalar r, znScalar a1, znScalar a2) {
-  ZN_CHECK_MSG(a1 > -2 * (znScalar)3.1415926535897932384626433832795 - EPS &&
-                   a2 < 4 * (znScalar)3.1415926535897932384626433832795 + EPS,
+  ZN_CHECK_MSG(a1 > -2 * kPi - EPS && a2 < 4 * kPi + EPS,
                "a1 > -2*(znScalar)3.1415926535897932384626433832795-EPS && "
                "a2 < 4*(znScalar)3.1415926535897932384626433832795+EPS");
   AABB2 box = From2Points(c + znVector2(std::cos(a1), std::sin(a1)) * r,
                           c + znVector2(std::cos(a2), std::sin(a2)) * r);
   auto inside = [&](znScalar a) { return a > a1 && a < a2; };
   for (int k = -2; k <= 2; k += 2) {
-    const znScalar base = k * PI;
+    const znScalar base = k * kPi;
     if (inside(base)) box.max.x = c.x + r;
-    if (inside(base + PI / 2)) box.max.y = c.y + r;
-    if (inside(base + PI)) box.min.x = c.x - r;
-    if (inside(base + 3 * PI / 2)) box.min.y = c.y - r;
+    if (inside(base + kPi / 2)) box.max.y = c.y + r;
+    if (inside(base + kPi)) box.min.x = c.x - r;
+    if (inside(base + 3 * kPi / 2)) box.min.y = c.y - r;
   }
   return box;
 }

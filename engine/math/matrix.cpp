@@ -6,11 +6,10 @@ namespace Zarnith {
 
 namespace {
 
-const znScalar kTwoPi = static_cast<znScalar>(2.0 * 3.14159265358979323846);
 
 // Angles are reduced by 2π in float; sine and cosine are taken in double.
 void SinCos(znScalar a, znScalar& s, znScalar& c) {
-  double r = std::fmod(a, kTwoPi);
+  double r = std::fmod(a, 2 * kPi);
   s = static_cast<znScalar>(std::sin(r));
   c = static_cast<znScalar>(std::cos(r));
 }

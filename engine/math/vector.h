@@ -6,7 +6,7 @@ namespace Zarnith {
 using znScalar = float;
 
 constexpr znScalar EPS = 1e-6f;
-constexpr znScalar PI = 3.1415927f;
+constexpr znScalar kPi = 3.1415927f;
 
 struct znVector2 {
   znScalar x = 0, y = 0;

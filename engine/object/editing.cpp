@@ -109,7 +109,7 @@ void GraphicsElement::Arc(const znVector2& q1, const znVector2& q2, float rad1, 
                           const znVector2& dir1, const znVector2& dir2, VIColor c) {
   float from = std::atan2(dir1.y, dir1.x);
   float to = std::atan2(dir2.y, dir2.x);
-  if (to < from) to += 2 * PI;
+  if (to < from) to += 2 * kPi;
   Arc(q1, q2, rad1, rad2, from, to, from, to, c);
 }
 
@@ -157,11 +157,13 @@ void GraphicsElement::ExportObj(ObjWriter* writer) const {
   ZN_CHECK(kind == kArc);
   if (r2 < kArcEps) return;
   ZN_CHECK_MSG(r1 <= r2, "r1 <= r2");
-  ZN_CHECK(b1 - a1 > -kArcEps && b1 - a1 < 2 * PI + kArcEps);
-  ZN_CHECK(b2 - a2 > -kArcEps && b2 - a2 < 2 * PI + kArcEps);
+  ZN_CHECK_MSG(b1 - a1 > -kArcEps && b1 - a1 < 2 * kPi + kArcEps,
+               "b1 - a1 > -EPS && b1 - a1 < 2 * (znScalar)3.1415926535897932384626433832795 + EPS");
+  ZN_CHECK_MSG(b2 - a2 > -kArcEps && b2 - a2 < 2 * kPi + kArcEps,
+               "b2 - a2 > -EPS && b2 - a2 < 2 * (znScalar)3.1415926535897932384626433832795 + EPS");
   float span = b2 - a2;
   int n = std::min(std::max(static_cast<int>(std::ceil(2 * r2 * span)), 8),
-                   std::min(static_cast<int>(std::ceil(span * 32 / PI)), kMaxArcPieces));
+                   std::min(static_cast<int>(std::ceil(span * 32 / kPi)), kMaxArcPieces));
   std::array<znVector3, kMaxArcPieces + 1> inner, outer;
   for (int i = 0; i <= n; ++i) {
     inner[i] = At0(OnCircle(c1, r1, a1 + i * (b1 - a1) / n));

@@ -1,5 +1,7 @@
 #include "engine/object/field.h"
 
+#include <cmath>
+
 namespace Zarnith {
 
 std::map<int, FieldList> go_metadata;
@@ -28,6 +30,20 @@ Json::Value GetObjectDescription(int id) {
     list.append(item);
   }
   return out;
+}
+
+bool JsonNumbersFinite(const Json::Value& v) {
+  switch (v.type()) {
+    case Json::realValue:
+      return std::isfinite(v.asDouble());
+    case Json::arrayValue:
+    case Json::objectValue:
+      for (const Json::Value& item : v)
+        if (!JsonNumbersFinite(item)) return false;
+      return true;
+    default:
+      return true;
+  }
 }
 
 }  // namespace Zarnith

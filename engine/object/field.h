@@ -40,6 +40,7 @@ struct FieldDescr {
   using LoadFn = std::function<bool(GameObject*, ReadStream*, uint32_t)>;
   using TranslateFn = std::function<void(GameObject*, const znVector2&)>;
   using CanonFn = std::function<Json::Value(const Json::Value&)>;
+  using FiniteFn = std::function<bool(GameObject*)>;
 
   uint32_t flags = 0;
   std::string name;
@@ -54,6 +55,8 @@ struct FieldDescr {
   // A JSON value in the form the get accessor would write it after assigning it (so that 7
   // and 7.0 compare equal for a float field); null when it cannot be assigned.
   CanonFn canonical;
+  // Whether every number the member holds is finite; null for members that hold none.
+  FiniteFn finite;
 };
 
 using FieldList = std::vector<FieldDescr>;
@@ -66,5 +69,8 @@ extern std::map<int, std::string> go_names;
 // when the type was never described.
 Json::Value GetObjectDescription(int id);
 const FieldList* GetObjectFields(int id);
+
+// Whether every number in the value, at any depth, is finite.
+bool JsonNumbersFinite(const Json::Value& v);
 
 }  // namespace Zarnith

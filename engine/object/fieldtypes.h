@@ -4,6 +4,8 @@
 // assignment instead of throwing.
 #include <json/json.h>
 
+#include <array>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -176,6 +178,73 @@ struct FieldType<LinearSpline> {
   static bool Assign(LinearSpline& m, const Json::Value& v) { return deserializeJson(m, v); }
   static Json::Value Get(const LinearSpline& m) { return serializeJson(m); }
 };
+
+// ---- finiteness ------------------------------------------------------------------------------
+// A level may give NaN, an infinity or a number beyond a float's range, which the member takes
+// as an infinity; from there it spreads into everything computed from it.
+
+// Whether a member type holds floating-point numbers anywhere.
+template <class T>
+struct HoldsFloats
+    : std::integral_constant<bool, !(std::is_integral<T>::value || std::is_enum<T>::value ||
+                                     std::is_base_of<std::string, T>::value ||
+                                     std::is_same<T, GOResource>::value || std::is_same<T, VIColor>::value)> {};
+template <class T, class A>
+struct HoldsFloats<std::vector<T, A>> : HoldsFloats<T> {};
+
+template <class T>
+bool FiniteMember(const T& m);
+
+inline bool FiniteMember(const gePolylineNode& n) {
+  return std::isfinite(n.x) && std::isfinite(n.y) && std::isfinite(n.r);
+}
+
+// Walks a record's members as its JSON visitors do.
+class FiniteVisitor {
+ public:
+  template <class T>
+  void operator()(const char*, const T& value) {
+    ok = ok && FiniteMember(value);
+  }
+  template <class T>
+  void operator()(const char*, const T& value, const Json::Value&) {
+    ok = ok && FiniteMember(value);
+  }
+  bool ok = true;
+};
+
+template <class T, class = void>
+struct HasEnumerate : std::false_type {};
+template <class T>
+struct HasEnumerate<T, std::void_t<decltype(std::declval<T&>()._enumerate(std::declval<FiniteVisitor&>()))>>
+    : std::true_type {};
+
+template <class T>
+struct IsSequence : std::is_array<T> {};
+template <class T, class A>
+struct IsSequence<std::vector<T, A>> : std::true_type {};
+template <class T, size_t N>
+struct IsSequence<std::array<T, N>> : std::true_type {};
+
+template <class T>
+bool FiniteMember(const T& m) {
+  if constexpr (!HoldsFloats<T>::value) {
+    return true;
+  } else if constexpr (std::is_floating_point<T>::value) {
+    return std::isfinite(m);
+  } else if constexpr (IsSequence<T>::value) {
+    for (const auto& item : m)
+      if (!FiniteMember(item)) return false;
+    return true;
+  } else if constexpr (HasEnumerate<T>::value) {
+    FiniteVisitor v;
+    // _enumerate is one template for reading and writing, hence non-const; this only reads.
+    const_cast<T&>(m)._enumerate(v);
+    return v.ok;
+  } else {
+    return JsonNumbersFinite(FieldType<T>::Get(m));
+  }
+}
 
 // Moves a member by an editor's offset; positions move, everything else stays.
 template <class T>

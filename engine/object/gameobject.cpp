@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <limits>
+#include <string>
 
+#include "engine/core/message.h"
 #include "engine/object/levelinterface.h"
 
 namespace Zarnith {
@@ -45,7 +47,7 @@ bool GameObject::IsNonVisual() { return false; }
 
 bool GameObject::Describe() {
   if (go_metadata.count(GetId())) return false;
-  fprintf(stderr, "Describing object id=%d\n", GetId());
+  EngineMessage("Describing object id=%d\n", GetId());
   go_metadata[GetId()];
   AddField("name", &GameObject::name, false, Json::Value(""));
   AddField("style", &GameObject::style, false, Json::Value(""));
@@ -56,7 +58,7 @@ void GameObject::AddFieldDescriptor(const FieldDescr& field) {
   FieldList& fields = go_metadata[GetId()];
   for (const FieldDescr& f : fields) {
     if (f.name != field.name) continue;
-    fprintf(stderr, "Field %s declared twice in object id=%d\n", field.name.c_str(), GetId());
+    EngineMessage("Field %s declared twice in object id=%d\n", field.name.c_str(), GetId());
     ZN_FAIL("field names are unique within a type");
   }
   fields.push_back(field);
@@ -81,7 +83,7 @@ bool GameObject::FieldDefVal(const std::string& field_name, const Json::Value& v
     f.initval = value;
     return true;
   }
-  fprintf(stderr, "FieldDefVal: field not found: %s\n", field_name.c_str());
+  EngineMessage("FieldDefVal: field not found: %s\n", field_name.c_str());
   return false;
 }
 
@@ -91,13 +93,13 @@ void GameObject::SetFieldMetaData(const std::string& field_name, const std::stri
     f.metadata = metadata;
     return;
   }
-  fprintf(stderr, "SetFieldMetaData: field not found: %s\n", field_name.c_str());
+  EngineMessage("SetFieldMetaData: field not found: %s\n", field_name.c_str());
 }
 
 void GameObject::ClearMetadata(int id) {
   auto it = go_metadata.find(id);
   if (it != go_metadata.end()) {
-    fprintf(stderr, "Cleared metadata for id=%d\n", id);
+    EngineMessage("Cleared metadata for id=%d\n", id);
     go_metadata.erase(it);
   }
   go_names.erase(id);
@@ -154,12 +156,28 @@ bool GameObject::Reload() { return LoadJV(SaveJV(true, false), true); }
 
 // ---- loading and saving --------------------------------------------------------------------
 
+void GameObject::TellNotFinite(const FieldDescr& f, const Json::Value& given) {
+  std::string shown = JsonToText(given);
+  if (shown.size() > 40) shown = shown.substr(0, 37) + "...";
+  auto type = go_names.find(GetId());
+  std::string who = type != go_names.end() ? type->second : "id=" + std::to_string(GetId());
+  if (!name.empty()) who += " " + JsonToText(Json::Value(name));
+  EngineMessage("%s: field %s is not finite (%s); it keeps its default\n", who.c_str(), f.name.c_str(),
+                shown.c_str());
+}
+
 bool GameObject::AssignFields(const Json::Value& json, bool dynamic, bool report) {
   for (const FieldDescr& f : Fields()) {
     if (f.dynamic != dynamic) continue;
     const Json::Value* member = json.find(f.name.data(), f.name.data() + f.name.size());
-    if (f.assign(this, member ? *member : f.initval)) continue;
-    if (report) fprintf(stderr, "Failed to assign field %s\n", f.name.c_str());
+    bool ok = f.assign(this, member ? *member : f.initval);
+    // Run-time state may hold what it likes; what a level gives is checked.
+    if (ok && member && !dynamic && f.finite && !f.finite(this)) {
+      TellNotFinite(f, *member);
+      ok = f.assign(this, f.initval);
+    }
+    if (ok) continue;
+    if (report) EngineMessage("Failed to assign field %s\n", f.name.c_str());
     return false;
   }
   return true;
@@ -173,7 +191,7 @@ bool GameObject::LoadFresh(const Json::Value& json, bool with_dynamic) {
   bool ok = InitStatic();
   ZN_CHECK_MSG(!init_static_check, "!init_static_check");
   if (!ok) {
-    fprintf(stderr, "InitStatic failed\n");
+    EngineMessage("InitStatic failed\n");
     return false;
   }
   if (with_dynamic && !AssignFields(json, true, true)) return false;
@@ -231,7 +249,7 @@ bool GameObject::UpdateStatic(const Json::Value& json) {
 bool GameObject::Load(const char* json_text, bool with_dynamic) {
   Json::Value json;
   if (!JsonFromText(json_text, json)) {
-    fprintf(stderr, "Json parsing failure\n");
+    EngineMessage("Json parsing failure\n");
     return false;
   }
   return LoadJV(json, with_dynamic);
@@ -248,7 +266,7 @@ void GameObject::SendNotification(GameObject* target, uint32_t code, uint32_t pa
 }
 
 void GameObject::ProcessNotification(GameObject* sender, uint32_t code, uint32_t param) {
-  fprintf(stderr, "%d: Unhandled notification %u from %d (extp=%u)\n", GetId(), code,
+  EngineMessage("%d: Unhandled notification %u from %d (extp=%u)\n", GetId(), code,
           sender ? sender->GetId() : -1, param);
 }
 

@@ -171,8 +171,10 @@ class GameObject : public IRenderable, public ICollidable {
  private:
   const FieldList& Fields();
   const FieldDescr* FindField(const std::string& name);
-  // Assigns the fields of one kind from json (defaults for missing members).
+  // Assigns the fields of one kind from json (defaults for missing members). A static field
+  // given a number that is not finite keeps its default, which is told.
   bool AssignFields(const Json::Value& json, bool dynamic, bool report);
+  void TellNotFinite(const FieldDescr& f, const Json::Value& given);
   bool LoadFresh(const Json::Value& json, bool with_dynamic);
   void RestoreFrom(const Json::Value& saved);
   // Reloads from the object's own complete state, so InitStatic rebuilds what depends on it.
@@ -211,6 +213,8 @@ void GameObject::AddField(const std::string& name, T C::*member, bool dynamic,
       TranslateMember(self(go)->*member, d);
     };
   f.canonical = &CanonicalFieldValue<T>;
+  if constexpr (HoldsFloats<T>::value)
+    f.finite = [self, member](GameObject* go) { return FiniteMember(self(go)->*member); };
   AddFieldDescriptor(f);
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "engine/core/message.h"
+
 namespace Zarnith {
 
 uint32_t GOResource::cur_class = 7;
@@ -33,7 +35,7 @@ void GOResource::Set(const char* path, uint32_t res_class) {
   }
   uint32_t new_id = catalog ? catalog->GetResId(path, res_class) : kGONoResource;
   if (new_id == kGONoResource) {
-    fprintf(stderr, "Unknown resource %s (class %u)\n", path, res_class);
+    EngineMessage("Unknown resource %s (class %u)\n", path, res_class);
     unresolved_ = path;
   }
   Hold(new_id);

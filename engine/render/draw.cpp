@@ -13,7 +13,6 @@ namespace Zarnith {
 
 namespace {
 
-constexpr float kTwoPi = 2 * PI;
 constexpr uint32_t kPolyArcMaxSegments = 64;
 // A stroke is cut into pieces of 5.01 units up to this many, like an arc: past that the pieces
 // grow, so one far-flung node costs no more calls than a near one.
@@ -47,7 +46,7 @@ bool ArcRange(float radius, float a0, float a1, uint32_t& n, uint32_t max_n) {
 // As ArcRange, for callers that may not exceed a full turn: that stops the program.
 bool TurnRange(float radius, float a0, float a1, uint32_t& n, uint32_t max_n) {
   if (!ArcRange(radius, a0, a1, n, max_n)) return false;
-  ZN_CHECK(a1 < a0 + 2 * (znScalar)3.1415926535897932384626433832795 + EPS);
+  ZN_CHECK_MSG(a1 < a0 + 2 * kPi + EPS, "a1 < a0 + 2 * (znScalar)3.1415926535897932384626433832795 + EPS");
   return true;
 }
 
@@ -76,14 +75,14 @@ void QuadTex(Renderer* r, const VertexCT& a, const VertexCT& b, const VertexCT& 
 template <class PointFn>
 void ClosedOutline(Renderer* r, uint32_t n, VIColor color, float z, PointFn point) {
   for (uint32_t i = 0; i < n; ++i)
-    Line2(r, point(kTwoPi * i / n), point(kTwoPi * (i + 1) / n), color, z);
+    Line2(r, point(2 * kPi * i / n), point(2 * kPi * (i + 1) / n), color, z);
 }
 
 // Fan of n triangles around the centre through `point(angle)`.
 template <class PointFn>
 void Fan(Renderer* r, const znVector2& centre, uint32_t n, VIColor color, float z, PointFn point) {
   for (uint32_t i = 0; i < n; ++i)
-    r->Triangle(VC(centre, z, color), VC(point(kTwoPi * i / n), z, color), VC(point(kTwoPi * (i + 1) / n), z, color));
+    r->Triangle(VC(centre, z, color), VC(point(2 * kPi * i / n), z, color), VC(point(2 * kPi * (i + 1) / n), z, color));
 }
 
 }  // namespace
@@ -177,7 +176,7 @@ void RenderStar(Renderer* r, VIColor color, uint32_t n, const znVector2& centre,
   ZN_CHECK_MSG(n >= 3 && n < 1000, "n >= 3 && n < 1000");
   std::vector<znVector2> pts(2 * n + 1);
   for (uint32_t i = 0; i <= 2 * n; ++i) {
-    float a = start_angle + i * kTwoPi / (2 * n);
+    float a = start_angle + i * (2 * kPi) / (2 * n);
     pts[i] = centre + znVector2(std::cos(a), std::sin(a)) * (i % 2 == 0 ? r0 : r1);
   }
   Polyline(r, pts, pts.size(), color, z);

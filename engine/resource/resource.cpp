@@ -3,9 +3,11 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "engine/core/check.h"
 #include "engine/core/logging.h"
+#include "engine/core/message.h"
 #include "engine/io/filesystem.h"
 #include "engine/resource/font.h"
 #include "engine/resource/mesh.h"
@@ -149,6 +151,11 @@ uint32_t ResourceManager::GetResId(const char* name, ZNResourceClass res_class) 
     ZN_LOG("RESMGR", "Returning id = %u from cache", it->second);
     return it->second;
   }
+  if (data_names_only_ && !IsInData(name, res_class)) {
+    if (!data_names_only_->refused_) data_names_only_->first_refused_ = name;
+    data_names_only_->refused_ = true;
+    return kNoResId;
+  }
   uint32_t id = res_count_;
   entries_.emplace_back();
   descriptors_.push_back(d);
@@ -156,6 +163,30 @@ uint32_t ResourceManager::GetResId(const char* name, ZNResourceClass res_class) 
   ZN_LOG("RESMGR", "Added to cache, id = %u", id);
   ++res_count_;
   return id;
+}
+
+bool ResourceManager::IsInData(const char* name, ZNResourceClass res_class) {
+  if (cache_.count(ZNResourceDescriptor{name, res_class})) return true;
+  const char* path = name[0] == '$' ? name + 1 : name;
+  if (!*path || name[0] == '*' || path[0] == '/' || path[0] == '\\') return false;
+  for (const char* part = path; *part;) {
+    const size_t length = std::strcspn(part, "/\\");
+    if (length == 2 && part[0] == '.' && part[1] == '.') return false;
+    part += length;
+    if (*part) ++part;
+  }
+  std::unique_ptr<ReadStream> file(fs_ ? fs_->OpenBinary(name) : nullptr);
+  return file != nullptr;
+}
+
+ResourceManager::DataNamesOnly::DataNamesOnly() : outer_(GetInstance().data_names_only_) {
+  GetInstance().data_names_only_ = this;
+}
+
+ResourceManager::DataNamesOnly::~DataNamesOnly() { GetInstance().data_names_only_ = outer_; }
+
+const char* ResourceManager::DataNamesOnly::Refused() const {
+  return refused_ ? first_refused_.c_str() : nullptr;
 }
 
 std::string ResourceManager::GetResName(uint32_t res_id) const {
@@ -218,7 +249,7 @@ bool ResourceManager::AddUser(uint32_t res_id) {
       e.state = ResourceEntry::kLoaded;
       ReadTimeStamp(res_id);
     } else {
-      fprintf(stderr, "Failed to load resource %u (%s)\n", res_id, descriptors_[res_id].name.c_str());
+      EngineMessage("Failed to load resource %u (%s)\n", res_id, descriptors_[res_id].name.c_str());
       e.state = ResourceEntry::kFailed;
     }
   }
@@ -241,7 +272,7 @@ void ResourceManager::RemoveUser(uint32_t res_id) {
 ZNResource* ResourceManager::Query(uint32_t res_id, ZNResourceClass res_class) {
   if (res_id == kNoResId && res_class != ZNRESCLASS_INVALID) return FallBack(res_class);
   if (res_id >= res_count_) {
-    fprintf(stderr, "error: queried res_id=%u, res_count=%u\n", res_id, res_count_);
+    EngineMessage("error: queried res_id=%u, res_count=%u\n", res_id, res_count_);
     return FallBack(res_class);
   }
   const ResourceEntry& e = entries_[res_id];

@@ -94,6 +94,29 @@ class ResourceManager {
   bool CanLoad(ZNResourceClass res_class) const;
 
   uint32_t GetResId(const char* name, ZNResourceClass res_class);
+  // Whether the name is one of the data's: known already (the catalogue's), or a file of the
+  // data (not the player's folder, no absolute path, nothing climbing out with ".."). Keeps
+  // nothing.
+  bool IsInData(const char* name, ZNResourceClass res_class);
+
+  // While one lives, GetResId keeps no name that IsInData refuses: it answers kNoResId and
+  // counts it. Names from scripts are asked under one, so that what the engine keeps because
+  // of scripts stays within what the data holds.
+  class DataNamesOnly {
+   public:
+    DataNamesOnly();
+    ~DataNamesOnly();
+    DataNamesOnly(const DataNamesOnly&) = delete;
+    DataNamesOnly& operator=(const DataNamesOnly&) = delete;
+    // The first name refused meanwhile, or null.
+    const char* Refused() const;
+
+   private:
+    friend class ResourceManager;
+    DataNamesOnly* outer_;
+    bool refused_ = false;
+    std::string first_refused_;
+  };
   std::string GetResName(uint32_t res_id) const;
   bool AddUser(uint32_t res_id);
   void RemoveUser(uint32_t res_id);
@@ -141,6 +164,7 @@ class ResourceManager {
   uint32_t fallback_id_[kResClassCount] = {};
   bool fallback_used_[kResClassCount] = {};
   IResourceLoader* loaders_[kResClassCount] = {};
+  DataNamesOnly* data_names_only_ = nullptr;
 };
 
 }  // namespace Zarnith

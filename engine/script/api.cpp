@@ -4,10 +4,12 @@
 #include <lua5.2/lua.hpp>
 
 #include <cmath>
-#include <cstdio>
+#include <cstring>
 #include <string>
 #include <type_traits>
+#include <vector>
 
+#include "engine/core/message.h"
 #include "engine/core/system.h"
 #include "engine/input/input.h"
 #include "engine/level/engine_services.h"
@@ -59,11 +61,9 @@ IScriptHost* RequireSaveHost(lua_State* L) {
   return host;
 }
 
-std::string CheckString(lua_State* L, int arg) {
-  size_t len = 0;
-  const char* s = luaL_checklstring(L, arg, &len);
-  return std::string(s, len);
-}
+// Arguments are read where Lua keeps them (they live on the stack for the whole call): a call
+// that succeeds builds no string of its own.
+const char* CheckString(lua_State* L, int arg) { return luaL_checkstring(L, arg); }
 
 uint32_t CheckU32(lua_State* L, int arg) { return static_cast<uint32_t>(luaL_checkunsigned(L, arg)); }
 uint32_t OptU32(lua_State* L, int arg) { return static_cast<uint32_t>(luaL_optunsigned(L, arg, 0)); }
@@ -77,16 +77,23 @@ float CheckFloat(lua_State* L, int arg) {
 }
 
 // A string the engine keeps, of at most `limit` bytes.
-std::string CheckKept(lua_State* L, int arg, size_t limit, const char* what) {
+const char* CheckKept(lua_State* L, int arg, size_t limit, const char* what, size_t* size = nullptr) {
   size_t len = 0;
   const char* s = luaL_checklstring(L, arg, &len);
   if (len > limit)
     luaL_error(L, "%s: %s is longer than %d bytes", CalledName(L), what, static_cast<int>(limit));
-  return std::string(s, len);
+  if (size) *size = len;
+  return s;
 }
 
-std::string CheckName(lua_State* L, int arg) {
+const char* CheckName(lua_State* L, int arg) {
   return CheckKept(L, arg, kScriptMaxNameBytes, "the name");
+}
+
+// A resource name is shown cut short: a script may have made it long.
+std::string Shown(const char* name) {
+  const size_t len = std::strlen(name);
+  return len <= 64 ? std::string(name) : std::string(name, 64) + "...";
 }
 
 // Fails the call when the level already holds `limit` of what `count` counts.
@@ -102,14 +109,14 @@ void CheckEventRoom(lua_State* L, Level* level) {
 // "$self" is the current level; other names go through the engine's level names. Null
 // without a current level.
 Level* LevelArg(lua_State* L, int arg) {
-  std::string name = CheckString(L, arg);
+  const char* name = CheckString(L, arg);
   Level* cur = System::cur_level;
   if (!cur) return nullptr;
-  return name == kSelf ? cur : cur->GetNamedLevel(name.c_str());
+  return std::strcmp(name, kSelf) == 0 ? cur : cur->GetNamedLevel(name);
 }
 
-GameObject* NamedObject(Level* level, const std::string& name) {
-  return level ? level->GetNamedObject(name.c_str()) : nullptr;
+GameObject* NamedObject(Level* level, const char* name) {
+  return level ? level->GetNamedObject(name) : nullptr;
 }
 
 // The current object is the sender; scripts run outside any object send as nobody.
@@ -125,20 +132,27 @@ void Send(GameObject* target, uint32_t code, uint32_t param) {
 // A variable function picks its dictionary from the leading arguments, then takes the
 // variable's name at kName (and the value after it).
 
-using DictFn = IDictionary* (*)(lua_State*);
+// A dictionary, and the same as a MapDictionary when that is known without asking.
+struct Vars {
+  IDictionary* dict;
+  MapDictionary* map;
+};
+using DictFn = Vars (*)(lua_State*);
 
-IDictionary* LevelVars(lua_State* L) { return RequireLevel(L); }
+Vars Of(MapDictionary* map) { return {map, map}; }
 
-IDictionary* EngineVars(lua_State* L) {
+Vars LevelVars(lua_State* L) { return Of(RequireLevel(L)); }
+
+Vars EngineVars(lua_State* L) {
   IDictionary* vars = RequireLevel(L)->GetGlobalVars();
   if (!vars) luaL_error(L, "%s: the level has no engine", CalledName(L));
-  return vars;
+  return {vars, nullptr};
 }
 
-IDictionary* SaveVars(lua_State* L) { return RequireSaveHost(L)->GetSaveVars(); }
+Vars SaveVars(lua_State* L) { return {RequireSaveHost(L)->GetSaveVars(), nullptr}; }
 
-IDictionary* LevelSaveVars(lua_State* L) {
-  return RequireSaveHost(L)->GetLevelSaveVars(CheckU32(L, 1));
+Vars LevelSaveVars(lua_State* L) {
+  return {RequireSaveHost(L)->GetLevelSaveVars(CheckU32(L, 1)), nullptr};
 }
 
 // The level named by the first argument; a current level is required all the same.
@@ -147,16 +161,16 @@ Level* ArgLevelOfCurrent(lua_State* L) {
   return LevelArg(L, 1);
 }
 
-IDictionary* NamedLevelVars(lua_State* L) { return ArgLevelOfCurrent(L); }
+Vars NamedLevelVars(lua_State* L) { return Of(ArgLevelOfCurrent(L)); }
 
-IDictionary* GlobalStateVars(lua_State* L) {
+Vars GlobalStateVars(lua_State* L) {
   Level* level = ArgLevelOfCurrent(L);
-  return level ? &level->GetGlobalState() : nullptr;
+  return Of(level ? &level->GetGlobalState() : nullptr);
 }
 
-IDictionary* LocalStateVars(lua_State* L) {
+Vars LocalStateVars(lua_State* L) {
   Level* level = ArgLevelOfCurrent(L);
-  return level ? &level->GetLocalState() : nullptr;
+  return Of(level ? &level->GetLocalState() : nullptr);
 }
 
 template <class T>
@@ -169,23 +183,23 @@ template <>
 float CheckValue<float>(lua_State* L, int arg) { return CheckFloat(L, arg); }
 template <>
 std::string CheckValue<std::string>(lua_State* L, int arg) {
-  return CheckKept(L, arg, kScriptMaxStringBytes, "the value");
+  size_t size = 0;
+  const char* s = CheckKept(L, arg, kScriptMaxStringBytes, "the value", &size);
+  return std::string(s, size);
 }
 template <>
 bool CheckValue<bool>(lua_State* L, int arg) { return lua_toboolean(L, arg) != 0; }
 
-void Push(lua_State* L, int32_t v) { lua_pushnumber(L, v); }
-void Push(lua_State* L, float v) { lua_pushnumber(L, v); }
-void Push(lua_State* L, const std::string& v) { lua_pushlstring(L, v.data(), v.size()); }
-void Push(lua_State* L, bool v) { lua_pushboolean(L, v); }
-
-// Booleans are stored as the integers 1 and 0.
-template <class T>
-T ReadVar(IDictionary* d, const char* name) {
-  return read_dict<T>::read(d, name);
+// Booleans are stored as the integers 1 and 0; integers go to Lua as numbers.
+void PushVar(lua_State* L, IDictionary* d, const char* name, int32_t*) { lua_pushnumber(L, d->GetVariableI(name)); }
+void PushVar(lua_State* L, IDictionary* d, const char* name, float*) { lua_pushnumber(L, d->GetVariableF(name)); }
+void PushVar(lua_State* L, IDictionary* d, const char* name, std::string*) {
+  const std::string v = d->GetVariableS(name);
+  lua_pushlstring(L, v.data(), v.size());
 }
-template <>
-bool ReadVar<bool>(IDictionary* d, const char* name) { return d->GetVariableI(name) != 0; }
+void PushVar(lua_State* L, IDictionary* d, const char* name, bool*) {
+  lua_pushboolean(L, d->GetVariableI(name) != 0);
+}
 
 template <class T>
 void WriteVar(IDictionary* d, const char* name, const T& v) {
@@ -201,14 +215,22 @@ constexpr uint32_t kVarTypeOf = std::is_same<T, std::string>::value ? kVarString
                                 : std::is_same<T, float>::value     ? kVarFloat
                                                                     : kVarInt;
 
-// A variable one more than the dictionary may hold is taken back out.
+// A variable one more than the dictionary may hold is taken back out. Rewriting a number that
+// is there already cannot add one.
 template <class T>
-void StoreVar(lua_State* L, IDictionary* d, const std::string& name, const T& v) {
-  auto* map = dynamic_cast<MapDictionary*>(d);
+void StoreVar(lua_State* L, const Vars& v, const char* name, const T& value) {
+  MapDictionary* map = v.map;
+  if (!map) {
+    if (!std::is_same<T, std::string>::value && v.dict->IsDefined(name)) {
+      WriteVar<T>(v.dict, name, value);
+      return;
+    }
+    map = dynamic_cast<MapDictionary*>(v.dict);
+  }
   const size_t before = map ? map->VariableCount() : 0;
-  WriteVar<T>(d, name.c_str(), v);
+  WriteVar<T>(v.dict, name, value);
   if (!map || map->VariableCount() <= before || map->VariableCount() <= kScriptMaxVariables) return;
-  map->DeleteVariable(name.c_str(), kVarTypeOf<T>);
+  map->DeleteVariable(name, kVarTypeOf<T>);
   luaL_error(L, "%s: the dictionary holds %d variables already", CalledName(L),
              static_cast<int>(kScriptMaxVariables));
 }
@@ -216,23 +238,23 @@ void StoreVar(lua_State* L, IDictionary* d, const std::string& name, const T& v)
 // nil when the dictionary is not found.
 template <DictFn Dict, int kName, class T>
 int GetVarFn(lua_State* L) {
-  IDictionary* d = Dict(L);
-  std::string name = CheckString(L, kName);
-  if (!d) {
+  const Vars v = Dict(L);
+  const char* name = CheckString(L, kName);
+  if (!v.dict) {
     lua_pushnil(L);
     return 1;
   }
-  Push(L, ReadVar<T>(d, name.c_str()));
+  PushVar(L, v.dict, name, static_cast<T*>(nullptr));
   return 1;
 }
 
 // Nothing when the dictionary is not found.
 template <DictFn Dict, int kName, class T>
 int SetVarFn(lua_State* L) {
-  IDictionary* d = Dict(L);
-  std::string name = CheckName(L, kName);
-  T value = CheckValue<T>(L, kName + 1);
-  if (d) StoreVar<T>(L, d, name, value);
+  const Vars v = Dict(L);
+  const char* name = CheckName(L, kName);
+  const T value = CheckValue<T>(L, kName + 1);
+  if (v.dict) StoreVar<T>(L, v, name, value);
   return 0;
 }
 
@@ -246,35 +268,41 @@ int KeyFn(lua_State* L) {
   return 1;
 }
 
+// The sound must be one of the data's: a name the engine would keep for good otherwise.
 int PlaySoundFn(lua_State* L) {
-  std::string name = CheckString(L, 1);
+  const char* name = CheckName(L, 1);
   Level* level = System::cur_level;
   if (!level) return 0;
+  ResourceManager::DataNamesOnly data_names;
   if (auto* owner = dynamic_cast<GOComputation*>(System::cur_object)) {
     owner->PlaySound(name);
-    return 0;
+  } else {
+    const uint32_t id = ResourceManager::GetInstance().GetResId(name, ZNRESCLASS_SOUND_SAMPLE);
+    if (id != kGONoResource) {
+      level->AttachResource(id);
+      level->Play(id, false, -1.0f, 0.0f);
+    }
   }
-  uint32_t id = ResourceManager::GetInstance().GetResId(name.c_str(), ZNRESCLASS_SOUND_SAMPLE);
-  if (id == kGONoResource) return 0;
-  level->AttachResource(id);
-  level->Play(id, false, -1.0f, 0.0f);
+  if (const char* refused = data_names.Refused())
+    return luaL_error(L, "play_sound: no sound \"%s\" in the data", Shown(refused).c_str());
   return 0;
 }
 
 // ---- notifications ------------------------------------------------------------------------
 
 int NotifyFn(lua_State* L) {
-  std::string name = CheckString(L, 1);
+  const char* name = CheckString(L, 1);
   uint32_t code = CheckU32(L, 2), param = OptU32(L, 3);
   Send(NamedObject(System::cur_level, name), code, param);
   return 0;
 }
 
 int NotifyLevelFn(lua_State* L) {
-  std::string level_name = CheckString(L, 1), name = CheckString(L, 2);
+  const char* level_name = CheckString(L, 1);
+  const char* name = CheckString(L, 2);
   uint32_t code = CheckU32(L, 3), param = OptU32(L, 4);
   Level* cur = System::cur_level;
-  Level* level = cur ? cur->GetNamedLevel(level_name.c_str()) : nullptr;
+  Level* level = cur ? cur->GetNamedLevel(level_name) : nullptr;
   Send(NamedObject(level, name), code, param);
   return 0;
 }
@@ -289,12 +317,12 @@ int NotifyHandleFn(lua_State* L) {
 }
 
 int NotifyDelayedFn(lua_State* L) {
-  std::string name = CheckString(L, 1);
+  const char* name = CheckString(L, 1);
   float delay = CheckFloat(L, 2);
   uint32_t code = CheckU32(L, 3), param = OptU32(L, 4);
   Level* level = System::cur_level;
   if (!level) return 0;
-  GameObject* target = name == kSelf ? System::cur_object : NamedObject(level, name);
+  GameObject* target = std::strcmp(name, kSelf) == 0 ? System::cur_object : NamedObject(level, name);
   if (!target) return 0;
   CheckEventRoom(L, level);
   level->AddNotifyEvent(delay, System::cur_object, target, code, param);
@@ -343,7 +371,7 @@ int LevelTimeFn(lua_State* L) {
 int GetSourceFn(lua_State* L) {
   Level* level = ArgLevelOfCurrent(L);
   if (level)
-    Push(L, level->GetSource());
+    lua_pushlstring(L, level->GetSource().data(), level->GetSource().size());
   else
     lua_pushnil(L);
   return 1;
@@ -351,34 +379,68 @@ int GetSourceFn(lua_State* L) {
 
 // ---- objects ------------------------------------------------------------------------------
 
+// What the engine says while a created object loads, kept until it is known whether the load
+// fails the run.
+class HeldMessages final : public IMessageRoute {
+ public:
+  void Take(const char* line, size_t size) noexcept override {
+    try {
+      lines_.emplace_back(line, size);
+    } catch (...) {
+    }
+  }
+  void PassOn() {
+    for (const std::string& line : lines_) EngineMessage("%s\n", line.c_str());
+  }
+
+ private:
+  std::vector<std::string> lines_;
+};
+
 bool CreateObject(lua_State* L) {
-  std::string name = CheckName(L, 1);
+  const char* name = CheckName(L, 1);
   int id = static_cast<int>(luaL_checkinteger(L, 2));
-  std::string json = CheckKept(L, 3, kScriptMaxObjectJsonBytes, "the JSON text");
+  const char* json = CheckKept(L, 3, kScriptMaxObjectJsonBytes, "the JSON text");
   bool owned = lua_toboolean(L, 4) != 0;
   Level* level = RequireLevel(L);
   CheckRoom(L, level->GetObjectCount(), kScriptMaxObjects, "objects");
   auto* owner = dynamic_cast<GOComputation*>(System::cur_object);
   if (owned && !owner) {
-    fprintf(stderr, "lua: trying to create an owned object (id = %d) with invalid current object\n",
-            id);
+    EngineMessage("lua: trying to create an owned object (id = %d) with invalid current object\n", id);
     return false;
   }
   auto* engine = level->GetEngine();
-  GameObject* go = engine ? engine->CreateObject(id) : nullptr;
+  // What the engine says while the object is made is passed on, unless a name its resources
+  // give fails the run (which then tells why).
+  HeldMessages held;
+  GameObject* go;
+  bool loaded = false;
+  std::string refused;
+  {
+    MessageRouteScope hold(&held);
+    go = engine ? engine->CreateObject(id) : nullptr;
+    if (go) {
+      // The object's resources must be the data's: a name the engine would keep for good.
+      ResourceManager::DataNamesOnly data_names;
+      loaded = go->Load(json, false);
+      if (data_names.Refused()) refused = Shown(data_names.Refused());
+    }
+  }
+  if (go && (!refused.empty() || !loaded)) delete go;
+  if (!refused.empty()) luaL_error(L, "create_object: no resource \"%s\" in the data", refused.c_str());
+  held.PassOn();
   if (!go) {
-    fprintf(stderr, "lua: Engine::CreateObject failed for id = %d\n", id);
+    EngineMessage("lua: Engine::CreateObject failed for id = %d\n", id);
     return false;
   }
-  if (!go->Load(json.c_str(), false)) {
-    fprintf(stderr, "lua: loading json failed for id = %d\n", id);
-    delete go;
+  if (!loaded) {
+    EngineMessage("lua: loading json failed for id = %d\n", id);
     return false;
   }
   level->AddObject(go, Level::kCurrentLayer, -1);
   if (owned) owner->AddOwned(go);
-  if (!name.empty() && !level->SetObjectName(go, name)) {
-    fprintf(stderr, "lua: failed to set object name (%s)\n", name.c_str());
+  if (*name && !level->SetObjectName(go, name)) {
+    EngineMessage("lua: failed to set object name (%s)\n", name);
     return false;
   }
   return true;
@@ -394,11 +456,11 @@ int CreateObjectFn(lua_State* L) {
 // out of the level at once (its name is free again) and leaves the deleting to the end of
 // the step.
 int DeleteObjectFn(lua_State* L) {
-  std::string name = CheckString(L, 1);
+  const char* name = CheckString(L, 1);
   bool immediate = lua_toboolean(L, 2) != 0;
   Level* level = System::cur_level;
-  if (!level || !level->HasNamedObject(name.c_str())) return 0;
-  GameObject* go = level->GetNamedObject(name.c_str());
+  if (!level || !level->HasNamedObject(name)) return 0;
+  GameObject* go = level->GetNamedObject(name);
   if (!immediate)
     level->DestroyObject(go, false);
   else if (System::cur_object)
@@ -409,10 +471,11 @@ int DeleteObjectFn(lua_State* L) {
 }
 
 int GetFieldFFn(lua_State* L) {
-  std::string name = CheckString(L, 1), field = CheckString(L, 2);
+  const char* name = CheckString(L, 1);
+  const char* field = CheckString(L, 2);
   Level* level = System::cur_level;
-  if (!level || !level->HasNamedObject(name.c_str())) return 0;
-  Json::Value v = level->GetNamedObject(name.c_str())->GetFieldByName(field);
+  if (!level || !level->HasNamedObject(name)) return 0;
+  Json::Value v = level->GetNamedObject(name)->GetFieldByName(field);
   if (!v.isNumeric()) return 0;
   lua_pushnumber(L, v.asDouble());
   return 1;
@@ -436,17 +499,17 @@ int ResetSaveFn(lua_State* L) {
 }
 
 int CPrintFn(lua_State* L) {
-  std::string text = CheckString(L, 1);
-  if (System::cprinter) System::cprinter(text.c_str());
+  const char* text = CheckString(L, 1);
+  if (System::cprinter) System::cprinter(text);
   return 0;
 }
 
 // A function that reaches into levels, objects, resources or the save game: what the engine
-// prints meanwhile is told as a failure of the calling script.
+// says meanwhile is told as a failure of the calling script.
 template <lua_CFunction F>
 int Told(lua_State* L) {
   static const char* const name = ApiName(&Told<F>);
-  EngineMessages messages(name);
+  EngineMessages messages(System::cur_level, System::cur_object, CurrentRunLabel(), name);
   return F(L);
 }
 

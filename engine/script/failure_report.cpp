@@ -1,76 +1,102 @@
 #include "engine/script/failure_report.h"
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <list>
 #include <unordered_map>
-#include <vector>
 
 #include "engine/core/logging.h"
-#include "engine/core/system.h"
 #include "engine/level/level.h"
 #include "engine/object/gameobject.h"
-#include "engine/script/script.h"
 
 namespace Zarnith {
 
 namespace {
 
-// Times each failure came, by its key.
-std::unordered_map<std::string, int> told;
-// Distinct failures told of each object, by its handle (never reused).
-std::unordered_map<int, int> told_of_object;
-constexpr size_t kObjectsKept = 10000;
-bool overflow_said = false;
+double SteadySeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
-// ---- what the engine prints during a script's call ---------------------------------------
+FailureClock clock_now = &SteadySeconds;
 
-struct Caller {
-  Level* level;
-  GameObject* go;
-  std::string label;  // "<run label>: <function>"
+// ---- what was told ----------------------------------------------------------------------------
+
+// Times each failure came, by its key; the most recently seen first in `recent`.
+struct ToldFailure {
+  int times;
+  std::list<std::string>::iterator at;
 };
-std::vector<Caller> callers;
-// Printed since the innermost call began, or since a call inside it ended.
-std::string printed;
-constexpr size_t kPrintedKept = 64 * 1024;
-FILE* sink = nullptr;
-// Where standard error went before the outermost call.
-FILE* real_stderr = nullptr;
+std::unordered_map<std::string, ToldFailure> told;
+std::list<std::string> recent;
 
-ssize_t Keep(void*, const char* text, size_t size) {
-  if (printed.size() < kPrintedKept) printed.append(text, std::min(size, kPrintedKept - printed.size()));
-  return static_cast<ssize_t>(size);
-}
+// Distinct failures told of each object, by its handle (never reused), oldest first in `objects`.
+std::unordered_map<int, int> told_of_object;
+std::deque<int> objects;
 
-// One stream for the program's life: whatever holds on to it never holds a closed one.
-FILE* Sink() {
-  if (!sink) {
-    cookie_io_functions_t io{};
-    io.write = &Keep;
-    sink = fopencookie(nullptr, "w", io);
-    if (sink) setvbuf(sink, nullptr, _IONBF, 0);
+// ---- how many lines may come ------------------------------------------------------------------
+
+double tokens = kLinesAtOnce;
+double refilled_at = -1;
+long held_back = 0;
+double counted_at = -1e9;
+
+// Objects a line of which was held back, oldest first. While lines are scarce they wait behind
+// the others: a flood of failing objects then holds back itself, and an object quiet until
+// then is still told.
+std::unordered_map<int, bool> waiting;
+std::deque<int> waiting_order;
+
+void Wait(int handle) {
+  if (!waiting.emplace(handle, true).second) return;
+  if (waiting_order.size() >= kObjectsKept) {
+    waiting.erase(waiting_order.front());
+    waiting_order.pop_front();
   }
-  return sink;
+  waiting_order.push_back(handle);
 }
 
-FILE* Out() { return callers.empty() ? stderr : real_stderr; }
+void Refill() {
+  const double now = clock_now();
+  if (refilled_at >= 0) tokens = std::min<double>(kLinesAtOnce, tokens + (now - refilled_at) * kLinesPerSecond);
+  refilled_at = now;
+}
 
-void TellPrinted() {
-  if (printed.empty() || callers.empty()) return;
-  std::string text;
-  text.swap(printed);
-  const Caller& c = callers.back();
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    if (end > at) ReportScriptFailure(c.level, c.go, c.label.c_str(), text.substr(at, end - at));
-    at = end + 1;
+void Print(const std::string& line) {
+  fprintf(stderr, "LUARUN: %s\n", line.c_str());
+  ZN_LOG("LUA", "%s", line.c_str());
+}
+
+// The count of the lines held back comes at most every kCountEvery seconds, beside the others.
+constexpr double kCountEvery = 2;
+
+void TellCount() {
+  if (held_back == 0 || refilled_at - counted_at < kCountEvery) return;
+  Print(std::to_string(held_back) + " more script failures were not told");
+  held_back = 0;
+  counted_at = refilled_at;
+}
+
+// Tells the line when lines may come (the count of those held back first); false when it is
+// held back. `handle` is the object's, or -1.
+bool Tell(const std::string& line, int handle) {
+  Refill();
+  TellCount();
+  const bool behind = handle >= 0 && tokens < kLinesAtOnce && waiting.count(handle);
+  if (tokens < 1 || behind) {
+    ++held_back;
+    if (handle >= 0) Wait(handle);
+    return false;
   }
+  tokens -= 1;
+  Print(line);
+  return true;
 }
 
-// ---- telling ------------------------------------------------------------------------------
+// ---- the lines --------------------------------------------------------------------------------
 
 std::string Who(GameObject* go) {
   if (!go) return "a script";
@@ -95,11 +121,11 @@ std::string OneLine(const std::string& message) {
   return line;
 }
 
-// Numbers in a message (a time, a count, a handle) do not make a failure another one.
-std::string Key(const std::string& head, const std::string& message) {
-  std::string key = head + '\n';
+// Numbers (a time, a count, a handle, the copy of an object) do not make a failure another one.
+void AddFolded(std::string& key, const std::string& text, size_t most) {
   bool in_number = false;
-  for (char c : message.substr(0, kMessageShown)) {
+  for (size_t i = 0; i < text.size() && i < most; ++i) {
+    const char c = text[i];
     if (std::isdigit(static_cast<unsigned char>(c))) {
       if (!in_number) key += '#';
       in_number = true;
@@ -110,39 +136,41 @@ std::string Key(const std::string& head, const std::string& message) {
     in_number = false;
     key += c;
   }
+}
+
+std::string Key(const std::string& who, const std::string& rest, const std::string& message) {
+  std::string key;
+  AddFolded(key, who, who.size());
+  key += rest;
+  key += '\n';
+  AddFolded(key, message, kMessageShown);
   return key;
 }
 
-void Tell(const std::string& line) {
-  fprintf(Out(), "LUARUN: %s\n", line.c_str());
-  ZN_LOG("LUA", "%s", line.c_str());
-}
-
-void TellOverflow() {
-  if (!overflow_said) Tell("too many different script failures; no more new ones are told");
-  overflow_said = true;
+void Forget(std::unordered_map<std::string, ToldFailure>::iterator it) {
+  recent.erase(it->second.at);
+  told.erase(it);
 }
 
 // Whether the object may tell one more distinct failure; says so once when it may not.
 bool ObjectMayTell(Level* level, GameObject* go) {
   if (!go) return true;
-  auto it = told_of_object.find(go->GetHandle());
+  const int handle = go->GetHandle();
+  auto it = told_of_object.find(handle);
   if (it == told_of_object.end()) {
-    if (told_of_object.size() >= kObjectsKept) {
-      TellOverflow();
-      return false;
+    if (objects.size() >= kObjectsKept) {
+      told_of_object.erase(objects.front());
+      objects.pop_front();
     }
-    it = told_of_object.emplace(go->GetHandle(), 0).first;
+    objects.push_back(handle);
+    it = told_of_object.emplace(handle, 0).first;
   }
-  if (it->second < kFailuresPerObject) {
+  if (it->second < kFailuresPerObject) return true;
+  if (it->second == kFailuresPerObject &&
+      Tell(Who(go) + " " + Where(level) + ": " + std::to_string(kFailuresPerObject) +
+               " different failures told; its others are not",
+           handle))
     ++it->second;
-    return true;
-  }
-  if (it->second == kFailuresPerObject) {
-    Tell(Who(go) + " " + Where(level) + ": " + std::to_string(kFailuresPerObject) +
-         " different failures told; its others are not");
-    ++it->second;
-  }
   return false;
 }
 
@@ -150,49 +178,61 @@ bool ObjectMayTell(Level* level, GameObject* go) {
 
 void ReportScriptFailure(Level* level, GameObject* go, const char* label,
                          const std::string& message) {
-  std::string head = Who(go) + " " + Where(level) + ", " + (label ? label : "run");
-  std::string key = Key(head, message);
+  const int handle = go ? go->GetHandle() : -1;
+  const std::string who = Who(go);
+  const std::string rest = " " + Where(level) + ", " + (label ? label : "run");
+  const std::string key = Key(who, rest, message);
   auto it = told.find(key);
-  if (it == told.end()) {
-    if (told.size() >= kFailuresKept) {
-      TellOverflow();
-      return;
-    }
-    if (!ObjectMayTell(level, go)) return;
-    told.emplace(key, 1);
-    Tell(head + ": " + OneLine(message));
+  if (it != told.end()) {
+    recent.splice(recent.begin(), recent, it->second.at);
+    if (++it->second.times == kRepeatsRetold &&
+        !Tell(who + rest + ": " + OneLine(message) + " (failed " + std::to_string(kRepeatsRetold) +
+                  " times; not told again)",
+              handle))
+      --it->second.times;  // told at the next one that may be
     return;
   }
-  if (++it->second == kRepeatsRetold)
-    Tell(head + ": " + OneLine(message) + " (failed " + std::to_string(kRepeatsRetold) +
-         " times; not told again)");
+  if (!ObjectMayTell(level, go)) return;
+  if (!Tell(who + rest + ": " + OneLine(message), handle)) return;
+  if (go) ++told_of_object[handle];
+  if (told.size() >= kFailuresKept) Forget(told.find(recent.back()));
+  recent.push_front(key);
+  told.emplace(key, ToldFailure{1, recent.begin()});
+}
+
+void TellHeldBackFailures() {
+  if (held_back == 0) return;
+  Refill();
+  TellCount();
 }
 
 void ForgetScriptFailures() {
   told.clear();
+  recent.clear();
   told_of_object.clear();
-  overflow_said = false;
+  objects.clear();
+  tokens = kLinesAtOnce;
+  refilled_at = -1;
+  held_back = 0;
+  counted_at = -1e9;
+  waiting.clear();
+  waiting_order.clear();
 }
 
-EngineMessages::EngineMessages(const char* function) {
-  FILE* s = Sink();
-  if (!s) return;
-  active_ = true;
-  if (callers.empty()) {
-    real_stderr = stderr;
-    stderr = s;
-  } else {
-    TellPrinted();
+FailureClock SetFailureClock(FailureClock clock) {
+  FailureClock before = clock_now;
+  clock_now = clock ? clock : &SteadySeconds;
+  refilled_at = -1;
+  return before;
+}
+
+void EngineMessages::Take(const char* line, size_t size) noexcept {
+  try {
+    std::string label = std::string(run_label_ ? run_label_ : "run") + ": " + function_;
+    ReportScriptFailure(level_, go_, label.c_str(), std::string(line, size));
+  } catch (...) {
+    // Without the memory to tell it, the line is dropped; the engine goes on.
   }
-  const char* run = CurrentRunLabel();
-  callers.push_back({System::cur_level, System::cur_object, std::string(run ? run : "run") + ": " + function});
-}
-
-EngineMessages::~EngineMessages() {
-  if (!active_) return;
-  TellPrinted();
-  callers.pop_back();
-  if (callers.empty()) stderr = real_stderr;
 }
 
 }  // namespace Zarnith

@@ -2,6 +2,7 @@
 
 #include <ctype.h>
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -11,8 +12,10 @@ namespace {
 
 constexpr size_t kNone = static_cast<size_t>(-1);
 // The budget hears of the steps this often: rarely enough to cost nothing, often enough that
-// a stop comes well within a millisecond.
+// a stop comes well within a millisecond. A step is about the same work whatever it does: one
+// character tried against an item, or this many bytes of a set or of the pattern read.
 constexpr uint64_t kReportEvery = 4096;
+constexpr size_t kPatternBytesPerStep = 16;
 
 bool IsRepeat(unsigned char c) { return c == '*' || c == '+' || c == '-' || c == '?'; }
 
@@ -82,17 +85,30 @@ size_t PatternMatcher::SetEnd(size_t open) const {
   return at + 1;
 }
 
-const PatternMatcher::Item& PatternMatcher::Get(size_t at, Item* scratch) {
-  if (at >= kKeptItems) {
-    Decode(at, scratch);
-    return *scratch;
+inline void PatternMatcher::Read(size_t at, Item* item) {
+  Decode(at, item);
+  // Reading a set's text takes as long as the text.
+  const size_t length = item->next - at;
+  if (length > kPatternBytesPerStep) Step(length / kPatternBytesPerStep);
+}
+
+const PatternMatcher::Item& PatternMatcher::GetRead(size_t at, Item* scratch) {
+  if (at < kKeptItems) {
+    Read(at, &kept_items_[at]);
+    kept_ |= uint64_t{1} << at;
+    return kept_items_[at];
   }
-  const uint64_t bit = uint64_t{1} << at;
-  if (!(kept_ & bit)) {
-    Decode(at, &kept_items_[at]);
-    kept_ |= bit;
+  // A copy: an item deeper in the match may take the slot while this one is in use.
+  const size_t slot = at % kKeptItems;
+  const uint64_t bit = uint64_t{1} << slot;
+  if (!(slotted_ & bit) || slot_at_[slot] != at) {
+    slotted_ &= ~bit;
+    Read(at, &slot_items_[slot]);
+    slot_at_[slot] = at;
+    slotted_ |= bit;
   }
-  return kept_items_[at];
+  *scratch = slot_items_[slot];
+  return *scratch;
 }
 
 void PatternMatcher::Decode(size_t at, Item* item) const {
@@ -232,6 +248,11 @@ bool PatternMatcher::MatchesSet(unsigned char c, size_t first, size_t close) con
   return !in;
 }
 
+bool PatternMatcher::MatchesCountedSet(unsigned char c, size_t first, size_t close) {
+  Step((close - first) / kPatternBytesPerStep);
+  return MatchesSet(c, first, close);
+}
+
 // ---- matching -------------------------------------------------------------------------------
 
 PatternResult PatternMatcher::Find(size_t from, bool anchored) {
@@ -254,6 +275,14 @@ PatternResult PatternMatcher::Find(size_t from, bool anchored) {
           const size_t to = hit ? static_cast<const unsigned char*>(hit) - subject_ : size_;
           Step(1 + (to - at) / 16);
           at = to;
+        } else if (first.single == Item::kClass) {
+          // A class is looked up a block at a time, the steps counted per block.
+          while (at < size_) {
+            const size_t from = at, stop = std::min(size_, at + kReportEvery);
+            while (at < stop && ((classes_[subject_[at]] & first.mask) != 0) == first.complement) ++at;
+            Step(1 + at - from);
+            if (at < stop) break;
+          }
         } else {
           while (at < size_ && !MatchesSingle(subject_[at], first)) {
             Step();
@@ -307,8 +336,8 @@ size_t PatternMatcher::Continue(size_t at, size_t item) {
       case Item::kFrontier: {
         const unsigned char before = at == 0 ? 0 : subject_[at - 1];
         const unsigned char here = at < size_ ? subject_[at] : 0;
-        if (MatchesSet(before, it.set_first, it.set_close) ||
-            !MatchesSet(here, it.set_first, it.set_close))
+        if (MatchesCountedSet(before, it.set_first, it.set_close) ||
+            !MatchesCountedSet(here, it.set_first, it.set_close))
           return kNone;
         break;
       }

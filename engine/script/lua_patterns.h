@@ -89,27 +89,37 @@ class PatternMatcher {
     size_t next;           // where the next item starts
   };
   struct Abort {};
-  // The items of a pattern this short are read once.
+  // The items of a pattern this short are read once; further ones are kept in as many slots,
+  // by their place in the pattern, and read again when another item took their slot.
   static constexpr size_t kKeptItems = 64;
 
-  // The item at `at`, kept or read into `scratch`.
-  const Item& Get(size_t at, Item* scratch);
+  // The item at `at`: a kept one, or a copy in `scratch`.
+  const Item& Get(size_t at, Item* scratch) {
+    if (at < kKeptItems && (kept_ >> at & 1)) return kept_items_[at];
+    return GetRead(at, scratch);
+  }
+  // Get for an item not kept yet, or past the kept ones.
+  const Item& GetRead(size_t at, Item* scratch);
+  // Decodes the item at `at`, counting the work.
+  void Read(size_t at, Item* item);
   void Decode(size_t at, Item* item) const;
   void DecodeSingle(size_t at, size_t end, Item* item) const;
   size_t SetEnd(size_t open) const;
   bool MatchesClass(unsigned char c, unsigned char cls) const;
   bool MatchesSet(unsigned char c, size_t first, size_t close) const;
-  bool MatchesSingle(unsigned char c, const Item& item) const {
+  // A set is read from end to end at every look: the longer, the more steps it costs.
+  __attribute__((always_inline)) bool MatchesSingle(unsigned char c, const Item& item) {
     switch (item.single) {
       case Item::kLiteral: return c == item.c;
       case Item::kAny: return true;
       case Item::kClass: return ((classes_[c] & item.mask) != 0) != item.complement;
       case Item::kZero: return (c == 0) != item.complement;
-      case Item::kSet: return MatchesSet(c, item.set_first, item.set_close);
+      case Item::kSet: return MatchesCountedSet(c, item.set_first, item.set_close);
     }
     return false;
   }
-  bool MatchesAt(size_t at, const Item& item) const {
+  __attribute__((noinline)) bool MatchesCountedSet(unsigned char c, size_t first, size_t close);
+  __attribute__((always_inline)) bool MatchesAt(size_t at, const Item& item) {
     return at < size_ && MatchesSingle(subject_[at], item);
   }
 
@@ -147,6 +157,9 @@ class PatternMatcher {
   mutable std::string error_;
   uint64_t kept_ = 0;  // bit i: kept_items_[i] has been read
   Item kept_items_[kKeptItems];
+  uint64_t slotted_ = 0;  // bit i: slot_items_[i] holds the item at slot_at_[i]
+  size_t slot_at_[kKeptItems];
+  Item slot_items_[kKeptItems];
 };
 
 }  // namespace Zarnith

@@ -8,15 +8,13 @@
 #include <cstring>
 #include <string_view>
 
+#include "engine/script/guards.h"
 #include "engine/script/lua_patterns.h"
-#include "engine/script/script.h"
+#include "engine/script/text_buffer.h"
 
 namespace Zarnith {
 
 namespace {
-
-// Copying text costs a step for this many bytes, as the plain search does.
-constexpr uint64_t kBytesPerStep = 16;
 
 class RunBudget final : public PatternBudget {
  public:
@@ -162,61 +160,8 @@ int Gmatch(lua_State* L) {
   return 1;
 }
 
-// The text gsub makes, held outside the Lua stack, which a replacement function could reach
-// and change with debug.setlocal. Beyond a short text its memory comes from the state's
-// allocator, so the state's memory limit holds for it.
-class Output {
- public:
-  explicit Output(lua_State* L) : L_(L) { alloc_ = lua_getallocf(L, &ud_); }
-  ~Output() {
-    if (data_ != local_) alloc_(ud_, data_, capacity_, 0);
-  }
-  Output(const Output&) = delete;
-  Output& operator=(const Output&) = delete;
-
-  void Add(const char* text, size_t size) {
-    if (size > capacity_ - size_) Grow(size);
-    memcpy(data_ + size_, text, size);
-    size_ += size;
-  }
-  void Add(char c) { Add(&c, 1); }
-  void Push() { lua_pushlstring(L_, data_, size_); }
-  size_t size() const { return size_; }
-
- private:
-  void Grow(size_t more) {
-    if (more > static_cast<size_t>(-1) / 4 - size_) return OutOfMemory();
-    size_t capacity = capacity_ * 2;
-    while (capacity - size_ < more) capacity *= 2;
-    const bool local = data_ == local_;
-    void* grown = alloc_(ud_, local ? nullptr : data_, local ? 0 : capacity_, capacity);
-    if (!grown) {
-      // As the interpreter does when memory runs short: collect, then try once more.
-      lua_gc(L_, LUA_GCCOLLECT, 0);
-      grown = alloc_(ud_, local ? nullptr : data_, local ? 0 : capacity_, capacity);
-    }
-    if (!grown) return OutOfMemory();
-    if (local) memcpy(grown, local_, size_);
-    data_ = static_cast<char*>(grown);
-    capacity_ = capacity;
-  }
-
-  // Raised as the interpreter raises it, without a place.
-  void OutOfMemory() {
-    lua_pushliteral(L_, "not enough memory");
-    lua_error(L_);
-  }
-
-  lua_State* L_;
-  lua_Alloc alloc_;
-  void* ud_ = nullptr;
-  char local_[512];
-  char* data_ = local_;
-  size_t size_ = 0, capacity_ = sizeof local_;
-};
-
 // A replacement text: "%0" to "%9" are the match and its captures, "%%" a '%'.
-void AddText(lua_State* L, Output& out, const PatternMatcher& m, std::string_view subject,
+void AddText(lua_State* L, TextBuffer& out, const PatternMatcher& m, std::string_view subject,
              std::string_view text) {
   size_t from = 0;
   for (;;) {
@@ -251,7 +196,7 @@ int Gsub(lua_State* L) {
                 3, "string/function/table expected");
   const bool anchored = !pattern.empty() && pattern[0] == '^';
   PatternMatcher m(subject, anchored ? pattern.substr(1) : pattern, &run_budget);
-  Output out(L);
+  TextBuffer out(L);
   size_t at = 0, count = 0;
   while (count < most) {
     const PatternResult result = m.Find(at, anchored);

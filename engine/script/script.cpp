@@ -4,16 +4,21 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <type_traits>
 
 #include "engine/core/check.h"
+#include "engine/core/message.h"
 #include "engine/core/system.h"
 #include "engine/level/engine_services.h"
 #include "engine/level/level.h"
 #include "engine/object/gameobject.h"
 #include "engine/script/failure_report.h"
 #include "engine/script/guards.h"
+#include "engine/script/library.h"
+#include "engine/script/pattern_functions.h"
+#include "engine/script/sandbox.h"
 #include "engine/script/script_host.h"
 
 namespace Zarnith {
@@ -54,12 +59,11 @@ int CallWithState(lua_State* L) {
   return 0;
 }
 
-// Runs f(L) on System::L in protected mode: whatever the state raises on the way (out of
-// memory above all, or a metamethod a script set) fails this call, never the program. On
-// failure `error`, when given, gets the message.
+// Runs f(L) on L in protected mode: whatever the state raises on the way (out of memory above
+// all, or a metamethod a script set) fails this call, never the program. On failure `error`,
+// when given, gets the message.
 template <class F>
-bool Protected(F&& f, std::string* error = nullptr) {
-  lua_State* L = System::L;
+bool ProtectedOn(lua_State* L, F&& f, std::string* error) {
   if (!L) {
     if (error) *error = "no interpreter state";
     return false;
@@ -75,30 +79,27 @@ bool Protected(F&& f, std::string* error = nullptr) {
   if (lua_pcall(L, 1, 0, 0) == LUA_OK) return true;
   if (error) *error = ErrorText(L, -1);
   lua_pop(L, 1);
-  RestartCollector(L);
   return false;
 }
 
-// A table whose metatable reads missing names from the globals.
-void PushEnvironment(lua_State* L) {
-  lua_newtable(L);
-  lua_newtable(L);
-  lua_pushglobaltable(L);
-  lua_setfield(L, -2, "__index");
-  lua_setmetatable(L, -2);
+template <class F>
+bool Protected(F&& f, std::string* error = nullptr) {
+  const bool ok = ProtectedOn(System::L, f, error);
+  if (!ok && System::L) RestartCollector(System::L);
+  return ok;
 }
 
 // The environment `ns` names (kNoLuaRef: a fresh one). A namespace that is no table any more
 // is made again in its place.
 void PushNamespace(lua_State* L, int ns) {
   if (ns == kNoLuaRef) {
-    PushEnvironment(L);
+    PushScriptEnvironment(L);
     return;
   }
   lua_rawgeti(L, LUA_REGISTRYINDEX, ns);
   if (lua_istable(L, -1)) return;
   lua_pop(L, 1);
-  PushEnvironment(L);
+  PushScriptEnvironment(L);
   lua_pushvalue(L, -1);
   lua_rawseti(L, LUA_REGISTRYINDEX, ns);
 }
@@ -121,32 +122,57 @@ struct RunOutcome {
   std::string error;
 };
 
+// Notes how the run ended while it is still the run going on (also when the script's error
+// unwinds it).
+class RunRecord {
+ public:
+  RunRecord(RunOutcome& out, const RunScope& run) : out_(out), run_(run) {}
+  ~RunRecord() {
+    out_.ended = RunsEnding();
+    out_.outermost = run_.Outermost();
+  }
+
+ private:
+  RunOutcome& out_;
+  const RunScope& run_;
+};
+
+// One protected call: the chunk gets its environment and runs through the run's boundary.
+// Every run of the chunk shares its environment slot (a script notifying its own object runs
+// it inside the first run), so the one before is put back afterwards, outside the call: that
+// needs no memory.
 RunOutcome RunChunk(int chunk, int ns) {
   RunOutcome out;
-  Protected(
+  lua_State* L = System::L;
+  if (!L || !lua_checkstack(L, 4)) {
+    out.error = "stack overflow";
+    return out;
+  }
+  const int base = lua_gettop(L);
+  lua_rawgeti(L, LUA_REGISTRYINDEX, chunk);
+  if (!lua_isfunction(L, -1) || lua_iscfunction(L, -1) || !lua_getupvalue(L, -1, 1)) {
+    lua_settop(L, base);
+    out.chunk_gone = true;
+    return out;
+  }
+  out.ok = Protected(
       [&](lua_State* L) {
-        lua_rawgeti(L, LUA_REGISTRYINDEX, chunk);  // 1
-        // 2: the environment of a run this one may have started inside (a script notifying its
-        // own object): every run of the chunk shares its environment slot.
-        if (!lua_isfunction(L, 1) || lua_iscfunction(L, 1) || !lua_getupvalue(L, 1, 1)) {
-          out.chunk_gone = true;
-          return;
-        }
+        lua_rawgeti(L, LUA_REGISTRYINDEX, chunk);
         PushNamespace(L, ns);
         lua_setupvalue(L, 1, 1);
-        lua_pushvalue(L, 1);
-        {
-          RunScope run;
-          out.ok = lua_pcall(L, 0, 0, 0) == LUA_OK;
-          out.ended = RunsEnding();
-          out.outermost = run.Outermost();
-        }
-        // Where the runs were ended is told, not what the script made of that on its way out.
-        if (!out.ok) out.error = out.ended ? EndingText() : ErrorText(L, -1);
-        lua_settop(L, 2);
-        lua_setupvalue(L, 1, 1);
+        lua_pushcfunction(L, &RunBoundary);
+        lua_insert(L, 1);
+        RunScope run;
+        RunRecord record(out, run);
+        // What the engine says while the script runs is the script's only within its calls.
+        MessageRouteScope own_calls_only(nullptr);
+        lua_call(L, 1, 0);
       },
       &out.error);
+  // Where the runs were ended is told, not what the script made of that on its way out.
+  if (!out.ok && out.ended) out.error = EndingText();
+  lua_setupvalue(L, base + 1, 1);
+  lua_settop(L, base);
   return out;
 }
 
@@ -182,6 +208,46 @@ class CurrentScope {
   GameObject* object_;
 };
 
+// ---- numbers the engine sets every step -------------------------------------------------------
+// They live in the globals from the state's start, their names kept in the registry, so that
+// setting one is a raw store into a slot that exists: no memory, no error, no protected call.
+
+constexpr const char* kParamNames[] = {"dt", "sender", "param", "ext_param"};
+constexpr int kParams = sizeof kParamNames / sizeof kParamNames[0];
+int param_refs[kParams];
+uint32_t params_generation = 0;
+
+void SetNumberSlow(const char* name, lua_Number v) {
+  Protected([&](lua_State* L) {
+    lua_pushglobaltable(L);
+    lua_pushstring(L, name);
+    lua_pushnumber(L, v);
+    lua_rawset(L, 1);
+  });
+}
+
+void SetNumberGlobal(const char* name, lua_Number v) {
+  lua_State* L = System::L;
+  int param = 0;
+  while (param < kParams && std::strcmp(name, kParamNames[param]) != 0) ++param;
+  if (!L || param == kParams || params_generation != System::lua_generation || !lua_checkstack(L, 3))
+    return SetNumberSlow(name, v);
+  lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
+  lua_rawgeti(L, LUA_REGISTRYINDEX, param_refs[param]);
+  lua_pushvalue(L, -1);
+  lua_rawget(L, -3);
+  // Program code may have taken the slot away since; then it is made again, protected.
+  const bool slot = lua_type(L, -1) == LUA_TNUMBER;
+  lua_pop(L, 1);
+  if (!slot) {
+    lua_pop(L, 2);
+    return SetNumberSlow(name, v);
+  }
+  lua_pushnumber(L, v);
+  lua_rawset(L, -3);
+  lua_pop(L, 1);
+}
+
 }  // namespace
 
 // ---- LuaScript ----------------------------------------------------------------------------
@@ -195,7 +261,7 @@ bool LuaScript::_deserialize(const Json::Value& json) {
 
 bool LuaScript::Compile() {
   if (!System::L) {
-    fprintf(stderr, "LUA: no interpreter state\n");
+    EngineMessage("LUA: no interpreter state\n");
     return false;
   }
   const std::string chunk = "=" + chunk_name_;
@@ -203,16 +269,23 @@ bool LuaScript::Compile() {
   int ref = kNoLuaRef;
   Protected(
       [&](lua_State* L) {
-        if (luaL_loadbufferx(L, source_.data(), source_.size(), chunk.c_str(), kTextOnly) !=
-            LUA_OK) {
-          error = ErrorText(L, -1);
+        // A level's script may be made to take the parser seconds: it has a run's bound.
+        int status;
+        bool ended;
+        {
+          RunScope run;
+          status = LoadText(L, source_.data(), source_.size(), chunk.c_str(), kTextOnly);
+          ended = RunsEnding();
+        }
+        if (status != LUA_OK) {
+          error = ended ? EndingText() : ErrorText(L, -1);
           return;
         }
         ref = luaL_ref(L, LUA_REGISTRYINDEX);
       },
       &error);
   if (ref == kNoLuaRef) {
-    fprintf(stderr, "LUA: %s\n", error.c_str());
+    EngineMessage("LUA: %s\n", error.c_str());
     return false;
   }
   ref_ = ref;
@@ -246,11 +319,25 @@ bool LuaScript::Run(const char* label, int ns) {
   }
   run_label = outer_label;
   if (!out.ok) ReportRunError(label, out);
+  TellHeldBackFailures();
   return out.ok;
 }
 
 void LimitScriptRuns(lua_State* L) {
   LimitRuns(L);
+  UseCountedPatterns(L);
+  UseBoundedLibrary(L);
+  SealScriptWorld(L);
+  lua_pushglobaltable(L);
+  for (int i = 0; i < kParams; ++i) {
+    lua_pushstring(L, kParamNames[i]);
+    lua_pushvalue(L, -1);
+    lua_pushinteger(L, 0);
+    lua_rawset(L, -4);
+    param_refs[i] = luaL_ref(L, LUA_REGISTRYINDEX);
+  }
+  lua_pop(L, 1);
+  params_generation = System::lua_generation;
   stop_told = false;
   ForgetScriptFailures();
 }
@@ -269,7 +356,7 @@ bool RunScript(GameObject* go, LuaScript& script, const char* label, int ns) {
 int MakeNamespace() {
   int ref = kNoLuaRef;
   Protected([&](lua_State* L) {
-    PushEnvironment(L);
+    PushScriptEnvironment(L);
     ref = luaL_ref(L, LUA_REGISTRYINDEX);
   });
   return ref;
@@ -279,24 +366,13 @@ void FreeNamespace(int ref) {
   if (ref != kNoLuaRef && System::L) Unref(ref);
 }
 
-namespace {
-void SetNumberGlobal(const char* name, lua_Number v) {
-  Protected([&](lua_State* L) {
-    lua_pushglobaltable(L);
-    if (!lua_istable(L, 1)) return;
-    lua_pushstring(L, name);
-    lua_pushnumber(L, v);
-    lua_rawset(L, 1);
-  });
-}
-}  // namespace
-
 void SetI32Param(const char* name, int32_t v) { SetNumberGlobal(name, v); }
 void SetU32Param(const char* name, uint32_t v) { SetNumberGlobal(name, v); }
 void SetF32Param(const char* name, float v) { SetNumberGlobal(name, v); }
 
 bool RunLuaText(const std::string& text, const char* chunk_name, std::string* error) {
   ZN_CHECK_MSG(System::L, "System::L");
+  MarkProgramChunk(chunk_name);
   bool ok = false;
   std::string failure;
   Protected(
@@ -313,6 +389,20 @@ bool RunLuaText(const std::string& text, const char* chunk_name, std::string* er
           ended = RunsEnding();
         }
         if (!ok) failure = ended ? EndingText() : ErrorText(L, -1);
+      },
+      &failure);
+  if (!ok && error) *error = failure;
+  return ok;
+}
+
+bool CompileScriptText(lua_State* L, const std::string& text, const char* chunk_name, std::string* error) {
+  bool ok = false;
+  std::string failure;
+  ProtectedOn(
+      L,
+      [&](lua_State* L) {
+        ok = luaL_loadbufferx(L, text.data(), text.size(), chunk_name, kTextOnly) == LUA_OK;
+        if (!ok) failure = ErrorText(L, -1);
       },
       &failure);
   if (!ok && error) *error = failure;

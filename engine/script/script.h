@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/object/fieldtypes.h"
+#include "engine/script/guards.h"
 
 struct lua_State;
 
@@ -69,32 +70,11 @@ bool RunScript(GameObject* go, LuaScript& script, const char* label, int ns);
 int MakeNamespace();
 void FreeNamespace(int ref);
 
-// Lua globals holding numbers (set as they are, whatever metatable a script gave the globals).
+// Lua globals holding numbers (set as they are, whatever a script did). The names the engine
+// sets every step ("dt", "sender", "param", "ext_param") cost a few stores, no protected call.
 void SetI32Param(const char* name, int32_t v);
 void SetU32Param(const char* name, uint32_t v);
 void SetF32Param(const char* name, float v);
-
-// Instructions one run of a script may take (a script run by a script shares the budget of
-// the first): far above what any real script needs. Beyond it the run fails with the Lua
-// error "script ran too long", as do runs of a program asked to end (SIGINT, SIGTERM).
-// Nothing a script does gets past that end: it holds for every thread and message handler
-// until the outermost run returns.
-constexpr uint64_t kScriptInstructionBudget = 100000000;
-// The budget of the runs to come (tests use a small one); answers the one before.
-uint64_t SetScriptInstructionBudget(uint64_t instructions);
-// Work a library function does for a script outside the interpreter (matching a pattern)
-// counts as `steps` instructions of the run. False once the run must end: the function stops
-// and returns EndScriptRun(L), which raises the error that ends the run.
-bool ChargeScriptRun(uint64_t steps);
-int EndScriptRun(lua_State* L);
-
-// The time one run of an object's script may take, whatever its instructions do (a call into
-// the library can take long for one instruction): a shipped script takes well under a
-// millisecond. A run found over it (at most a quarter of the bound late) ends as over the
-// budget, at its next instruction.
-constexpr int64_t kScriptTimeBoundMs = 1000;
-// The bound of the runs to come, in milliseconds (0: none); answers the one before.
-int64_t SetScriptTimeBound(int64_t milliseconds);
 
 // What a script may make the engine keep beyond its own memory (which the state's ceiling,
 // System::kLuaMemoryCeiling, holds). A call that would pass one fails the run, naming the
@@ -107,17 +87,25 @@ constexpr size_t kScriptMaxObjects = 2048;           // objects of a level
 constexpr size_t kScriptMaxObjectJsonBytes = 16384;  // the fields of a created object
 constexpr size_t kScriptMaxEvents = 4096;            // timed events waiting in a level
 
-// Runs a whole chunk of text in the global environment; on failure `error` gets the message.
+// Runs a whole chunk of the program's own code (its script library) in the global environment;
+// on failure `error` gets the message.
 bool RunLuaText(const std::string& text, const char* chunk_name, std::string* error);
+
+// Whether `text` compiles as a level script in L, a state of its own that only compiles
+// (System::NewCompilerState): in protected mode, so that a state out of memory fails the text,
+// not the program. On failure `error` gets the message.
+bool CompileScriptText(lua_State* L, const std::string& text, const char* chunk_name, std::string* error);
 
 // The label of the object's run going on ("update", "on_notify", "initgo"), or null.
 const char* CurrentRunLabel();
 
 // Registers the engine's functions as globals of L (the 56 of the script API).
 void RegisterLuaApi(lua_State* L);
-// Sets the hook that holds every run of a script to its budget, its time bound and a stop of
-// the program, and keeps out of scripts' reach what would let them leave those bounds (the
-// hook itself, finalizers, precompiled chunks, native code, ending or waiting on processes).
+// Makes a new state's script world: the hook that holds every run of a script to its budget,
+// its time bound and a stop of the program; library functions that count their work; the
+// read-only globals and libraries, without what reaches files, other programs, the
+// interpreter's own state or another object's script (see sandbox.h). Raises when the state
+// runs out of memory.
 void LimitScriptRuns(lua_State* L);
 // Makes System::Init register the functions and set the hook in every state it makes.
 void InstallLuaApi();

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "engine/core/check.h"
+#include "engine/core/message.h"
 #include "engine/io/filesystem.h"
 
 namespace Zarnith {
@@ -99,12 +100,12 @@ ZNResource* SoundEngineFMOD::LoadResource(const char* path, uint32_t mode) {
   MixSound* sound = nullptr;
   if (mode == kSoundLoadSample) {
     if (mixer.CreateSound(path, kMixCreateSample | kMixLoopNormal, &sound) != kMixOk) {
-      std::fprintf(stderr, "Failed to load %s (decompressed mode)\n", path);
+      EngineMessage("Failed to load %s (decompressed mode)\n", path);
       return nullptr;
     }
   } else if (mode == kSoundLoadStream) {
     if (mixer.CreateSound(path, kMixCreateStream | kMixLoopNormal, &sound) != kMixOk) {
-      std::fprintf(stderr, "Failed to load %s (stream mode)\n", path);
+      EngineMessage("Failed to load %s (stream mode)\n", path);
       return nullptr;
     }
     MixSoundDefaults defaults;

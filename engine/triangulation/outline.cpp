@@ -1,7 +1,7 @@
 // Constrained Delaunay triangulation of one closed outline: the outline's points go into a
 // Delaunay triangulation one by one (Lawson flips, an infinite vertex closing the hull), then
-// each outline edge is forced in by flipping away the edges it crosses and flipping back to
-// Delaunay around it. Every decision rests on the exact predicates, so the result is the
+// each outline edge, in pieces between the points on it, is forced in by flipping away the
+// edges it crosses and flipping back to Delaunay around it. Every decision rests on the exact predicates, so the result is the
 // unique constrained Delaunay triangulation wherever no four points are cocircular.
 #include "engine/triangulation/outline.h"
 
@@ -10,13 +10,14 @@
 #include <deque>
 #include <utility>
 
+#include "engine/triangulation/crossings.h"
 #include "engine/triangulation/predicates.h"
 
 namespace Zarnith {
 
 namespace {
 
-constexpr uint32_t kNoTriangle = UINT32_MAX;
+constexpr uint32_t kNoTriangle = UINT32_MAX, kNoVertex = UINT32_MAX;
 
 inline int Next(int i) { return i == 2 ? 0 : i + 1; }
 inline int Prev(int i) { return i == 0 ? 2 : i - 1; }
@@ -60,8 +61,8 @@ class OutlineCdt {
 
   // The Delaunay triangulation of the points; false when they all lie on one line.
   bool Triangulate();
-  // Makes a-b an outline edge. False when it meets the outline so far other than at its ends,
-  // runs through a vertex, or is already an outline edge.
+  // Makes a-b an outline edge, in pieces between the points that lie on it. False when it
+  // crosses the outline so far or overlaps it.
   bool InsertEdge(uint32_t a, uint32_t b);
   // Triangles an odd number of outline edges away from the outside.
   void Inside(std::vector<std::array<uint32_t, 3>>& out) const;
@@ -129,6 +130,9 @@ class OutlineCdt {
     }
     return false;
   }
+  // Makes the part of a-b up to the first point on it (b, or one inside) an outline edge, and
+  // gives that point; false as InsertEdge.
+  bool InsertPiece(uint32_t a, uint32_t b, uint32_t& end);
   // The triangle holding edge a-b on its left (a then b counter-clockwise) and the index of the
   // vertex opposite it, or false.
   bool FindEdge(uint32_t a, uint32_t b, uint32_t hint, uint32_t& t, int& i) const;
@@ -300,11 +304,31 @@ bool OutlineCdt::FindEdge(uint32_t a, uint32_t b, uint32_t hint, uint32_t& t, in
       }
     }
   }
-  return AroundVertex(a, [&](uint32_t u, int k) {
-    if (triangles_[u].v[Next(k)] != b) return false;
-    t = u, i = Prev(k);
-    return true;
-  });
+  // Around a alone for a start, as most fans are small; then around both ends in step: one end
+  // may hold a fan of thousands (the end of a long outline edge), and the walk that ends first
+  // settles it.
+  uint32_t ua = vertex_triangle_[a], ub = vertex_triangle_[b];
+  if (ua == kNoTriangle || ub == kNoTriangle) return false;
+  const uint32_t start_a = ua, start_b = ub;
+  for (size_t steps = 0; steps < triangles_.size(); ++steps) {
+    const int ka = IndexOf(ua, a);
+    if (triangles_[ua].v[Next(ka)] == b) {
+      t = ua, i = Prev(ka);
+      return true;
+    }
+    ua = triangles_[ua].n[Prev(ka)];
+    if (ua == start_a) return false;
+    if (steps < 8) continue;
+    const int kb = IndexOf(ub, b);
+    if (triangles_[ub].v[Next(kb)] == a) {
+      // b-a lies on the left in ub, so a-b in the triangle across it.
+      t = triangles_[ub].n[Prev(kb)], i = NeighborIndex(t, ub);
+      return true;
+    }
+    ub = triangles_[ub].n[Prev(kb)];
+    if (ub == start_b) return false;
+  }
+  return false;
 }
 
 // Whether the directions from a to u and from a to b agree, u lying on the line through a and b.
@@ -314,31 +338,40 @@ bool SameDirection(const znVector2& a, const znVector2& u, const znVector2& b) {
 }
 
 bool OutlineCdt::InsertEdge(uint32_t a, uint32_t b) {
+  // Each piece ends at a point nearer b; the bound only guards against a fault.
+  for (size_t pieces = 0; a != b; ++pieces) {
+    uint32_t end = b;
+    if (pieces == points_.size() || !InsertPiece(a, b, end)) return false;
+    a = end;
+  }
+  return true;
+}
+
+bool OutlineCdt::InsertPiece(uint32_t a, uint32_t b, uint32_t& end) {
   uint32_t t = 0;
   int i = 0;
   if (FindEdge(a, b, kNoTriangle, t, i)) {
     if (Fixed(t, i)) return false;
     Fix(t, i);
+    end = b;
     return true;
   }
   // The triangle around a through which the segment leaves: b lies strictly inside its angle
-  // at a. An edge from a along the segment ends on it.
-  uint32_t found = kNoTriangle;
-  bool through_vertex = false;
+  // at a. An edge from a along the segment is the piece.
+  uint32_t found = kNoTriangle, along = kNoVertex;
   AroundVertex(a, [&](uint32_t u, int k) {
     if (IsGhost(u)) return false;
     const uint32_t right = triangles_[u].v[Next(k)], left = triangles_[u].v[Prev(k)];
     const int o_right = Orient(a, right, b), o_left = Orient(a, left, b);
-    if ((o_right == 0 && SameDirection(points_[a], points_[right], points_[b])) ||
-        (o_left == 0 && SameDirection(points_[a], points_[left], points_[b]))) {
-      through_vertex = true;
-      return true;
-    }
+    if (o_right == 0 && SameDirection(points_[a], points_[right], points_[b])) along = right;
+    if (o_left == 0 && SameDirection(points_[a], points_[left], points_[b])) along = left;
+    if (along != kNoVertex) return true;
     if (o_right <= 0 || o_left >= 0) return false;
     found = u, i = k;
     return true;
   });
-  if (through_vertex || found == kNoTriangle) return false;
+  if (along != kNoVertex) return InsertPiece(a, along, end);
+  if (found == kNoTriangle) return false;
 
   // Walk along the segment, noting the edges it crosses.
   std::deque<CdtEdge> crossing;
@@ -350,12 +383,15 @@ bool OutlineCdt::InsertEdge(uint32_t a, uint32_t b) {
     crossing.push_back({right, left, t});
     if (IsGhost(next)) return false;
     const uint32_t z = triangles_[next].v[NeighborIndex(next, t)];
-    if (z == b) break;
-    const int side = Orient(a, b, z);
-    if (side == 0) return false;
+    const int side = z == b ? 0 : Orient(a, b, z);
+    if (side == 0) {
+      end = z;
+      break;
+    }
     i = IndexOf(next, side > 0 ? left : right);
     t = next;
   }
+  b = end;
 
   // Flip crossing edges whose quadrilateral is convex until none crosses; there is always one
   // such edge, so the bound only guards against a fault.
@@ -450,13 +486,13 @@ bool AllPointsFinite(const std::vector<znVector2>& outline) {
   return true;
 }
 
-}  // namespace
-
-bool TriangulateOutline(const std::vector<znVector2>& outline,
-                        std::vector<std::array<uint32_t, 3>>& tris) {
+bool Triangulate(const std::vector<znVector2>& outline, std::vector<std::array<uint32_t, 3>>& tris,
+                 bool sweep) {
   tris.clear();
   // Triangles number about twice the points: their indices stay clear of kNoTriangle.
   if (outline.size() < 3 || outline.size() > UINT32_MAX / 4 || !AllPointsFinite(outline)) return false;
+  // Found while edges go in, a crossing near the end would cost nearly the whole insertion.
+  if (sweep && OutlineCrossesItself(outline)) return false;
 
   // Coinciding points share the vertex of the first.
   const uint32_t n = uint32_t(outline.size());
@@ -498,6 +534,18 @@ bool TriangulateOutline(const std::vector<znVector2>& outline,
     break;
   }
   return !tris.empty();
+}
+
+}  // namespace
+
+bool TriangulateOutline(const std::vector<znVector2>& outline,
+                        std::vector<std::array<uint32_t, 3>>& tris) {
+  return Triangulate(outline, tris, true);
+}
+
+bool TriangulateOutlinePlain(const std::vector<znVector2>& outline,
+                             std::vector<std::array<uint32_t, 3>>& tris) {
+  return Triangulate(outline, tris, false);
 }
 
 }  // namespace Zarnith

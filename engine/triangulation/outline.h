@@ -9,10 +9,17 @@ namespace Zarnith {
 
 // The constrained Delaunay triangulation behind the polygon front: triangulates the inside of
 // the closed outline (odd nesting from the outside); each triangle lists outline indices,
-// counter-clockwise, coinciding points taking the index of the first. False when the outline
-// crosses or overlaps itself, is degenerate, or holds non-finite points; tris is then empty.
-// The first triangle is one at the outline's first point, which it lists last.
+// counter-clockwise, coinciding points taking the index of the first. Edges may meet at outline
+// points, also at one inside another edge (which is split there), as where two regions touch.
+// False when two edges cross elsewhere or overlap, the outline is degenerate, or it holds
+// non-finite points; tris is then empty. The first triangle is one at the outline's first
+// point, which it lists last.
 bool TriangulateOutline(const std::vector<znVector2>& outline,
                         std::vector<std::array<uint32_t, 3>>& tris);
+
+// The same without the sweep for crossings beforehand: each is found as its edge goes in, which
+// may take long. The reference the sweep must agree with.
+bool TriangulateOutlinePlain(const std::vector<znVector2>& outline,
+                             std::vector<std::array<uint32_t, 3>>& tris);
 
 }  // namespace Zarnith

@@ -31,6 +31,13 @@ class ExactInt {
   }
 
   int Sign() const { return size_ == 0 ? 0 : negative_ ? -1 : 1; }
+  // The value as m * 2^exponent, m from the top 128 bits: off by a relative 2^-51 at most.
+  double Approximate(int& exponent) const {
+    exponent = 64 * (size_ - 2);
+    if (size_ == 0) return 0;
+    const double m = std::ldexp(double(limbs_[size_ - 1]), 64) + double(size_ > 1 ? limbs_[size_ - 2] : 0);
+    return negative_ ? -m : m;
+  }
 
   ExactInt operator-() const {
     ExactInt r = *this;
@@ -129,9 +136,10 @@ Binary Decompose(float v) {
   return b;
 }
 
-// The coordinates of n points as exact integers sharing the scale of the smallest power of two.
+// The coordinates of n points as exact integers sharing the scale of the smallest power of two,
+// 2^lowest.
 template <int n>
-void ToExact(const znVector2* const (&points)[n], ExactInt (&x)[n], ExactInt (&y)[n]) {
+void ToExact(const znVector2* const (&points)[n], ExactInt (&x)[n], ExactInt (&y)[n], int* scale = nullptr) {
   Binary bx[n], by[n];
   int lowest = std::numeric_limits<int>::max();
   for (int i = 0; i < n; ++i) {
@@ -144,6 +152,15 @@ void ToExact(const znVector2* const (&points)[n], ExactInt (&x)[n], ExactInt (&y
     x[i] = ExactInt(bx[i].mantissa, bx[i].mantissa ? bx[i].exponent - lowest : 0);
     y[i] = ExactInt(by[i].mantissa, by[i].mantissa ? by[i].exponent - lowest : 0);
   }
+  if (scale) *scale = lowest == std::numeric_limits<int>::max() ? 0 : lowest;
+}
+
+// num / den * 2^scale to the nearest float; exact when that quotient is a float.
+float Quotient(const ExactInt& num, const ExactInt& den, int scale) {
+  int num_exponent = 0, den_exponent = 0;
+  const double n = num.Approximate(num_exponent), d = den.Approximate(den_exponent);
+  // Off by a relative 2^-49 at most, far closer than the half step between floats.
+  return float(std::ldexp(n / d, num_exponent - den_exponent + scale));
 }
 
 int Sign(double v) { return v > 0 ? 1 : v < 0 ? -1 : 0; }
@@ -169,6 +186,18 @@ int Orientation(const znVector2& a, const znVector2& b, const znVector2& c) {
   ExactInt x[3], y[3];
   ToExact(points, x, y);
   return ((x[0] - x[2]) * (y[1] - y[2]) - (y[0] - y[2]) * (x[1] - x[2])).Sign();
+}
+
+znVector2 LineCrossing(const znVector2& a, const znVector2& b, const znVector2& c, const znVector2& d) {
+  const znVector2* points[4] = {&a, &b, &c, &d};
+  ExactInt x[4], y[4];
+  int scale = 0;
+  ToExact(points, x, y, &scale);
+  const ExactInt abx = x[1] - x[0], aby = y[1] - y[0], cdx = x[3] - x[2], cdy = y[3] - y[2];
+  const ExactInt den = abx * cdy - aby * cdx;
+  // The crossing lies at a + (b - a) * along / den.
+  const ExactInt along = (x[2] - x[0]) * cdy - (y[2] - y[0]) * cdx;
+  return {Quotient(x[0] * den + along * abx, den, scale), Quotient(y[0] * den + along * aby, den, scale)};
 }
 
 int InCircle(const znVector2& a, const znVector2& b, const znVector2& c, const znVector2& d) {

@@ -28,7 +28,6 @@ void FillArc(const znVector2& centre, const znVector2& fan_point, float radius, 
 namespace {
 
 constexpr float kMinOutlineStep = 0.001f;
-constexpr float kTwoPi = 6.2831855f;
 
 void AppendOutline(std::vector<znVector2>& outline, const znVector2& p) {
   if (outline.empty() || (p - outline.back()).Length() > kMinOutlineStep) outline.push_back(p);
@@ -58,7 +57,7 @@ void RoundCorner(const znVector2& p, const znVector2& d1, const znVector2& d2, f
   float radius = (a - c).Length();
   float a1 = left_turn ? Angle(d1.PerpCW()) : Angle(d2.PerpCCW());
   float a2 = left_turn ? Angle(d2.PerpCW()) : Angle(d1.PerpCCW());
-  if (a1 > a2) a2 += kTwoPi;
+  if (a1 > a2) a2 += 2 * kPi;
   FillArc(c, left_turn ? p : (a + b) * 0.5f, radius, a1, a2, result);
 }
 

@@ -14,7 +14,7 @@ CurvedSpline::CurvedSpline(const znVector2& a_, const znVector2& b_, float k)
     : a(a_), b(b_), bend(znVector2((b_ - a_).y, -(b_ - a_).x) * k) {}
 
 znVector2 CurvedSpline::At(float t) const {
-  return a + (b - a) * t - bend * std::sin(PI * t);
+  return a + (b - a) * t - bend * std::sin(kPi * t);
 }
 
 ZNFunction::ZNFunction(ReadStream* s) {

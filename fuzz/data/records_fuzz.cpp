@@ -7,6 +7,7 @@
 #include "engine/math/vector.h"
 #include "engine/util/curves.h"
 #include "engine/util/uvquad.h"
+#include "tests/support/json_same.h"
 
 namespace {
 
@@ -39,8 +40,12 @@ struct Sample {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char* text = reinterpret_cast<const char*>(data);
-  Json::Value v;
-  if (!Zarnith::JsonFromText(text, text + size, v)) return 0;
+  Json::Value v, plain;
+  const bool read = Zarnith::JsonFromText(text, text + size, v);
+  // The quick reader must answer as jsoncpp does, or leave the text to it.
+  if (read != Zarnith::JsonFromTextPlain(text, text + size, plain) || (read && !Zarnith::SameJson(v, plain)))
+    __builtin_trap();
+  if (!read) return 0;
   Sample sample;
   Zarnith::deserializeJson(sample, v);
   sample.f.Evaluate(0.5f);

@@ -1,18 +1,22 @@
 // Arbitrary outlines for the triangulator: points mostly on a small grid, so that they
 // coincide, line up, lie on common circles and cross; a raw float now and then (huge, tiny,
 // not finite). Every call must end; an accepted outline gives counter-clockwise triangles of
-// its own points, each edge used once per side.
+// its own points, each edge used once per side; the sweep for crossings agrees with the
+// crossings found while edges go in.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <set>
 #include <utility>
 #include <vector>
 
+#include "engine/triangulation/crossings.h"
 #include "engine/triangulation/outline.h"
 #include "engine/triangulation/predicates.h"
+#include "tests/engine/triangulation/outline_shapes.h"
 
 using namespace Zarnith;
 
@@ -28,6 +32,14 @@ float Coordinate(FuzzedDataProvider& in) {
   return float(in.ConsumeIntegralInRange<int>(-8, 8));
 }
 
+// Finite, and not all on one line: such an outline fails to triangulate exactly when two of
+// its edges cross or overlap.
+bool Checkable(const std::vector<znVector2>& outline) {
+  for (const znVector2& p : outline)
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
+  return !AllOnOneLine(outline);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -37,8 +49,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const float x = Coordinate(in);
     outline.push_back({x, Coordinate(in)});
   }
-  std::vector<std::array<uint32_t, 3>> tris;
-  if (!TriangulateOutline(outline, tris)) {
+  std::vector<std::array<uint32_t, 3>> tris, plain;
+  const bool accepted = TriangulateOutline(outline, tris);
+  // The sweep for crossings only refuses sooner: without it, the same answer.
+  if (TriangulateOutlinePlain(outline, plain) != accepted || plain != tris) __builtin_trap();
+  if (Checkable(outline) && OutlineCrossesItself(outline) == accepted) __builtin_trap();
+  if (!accepted) {
     if (!tris.empty()) __builtin_trap();
     return 0;
   }

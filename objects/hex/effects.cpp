@@ -16,7 +16,6 @@ using namespace Zarnith;
 
 namespace {
 
-constexpr float kTwoPi = 6.2831855f;
 
 // Corners of the two pictures of the particle texture.
 const UVQuad kGlowQuad{{{0.5f, 0.25f}, {0.75f, 0.25f}, {0.75f, 0.5f}, {0.5f, 0.5f}}};
@@ -133,7 +132,7 @@ GOHexSparkle::GOHexSparkle(const znVector2& p) {
   pos = p;
   // Drawn one after the other, in this order.
   const float life = 2.0f + Rnd(3.0f);
-  const float shift = Rnd(kTwoPi);
+  const float shift = Rnd(2 * kPi);
   const float period = 0.25f + Rnd(0.25f);
   Json::Value values(Json::objectValue);
   values["lifetime"] = life;
@@ -157,9 +156,9 @@ bool GOHexSparkle::Describe() {
 void GOHexSparkle::Render(Renderer* r) {
   const float t = time, L = lifetime;
   const float f = Ratio(t, L, 1.0f);
-  const float twinkle = twinkle_per > 0 ? std::sin(kTwoPi * t / twinkle_per) * 0.15f : 0.0f;
+  const float twinkle = twinkle_per > 0 ? std::sin(2 * kPi * t / twinkle_per) * 0.15f : 0.0f;
   const float brightness = ClampF(twinkle + (1 - f), 0, 1);
-  const float x = pos.x + L * 0.25f * std::sin(2 * kTwoPi * f);
+  const float x = pos.x + L * 0.25f * std::sin(4 * kPi * f);
   const float y = pos.y - (L * 0.1f + 2.0f) * t;
   const float half = (L * 0.07f + 0.2f) * (1.2f - f);
   r->SetParticleTexture(tex_id);

@@ -160,7 +160,7 @@ void GOSwitch::Render(Renderer* r) {
   if (ZNMesh* base = resources.GetMesh(mesh1)) r->DrawMesh(base, place);
   const VIColor colour = ColorLERP(VIColor(255, 15, 0, 255), VIColor(0, 255, 10, 255), 1 - state);
   if (ZNMesh* lever = resources.GetMesh(mesh2))
-    RenderMesh(r, lever, znMatrix44::RotateZ(PI * state / 4) * place, colour);
+    RenderMesh(r, lever, znMatrix44::RotateZ(kPi * state / 4) * place, colour);
 }
 
 void GOSwitch::SaveState(WriteStream* s, uint32_t flags) {

@@ -8,8 +8,10 @@
 #include "engine/input/input.h"
 #include "engine/level/level.h"
 #include "engine/object/notifications.h"
+#include "engine/render/draw.h"
 #include "engine/render/renderer.h"
 #include "engine/util/random.h"
+#include "engine/util/uvquad.h"
 #include "testbed/basicgameobjects/var_names.h"
 
 namespace Zarnith {
@@ -23,6 +25,9 @@ constexpr float kBulletHalfTime = 0.1f;
 constexpr float kCarryHeight = 1.5f;
 constexpr float kThrowSpeed = 20.0f;
 constexpr float kCasterRadius = 1.25f;
+// The wind bullet's picture in the particle atlas, flying towards +u, and its half size.
+const UVQuad kGustUV{{{0.25f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.75f}, {0.25f, 0.75f}}};
+constexpr float kGustHalfSize = 1.4f;
 
 }  // namespace
 
@@ -36,7 +41,7 @@ void GOPlayerCharacter::JumpInfo::SetState(uint32_t s) {
 
 // ---- life cycle -----------------------------------------------------------------------------
 
-GOPlayerCharacter::GOPlayerCharacter() = default;
+GOPlayerCharacter::GOPlayerCharacter() { gust_tex_.Set("data/textures/particles.png", ZNRESCLASS_TEXTURE); }
 
 GOPlayerCharacter::~GOPlayerCharacter() { UnregisterShadowyObject(this); }
 
@@ -229,7 +234,7 @@ void GOPlayerCharacter::ProcessWindBullet(float dt) {
       break;
     case kThrowing:
       if (wbi.t <= 0.1f) {
-        const float a = (1 - wbi.t / 0.1f) * PI / 2;
+        const float a = (1 - wbi.t / 0.1f) * kPi / 2;
         const float x = kCarryHeight * std::cos(a);
         wbi.moo_infl_vect = znVector2(wbi.throw_dir ? x : -x, kCarryHeight * std::sin(a));
       } else {
@@ -252,7 +257,7 @@ void GOPlayerCharacter::FlyBullet() {
   }
   const float k = wbi.t / kBulletHalfTime;
   const znVector2 base = k <= 1 ? wbi.fired_from : Body().pos;
-  wbi.pos = base + (wbi.fired_to - base) * std::sin(k * PI / 2);
+  wbi.pos = base + (wbi.fired_to - base) * std::sin(k * kPi / 2);
 
   PHSphere probe(nullptr, kMaskGhost, 1.0f, wbi.pos, 0.3f, 0.05f);
   CSWrapper wrapped(&probe);
@@ -384,6 +389,11 @@ void GOPlayerCharacter::DeclareShadowyItems(IShadowProcessor* processor) {
 void GOPlayerCharacter::Render(Renderer* r) {
   if (wbi.state == kFlying) {
     const float x = wbi.pos.x, y = wbi.pos.y, z = -0.2f;
+    // The diamond alone is a speck on screen: a gust round it shows where the bullet went,
+    // and where it stopped short on something it could not catch.
+    const znVector2 heading = wbi.t <= kBulletHalfTime ? wbi.dir : -wbi.dir;
+    r->SetParticleTexture(gust_tex_);
+    RenderParticle(r, znVector3(x, y, z), kGustHalfSize, kGustHalfSize, kGustUV, ColorWhite, heading);
     const VertexC centre{x, y, z, VIColorRGB(255, 192, 128)};
     const VertexC right{x + 0.5f, y, z, ColorBlack}, top{x, y + 0.3f, z, ColorBlack},
         left{x - 0.5f, y, z, ColorBlack}, bottom{x, y - 0.3f, z, ColorBlack};
@@ -393,7 +403,7 @@ void GOPlayerCharacter::Render(Renderer* r) {
     r->Triangle(centre, bottom, right);
   }
   if (!Visible()) return;
-  DrawModel(r, FacingAngle(2 * PI, PI, 1.5f * PI));
+  DrawModel(r, FacingAngle(2 * kPi, kPi, 1.5f * kPi));
 }
 
 // ---- services -------------------------------------------------------------------------------

@@ -117,6 +117,7 @@ class GOPlayerCharacter : public GameObject,
   void LetGoOfCarried();
 
   PlayerSoundUsers sounds_;
+  GOResource gust_tex_;
 };
 
 }  // namespace Zarnith

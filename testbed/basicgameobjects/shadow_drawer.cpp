@@ -22,7 +22,6 @@ namespace {
 constexpr float kMinWidth = 1e-6f;
 // Arc points go into a fixed buffer of one more than this.
 constexpr uint32_t kMaxArcPieces = 64;
-constexpr float kPi = 3.14159265f;
 // The quads lie just above their surface.
 constexpr float kLift = 0.01f;
 // Items are kept when they meet the view at this depth, widened upwards by kViewRaise, so

@@ -45,7 +45,7 @@ void GOSparkles::Render(Renderer* r) {
   const VIColor colour = ColorScaleAlpha(ColorWhite, fade);
   r->SetParticleTexture(texture_);
   for (int i = 0; i < kCount; ++i) {
-    const float a = static_cast<float>(i) * 0.7853982f - PI * t;
+    const float a = static_cast<float>(i) * 0.7853982f - kPi * t;
     const znVector2 c = GetEllipsePoint(pos, znVector2(-1, -2), radius, 0.5f * radius, a);
     RenderParticle(r, znVector3(c.x, c.y, std::sin(a) * radius), 1.5f * size, 1.5f * size, uvquad, colour,
                    znVector2(1, 0));

@@ -17,7 +17,6 @@ namespace Zarnith {
 namespace {
 
 constexpr const char* kTexture = "data/textures/particles.png";
-constexpr float kPi = 3.1415927f;
 constexpr float kLineAlpha = 0.7f;
 constexpr float kLineHalfWidth = 0.075f;
 

@@ -13,7 +13,6 @@ namespace Zarnith {
 namespace {
 
 constexpr float kStandingSpeed = 0.01f;
-constexpr float kTurned = 3.14159274f;
 
 void DrawAnimMesh(Renderer* r, const AnimMeshUser& mesh, uint32_t anim, float time, const znVector2& pos,
                   float angle) {
@@ -113,7 +112,7 @@ void CRSimpleWalkingAMesh::Update(CharacterState* state, float dt) {
 }
 
 void CRSimpleWalkingAMesh::Render(Renderer* r) {
-  DrawAnimMesh(r, amesh, cur_anim, anim_time, pos, facing ? kTurned : 0.0f);
+  DrawAnimMesh(r, amesh, cur_anim, anim_time, pos, facing ? kPi : 0.0f);
 }
 
 // ---- flying ---------------------------------------------------------------------------------
@@ -142,7 +141,7 @@ void CRSimpleFlying::Render(Renderer* r) {
   ZNAnimMesh* m = amesh.Mesh();
   if (!m) return;
   RenderAMesh(r, m, flying ? params.fly_anim : params.dive_anim, anim_time, znVector3(pos.x, pos.y, 0),
-              dir ? kTurned : 0.0f);
+              dir ? kPi : 0.0f);
 }
 
 // ---- single action --------------------------------------------------------------------------

@@ -20,7 +20,6 @@ namespace {
 using polylinemath::Finite;
 using polylinemath::kEps;
 using polylinemath::kOutlineArcPieces;
-using polylinemath::kTwoPi;
 // Arc tessellation works in fixed arrays of kMaxArcPieces + 1 points.
 constexpr uint32_t kMaxArcPieces = 64;
 
@@ -90,7 +89,7 @@ GOPolylineBase::Arc GOGyroPolyline::MakeEndCapArc(const znVector2& p, const znVe
   arc.radius = (arc.centre - p).Length();
   arc.a0 = AngleOf(q - p);
   arc.a1 = AngleOf(p - q);
-  if (arc.a0 > arc.a1) arc.a1 += kTwoPi;
+  if (arc.a0 > arc.a1) arc.a1 += 2 * kPi;
   return arc;
 }
 
@@ -111,7 +110,7 @@ void GOGyroPolyline::AddFlatEndCap(const znVector2& p, const znVector2& q) {
     arc.centre = at;
     arc.a0 = AngleOf(from);
     arc.a1 = AngleOf(to);
-    if (arc.a1 < arc.a0) arc.a1 += kTwoPi;
+    if (arc.a1 < arc.a0) arc.a1 += 2 * kPi;
     arcs.push_back(arc);
   };
   corner(p, n, -d);

@@ -13,7 +13,6 @@ namespace Zarnith {
 
 namespace {
 
-using polylinemath::kTwoPi;
 // Below the sine of one degree a corner counts as straight.
 constexpr float kStraightSine = 0.017453292f;
 using polylinemath::kEps;
@@ -38,7 +37,7 @@ void SetArcAngles(GOPolylineBase::Arc& arc, const znVector2& q1, const znVector2
     arc.a1 = Angle(q1);
     arc.side = 1;
   }
-  if (arc.a0 > arc.a1) arc.a1 += kTwoPi;
+  if (arc.a0 > arc.a1) arc.a1 += 2 * kPi;
 }
 
 }  // namespace

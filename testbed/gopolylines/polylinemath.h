@@ -7,7 +7,6 @@
 namespace Zarnith {
 namespace polylinemath {
 
-constexpr float kTwoPi = 6.2831855f;
 // Lengths and radii below this count as zero.
 constexpr float kEps = 1e-6f;
 // Straight pieces of an arc drawn as an outline.

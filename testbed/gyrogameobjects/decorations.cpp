@@ -15,8 +15,6 @@ namespace Zarnith {
 
 namespace {
 
-constexpr float kTwoPi = 6.2831855f;
-constexpr float kPi = 3.1415927f;
 constexpr float kMinPeriod = 2;
 constexpr float kMaxHalfWindow = 100;
 // Cell numbers beyond this are too far out for whole numbers of cells to be counted.
@@ -94,8 +92,8 @@ bool GOBGGears::InitStatic() {
 void GOBGGears::Update(float dt) {
   for (auto& row : pairs)
     for (GearPair& p : row) {
-      p.angle1 = std::fmod(p.angle1 + dt * p.rate1, kTwoPi);
-      p.angle2 = std::fmod(p.angle2 + dt * p.rate2, kTwoPi);
+      p.angle1 = std::fmod(p.angle1 + dt * p.rate1, 2 * kPi);
+      p.angle2 = std::fmod(p.angle2 + dt * p.rate2, 2 * kPi);
     }
 }
 
@@ -198,7 +196,7 @@ void GOBGFlyingThings::Thing::Update(float dt, float cell_w, float cell_h, const
   if (x < 0) x += cell_w;
   y = std::fmod(y, cell_h);
   if (y < 0) y += cell_h;
-  angle = std::fmod(angle, kTwoPi);
+  angle = std::fmod(angle, 2 * kPi);
 }
 
 bool GOBGFlyingThings::Describe() {

@@ -14,7 +14,6 @@ namespace Zarnith {
 
 namespace {
 
-constexpr float kHalfTurn = 3.14159265358979f;
 constexpr uint32_t kCapSegments = 16;
 constexpr uint32_t kDialSegments = 32;
 constexpr float kDialRadius = 3;
@@ -29,8 +28,8 @@ const VIColor kDiscBlack = ColorSetAlpha(ColorBlack, 127);
 void Capsule(Renderer* r, float x0, float y0, float x1, float y1, VIColor colour, float z) {
   const float rad = (y1 - y0) / 2, yc = (y0 + y1) / 2;
   FillBar(r, x0, y0, x1, y1, colour, z);
-  FillPie(r, znVector2(x0, yc), 0, rad, kHalfTurn / 2, 3 * kHalfTurn / 2, colour, colour, kCapSegments, z);
-  FillPie(r, znVector2(x1, yc), 0, rad, -kHalfTurn / 2, kHalfTurn / 2, colour, colour, kCapSegments, z);
+  FillPie(r, znVector2(x0, yc), 0, rad, kPi / 2, 3 * kPi / 2, colour, colour, kCapSegments, z);
+  FillPie(r, znVector2(x1, yc), 0, rad, -kPi / 2, kPi / 2, colour, colour, kCapSegments, z);
 }
 
 }  // namespace

@@ -74,7 +74,7 @@ void GOGyroWheel::AddSpark(const znVector2& pos, const znVector2& vel) { sparks.
 
 void GOGyroWheel::ProcessSparks(float dt) {
   if (!midair) {
-    const float a = Rnd(PI / 4);
+    const float a = Rnd(kPi / 4);
     if (std::fabs(slip) > kSparkSlip) {
       const znVector2 dir = norm * (std::fabs(slip) * std::sin(a)) + tan * (slip * std::cos(a));
       const float k = Rnd(0.5f) + 0.5f;
@@ -100,7 +100,7 @@ void GOGyroWheel::ClearSparks() {
 void RenderCircleLt(Renderer* r, const znVector2& centre, float radius, VIColor colour, uint32_t n, float z,
                     const znVector2& light) {
   if (n == 0) return;
-  const float step = 2 * PI / n;
+  const float step = 2 * kPi / n;
   const float len = light.Length();
   const znVector2 l = len > 0 ? light / len : znVector2(0, 0);
   auto end = [&](uint32_t k) {
@@ -114,11 +114,11 @@ void RenderCircleLt(Renderer* r, const znVector2& centre, float radius, VIColor 
 void GOGyroWheel::Render(Renderer* rr) {
   const znVector2 p = cs.phys.pos;
 
-  TransformRenderer flip(rr, ScaleXAbout(p, std::fabs(std::cos(PI * flip_glow))));
+  TransformRenderer flip(rr, ScaleXAbout(p, std::fabs(std::cos(kPi * flip_glow))));
   VIColor c(95, 95, 255, 255);
   if (decoupled) c = VIColor(0, 0, 255, 255);
   if (w_type == 1) c = VIColor(255, 63, 63, 255);
-  FillPie(&flip, p, 2.0f, 2.5f, 0, 2 * PI, c, c, 64, -0.5f);
+  FillPie(&flip, p, 2.0f, 2.5f, 0, 2 * kPi, c, c, 64, -0.5f);
   RenderCircleLt(&flip, p, 2.5f, kRimColour, 32, -0.4f, znVector2(-1, 1));
   RenderCircleLt(&flip, p, 2.0f, kRimColour, 32, -0.4f, znVector2(1, -1));
   // Blades with tails that grow with the spin, to pi/6 each at 30 rad/s.
@@ -126,27 +126,27 @@ void GOGyroWheel::Render(Renderer* rr) {
   const VIColor c2t = ColorSetAlpha(c2, 0);
   const float s = std::max(0.0f, 1 - std::fabs(w) / 30);
   // Within a turn, so that the blades' angles keep their precision however long it spins.
-  const float spin = std::fmod(theta, 2 * PI);
+  const float spin = std::fmod(theta, 2 * kPi);
   for (int i = 0; i < 4; ++i) {
-    const float a = spin + i * PI / 2;
-    FillPie(&flip, p, 0.4f, 2.1f, a - (1 - s) * PI / 6, a, c2t, c2, 16, -0.6f);
-    FillPie(&flip, p, 0.4f, 2.1f, a, a + PI / 6, c2, c2, 16, -0.6f);
-    FillPie(&flip, p, 0.4f, 2.1f, a + PI / 6, a + (2 - s) * PI / 6, c2, c2t, 16, -0.6f);
+    const float a = spin + i * kPi / 2;
+    FillPie(&flip, p, 0.4f, 2.1f, a - (1 - s) * kPi / 6, a, c2t, c2, 16, -0.6f);
+    FillPie(&flip, p, 0.4f, 2.1f, a, a + kPi / 6, c2, c2, 16, -0.6f);
+    FillPie(&flip, p, 0.4f, 2.1f, a + kPi / 6, a + (2 - s) * kPi / 6, c2, c2t, 16, -0.6f);
   }
   if (boost_glow != 0) {
     const VIColor y(255, 255, 0, 255), yt(255, 255, 0, 0);
     if (boost_glow > 0)
-      FillPie(&flip, p, 2.1f, 2.4f, PI / 2, PI / 2 + (1 - boost_glow) * 2 * PI, yt, y, 64, -0.39f);
+      FillPie(&flip, p, 2.1f, 2.4f, kPi / 2, kPi / 2 + (1 - boost_glow) * 2 * kPi, yt, y, 64, -0.39f);
     else
-      FillPie(&flip, p, 2.1f, 2.4f, PI / 2 - (1 + boost_glow) * 2 * PI, PI / 2, y, yt, 64, -0.39f);
+      FillPie(&flip, p, 2.1f, 2.4f, kPi / 2 - (1 + boost_glow) * 2 * kPi, kPi / 2, y, yt, 64, -0.39f);
   }
 
   if (jump_glow <= 0) jump_dir = znVector2(1, 0);
   TransformRenderer jump(rr, jump_glow > 0 ? StretchAbout(p, jump_dir, jump_glow) : znAffineTransform2());
-  const float turn = std::fmod(theta0, 2 * PI);
+  const float turn = std::fmod(theta0, 2 * kPi);
   for (int k = 0; k < 4; ++k) {
     const VIColor q = k % 2 == 0 ? VIColor(0, 255, 144, 255) : VIColor(0, 144, 255, 255);
-    FillPie(&jump, p, 0, 0.75f, turn + k * PI / 2, turn + (k + 1) * PI / 2, q, q, 8, -0.1f);
+    FillPie(&jump, p, 0, 0.75f, turn + k * kPi / 2, turn + (k + 1) * kPi / 2, q, q, 8, -0.1f);
   }
   RenderCircleLt(&jump, p, 0.75f, ColorGray, 32, -0.05f, znVector2(-1, 1));
 

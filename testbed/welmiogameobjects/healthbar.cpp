@@ -11,7 +11,6 @@ namespace Zarnith {
 namespace {
 constexpr float kPulseTime = 0.4f;
 constexpr float kPulseDepth = 0.15f;
-constexpr float kTwoPi = 6.2831855f;
 // Centres of neighbouring hearts, in half-sides.
 constexpr float kHeartSpacing = 2.2f;
 }  // namespace
@@ -35,7 +34,7 @@ bool GOHealthBar::Describe() {
 
 void GOHealthBar::Update(float dt) {
   t = static_cast<float>(std::fmod(static_cast<double>(t + dt), static_cast<double>(kPulsePeriod)));
-  ds = t <= kPulseTime ? kPulseDepth * std::sin(kTwoPi * t / kPulseTime) : 0.0f;
+  ds = t <= kPulseTime ? kPulseDepth * std::sin(2 * kPi * t / kPulseTime) : 0.0f;
   const int n = std::max(std::min(GVarI(var).Get(), max_drawn), 0);
   if (n < hp) {
     decay_cnt = hp;

@@ -158,7 +158,7 @@ void GOTarvelle::ProcessNotification(GameObject* sender, uint32_t code, uint32_t
 
 void GOTarvelle::Render(Renderer* r) {
   if (!Visible()) return;
-  DrawModel(r, FacingAngle(PI, 0, PI / 2));
+  DrawModel(r, FacingAngle(kPi, 0, kPi / 2));
 }
 
 }  // namespace Zarnith

@@ -80,7 +80,6 @@ class ContactSheet : public PackageTest {
 
 TEST_F(ContactSheet, EveryModelIsDrawnAndEveryActionMoves) {
   ResourceManager& mgr = ResourceManager::GetInstance();
-  const float kPi = 3.14159265f;
   // As the objects draw them: the player and the zidu at 0.6 scale facing right, enemies
   // facing right, the spiker unturned.
   const Model characters[] = {

@@ -113,6 +113,8 @@ bool MemoryFileSystem::Find(const char* name, std::string& bytes) const {
     bytes = StandInWire();
   else if (EndsWith(n, ".xml"))
     bytes = StandInFont();
+  else if (EndsWith(n, ".wav") || EndsWith(n, ".ogg"))
+    bytes.clear();  // the tests' sound engines make sounds of names alone
   else
     return false;
   return true;

@@ -13,8 +13,9 @@ namespace Zarnith {
 // without having been discarded.
 //
 // With stand-ins on, a missing mesh (".znm"), animated mesh (".zna"), wire (".znw") or font
-// description (".xml") opens as a small valid one of that kind, so objects that take those
-// resources load without the data package; everything else that is missing fails to open.
+// description (".xml") opens as a small valid one of that kind, and a sound (".wav", ".ogg") as
+// an empty file, so objects that take those resources load (and scripts play the sounds)
+// without the data package; everything else that is missing fails to open.
 class MemoryFileSystem : public FileSystem {
  public:
   void Put(const std::string& name, const std::string& bytes);

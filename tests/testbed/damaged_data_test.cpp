@@ -2,6 +2,7 @@
 // never an abort, a hang or a huge allocation.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -362,7 +363,7 @@ TEST(DamagedResource, WithADamagedFallbackStopsNamingBoth) {
 struct StopCase {
   const char* name;
   int signal;
-  const char* loop;  // the script's loop, after it has made the file "looping"
+  const char* loop;  // the script's loop, after it has printed "looping"
   friend void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -386,8 +387,7 @@ class StopSignal : public ::testing::TestWithParam<StopCase> {
 };
 
 TEST_P(StopSignal, EndsTheProgramWhileAScriptLoops) {
-  CompileLevelSource(EndingLevel(std::string("io.open('looping', 'w'):close() ") + GetParam().loop),
-                     "loop.lev");
+  CompileLevelSource(EndingLevel(std::string("print('looping') ") + GetParam().loop), "loop.lev");
   PackGame({{"test/loop.lev", "loop.lev"}});
   const std::string program = (kBuild / "zarnith").string();
   const char* argv[] = {program.c_str(), "-windowed", "-nosound", "-level", "test/loop.lev", nullptr};
@@ -397,13 +397,23 @@ TEST_P(StopSignal, EndsTheProgramWhileAScriptLoops) {
   env.push_back(video.data());
   env.push_back(audio.data());
   env.push_back(nullptr);
+  posix_spawn_file_actions_t output;
+  posix_spawn_file_actions_init(&output);
+  posix_spawn_file_actions_addopen(&output, STDOUT_FILENO, "stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, const_cast<char**>(argv), env.data()), 0);
+  const int spawned = posix_spawn(&pid, program.c_str(), &output, nullptr, const_cast<char**>(argv), env.data());
+  posix_spawn_file_actions_destroy(&output);
+  ASSERT_EQ(spawned, 0);
   using Clock = std::chrono::steady_clock;
   const Clock::time_point start = Clock::now();
-  while (!fs::exists("looping") && Clock::now() - start < std::chrono::seconds(60))
+  auto looping = [] { return ReadFile("stdout.txt").find("looping") != std::string::npos; };
+  while (!looping() && Clock::now() - start < std::chrono::seconds(60))
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  ASSERT_TRUE(fs::exists("looping"));
+  if (!looping()) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  ASSERT_TRUE(looping());
   std::this_thread::sleep_for(std::chrono::milliseconds(200));  // well inside the loop
   const Clock::time_point sent = Clock::now();
   kill(pid, GetParam().signal);
@@ -416,11 +426,9 @@ TEST_P(StopSignal, EndsTheProgramWhileAScriptLoops) {
     waitpid(pid, &status, 0);
   }
   EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-#ifndef __SANITIZE_ADDRESS__
-  // Ended as it ends normally, not by the grace period's exit (an instrumented build's cleanup
-  // alone may take longer than that second on a loaded machine).
+  // Ended as it ends normally, not by the grace period's exit (which an instrumented build
+  // makes longer: its cleanup alone may take a second on a loaded machine).
   EXPECT_EQ(WEXITSTATUS(status), 0);
-#endif
   // Within a second on an idle machine; the margin is for loaded and instrumented runs.
   EXPECT_LT(seconds, 5.0);
 }

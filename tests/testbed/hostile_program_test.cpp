@@ -6,10 +6,13 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <chrono>
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "engine/script/failure_report.h"
 #include "tests/testbed/program_run.h"
 #include "tests/testbed/scratch.h"
 
@@ -26,7 +29,7 @@ constexpr long kCeilingKb = 700 * 1024;
 struct HostileCase {
   const char* name;
   const char* script;
-  const char* told;  // or one of several, separated by '|'
+  const char* told;
   int steps;  // of the level before it ends itself
   const char* field = "script";
   // Lines that may name the object.
@@ -39,27 +42,63 @@ constexpr const char* kCopies = "create_object('', 700, getGvs('bomb')) create_o
 
 const HostileCase kCases[] = {
     {"RegistryEntryCleared", "debug.getregistry()[2] = nil", "debug.getregistry is not for scripts", 30},
+    // Whole allocations of 16 MB: the ceiling comes within a few of them, long before any bound.
     {"OutOfMemoryThenTheEngine",
-     "local c = ('x'):rep(2^16) collectgarbage('stop') local t = {} for i = 1, 1e9 do t[i] = c:rep(2^6 + i) end",
-     // On a loaded machine the run may be over its time before the memory runs out.
-     "not enough memory|script ran too long", 10, "script", 2},
+     "collectgarbage('stop') local t = {} for i = 1, 1e9 do t[i] = ('x'):rep(2^24 + i) end",
+     "not enough memory", 10, "script", 2},
     {"HookFromItsUpvalue", "local _, sh = debug.getupvalue(debug.sethook, 1) sh() while true do end",
-     "attempt to call local 'sh'", 30},
+     "debug.getupvalue: upvalues of C functions are not for scripts", 30},
     {"XpcallHandlerFromItsUpvalue",
      "local _, raw = debug.getupvalue(xpcall, 1) raw(error, function() while true do end end)",
-     "attempt to call local 'raw' (a nil value)", 30},
+     "debug.getupvalue: upvalues of C functions are not for scripts", 30},
+    // The player's files and environment.
+    {"FileWritten", "io.open('written', 'w'):write('x')", "io.open is not for scripts", 30},
+    {"ZeroDeviceRead", "io.open('/dev/zero'):read('*l')", "io.open is not for scripts", 30},
+    {"FileRemoved", "os.remove('precious')", "os.remove is not for scripts", 30},
+    {"EnvironmentRead", "setGvs('home', os.getenv('HOME'))", "os.getenv is not for scripts", 30},
+    {"FileRun", "dofile('precious')", "dofile is not for scripts", 30},
+    // What the object that ends the level sees.
+    {"StringMethodsHijacked", "getmetatable('').__index = {match = function() return nil end}",
+     "getmetatable('').__index is read-only to scripts", 30},
+    {"LibraryFunctionsHijacked", "string.format = function() return 'x' end",
+     "string.format is read-only to scripts", 30},
+    {"GlobalsHijacked", "setmetatable(_G, {__index = function() error('hijacked') end})",
+     "cannot change a protected metatable", 30},
+    {"CallerNamespaceFromANotification",
+     "local n = 0 while debug.getinfo(n + 1, 'f') do n = n + 1 end error('walked ' .. n .. ' levels')",
+     "on_notify:1: walked 1 levels", 30, "on_notify"},
+    // The time bound.
     {"LongCallsInALoop", "local s = ('x'):rep(2^26) while true do local u = s:upper() end",
      "script ran too long", 3},
     {"PatternThatBacktracks", "string.find(('a'):rep(3000), ('a*'):rep(12) .. 'b')", "script ran too long", 3},
+    {"PatternOfABigSet", "string.find(('c'):rep(200000), '[' .. ('b'):rep(4 * 2^20) .. ']')",
+     "script ran too long", 3},
+    {"ConcatOfMillions", "local t = {} for i = 1, 2^22 do t[i] = i + 0.5 end local s = table.concat(t)",
+     "script ran too long", 3},
     {"ReaderOfWhitespaceForever", "load(function() return ' ' end)", "script ran too long", 3},
     {"SortWithAComparatorThatRaises",
      "while true do pcall(table.sort, {5, 4, 3, 2, 1}, function() error('x') end) end", "script ran too long", 3},
+    // What the engine keeps.
     {"HugeStringVariables", "setvs('big' .. level_time(), ('z'):rep(2^20))",
      "setvs: the value is longer than 8192 bytes", 30},
     {"ObjectsThatCopyThemselves", kCopies, "create_object: the level holds 2048 objects already", 30},
+    {"SoundNamesMadeUp", "for i = 1, 20 do pcall(play_sound, ('n'):rep(200) .. level_time() .. i) end "
+     "play_sound('nowhere')", "play_sound: no sound \"nowhere\" in the data", 60},
+    {"TextureNamesMadeUp",
+     "for i = 1, 20 do pcall(create_object, '', 1200, '{\"tex_uu\": \"' .. ('t'):rep(2^13) .. level_time() .. i .. "
+     "'\"}') end create_object('', 1200, '{\"tex_uu\": \"nowhere\"}')",
+     "create_object: no resource \"nowhere\" in the data", 60},
     {"StaticObjectDeleted", "delete_object('ender')",
      "on_notify: delete_object: Attempted destroying static object. Handle=", 60, "on_notify"},
 };
+
+// What the object that ends the level runs: it fails (and the level never ends) should a
+// hostile script have changed what it sees of the globals and the libraries.
+std::string EnderScript(int steps) {
+  return "local s = string.format('%d', math.floor(2.5)) .. ('ab'):match('b') "
+         "if s ~= '2b' then error('changed: ' .. s) end "
+         "n = (n or 0) + 1 if n == " + std::to_string(steps) + " then set_level_state('$self', 1) end";
+}
 
 // The hostile object, then (for a notification script) one that notifies it every step, then
 // the one that ends the level.
@@ -82,8 +121,7 @@ Json::Value HostileLevel(const HostileCase& c) {
   };
   add("hostile", c.field, c.script);
   if (std::string(c.field) == "on_notify") add("sender", "script", "notify('hostile', 1)");
-  add("ender", "script",
-      "n = (n or 0) + 1 if n == " + std::to_string(c.steps) + " then set_level_state('$self', 1) end");
+  add("ender", "script", EnderScript(c.steps));
   return src;
 }
 
@@ -96,7 +134,10 @@ TEST_P(HostileProgram, RunsTheLevelToItsEnd) {
   const HostileCase& c = GetParam();
   CompileLevelSource(HostileLevel(c), "hostile.lev");
   PackGame({{"test/hostile.lev", "hostile.lev"}});
+  WriteBytes("precious", "error('ran')");
   const ProgramEnd end = RunProgram("-windowed -nosound -level test/hostile.lev");
+  EXPECT_EQ(ReadFile("precious"), "error('ran')");
+  EXPECT_FALSE(std::filesystem::exists("written"));
   ASSERT_TRUE(WIFEXITED(end.status)) << end.error;
   EXPECT_EQ(WEXITSTATUS(end.status), 0) << end.error;
   int naming = 0;
@@ -105,13 +146,7 @@ TEST_P(HostileProgram, RunsTheLevelToItsEnd) {
     ++naming;
   EXPECT_GE(naming, 1) << end.error;
   EXPECT_LE(naming, c.lines) << end.error;
-  std::vector<::testing::Matcher<const std::string&>> told;
-  for (std::string rest = c.told; !rest.empty();) {
-    const size_t bar = rest.find('|');
-    told.push_back(HasSubstr(rest.substr(0, bar)));
-    rest = bar == std::string::npos ? "" : rest.substr(bar + 1);
-  }
-  EXPECT_THAT(end.error, ::testing::AnyOfArray(told));
+  EXPECT_THAT(end.error, HasSubstr(c.told));
   EXPECT_THAT(end.error, Not(HasSubstr("Lua: unprotected error")));
 #ifndef __SANITIZE_ADDRESS__
   rusage usage{};
@@ -122,6 +157,45 @@ TEST_P(HostileProgram, RunsTheLevelToItsEnd) {
 
 INSTANTIATE_TEST_SUITE_P(Headless, HostileProgram, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A level that makes twenty failing objects with new names every step for a second, each of
+// which fails every step after: the lines stay few, the rest is counted, and an object quiet
+// until then that fails two seconds later is still told.
+TEST(HostileProgramFlood, StaysFewLinesAndTellsALaterFailure) {
+  ScratchDir scratch;
+  Json::Value src(Json::objectValue);
+  Json::Value& objects = src["layers"][0]["objects"];
+  src["layers"][0]["name"] = "main";
+  auto add = [&objects](const char* name, const std::string& script) {
+    Json::Value o(Json::objectValue);
+    o["id"] = 700;
+    o["fields"]["name"] = name;
+    o["fields"]["persistent_namespace"] = true;
+    o["fields"]["script"] = script;
+    objects.append(o);
+  };
+  add("spawner", R"lua(n = (n or 0) + 1
+for i = 1, n <= 60 and 20 or 0 do
+  local k, name = n * 20 + i, ''
+  while k > 0 do name = name .. string.char(97 + k % 26) k = math.floor(k / 26) end
+  create_object(name, 700, '{"script": "error(\'down ' .. name .. '\')"}')
+end)lua");
+  add("quiet", "n = (n or 0) + 1 if n > 180 then error('woke up') end");
+  add("ender", EnderScript(200));
+  CompileLevelSource(src, "flood.lev");
+  PackGame({{"test/flood.lev", "flood.lev"}});
+  const auto start = std::chrono::steady_clock::now();
+  const ProgramEnd end = RunProgram("-windowed -nosound -level test/flood.lev");
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ASSERT_TRUE(WIFEXITED(end.status)) << end.error;
+  EXPECT_EQ(WEXITSTATUS(end.status), 0);
+  size_t lines = 0;
+  for (size_t at = end.error.find("LUARUN: "); at != std::string::npos; at = end.error.find("LUARUN: ", at + 1))
+    ++lines;
+  EXPECT_LE(lines, kLinesAtOnce + (kLinesPerSecond + 1) * seconds) << end.error;
+  EXPECT_THAT(end.error, HasSubstr("more script failures were not told"));
+  EXPECT_THAT(end.error, HasSubstr("LUARUN: object \"quiet\" in test/flood.lev, update: script:1: woke up"));
+}
 
 }  // namespace
 }  // namespace Zarnith

@@ -13,14 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/math/vector.h"
 #include "tools/content/image_out.h"
 #include "tools/content/source_lines.h"
 
 namespace {
 
 using content::SourceLine;
-
-constexpr float kPi = 3.14159265f;
+using Zarnith::kPi;
 
 struct Rgba {
   float r = 0, g = 0, b = 0, a = 0;

@@ -20,8 +20,10 @@
 #include "engine/object/goresource.h"
 #include "engine/resource/resource.h"
 #include "engine/script/computation.h"
+#include "engine/script/script.h"
 #include "testbed/Zarnith/gamefamilies.h"
 #include "tools/levelc/levelsource.h"
+#include "tools/levelc/resourcekind.h"
 
 namespace Zarnith {
 
@@ -315,32 +317,44 @@ class LoadingScope {
 }  // namespace
 
 LevelChecker::LevelChecker(const ObjectTypes& types, const std::string& data_root)
-    : types_(types), data_root_(data_root), lua_(luaL_newstate()) {}
+    : types_(types), data_root_(data_root), lua_(System::NewCompilerState()) {}
 
 LevelChecker::~LevelChecker() {
   if (lua_) lua_close(lua_);
 }
 
-std::string LevelChecker::CheckResourceName(const std::string& name) const {
+std::string LevelChecker::CheckResourceName(const std::string& name, uint32_t res_class) {
   if (name.empty()) return "";
   if (name[0] == '*') return Quoted(name) + " names a file of the player's folder, not of the game's data";
   // "$" names the data root, which the plain names are relative to as well.
-  const std::string path = name[0] == '$' ? name.substr(1) : name;
+  const bool rooted = name[0] == '$';
+  const std::string path = rooted ? name.substr(1) : name;
   if (!path.empty() && (path[0] == '/' || path[0] == '\\'))
     return Quoted(name) + " is an absolute path; resources are named by their path in the game's data";
+  // The package knows each file by one name only: without "." and empty parts.
+  std::string plain = rooted ? "$" : "";
+  bool is_plain = true;
   size_t begin = 0;
   while (begin <= path.size()) {
     size_t end = path.find_first_of("/\\", begin);
     if (end == std::string::npos) end = path.size();
-    if (path.compare(begin, end - begin, "..") == 0 && end - begin == 2)
-      return Quoted(name) + " climbs out of the game's data (\"..\")";
+    const std::string part = path.substr(begin, end - begin);
+    if (part == "..") return Quoted(name) + " climbs out of the game's data (\"..\")";
+    if (part.empty() || part == ".") {
+      is_plain = false;
+    } else {
+      plain += (plain.size() > (rooted ? 1u : 0u) ? "/" : "") + part;
+    }
     begin = end + 1;
   }
+  if (!is_plain) return Quoted(name) + " is not written plainly: the game's data knows it as " + Quoted(plain);
   if (data_root_.empty()) return "";
   struct stat st;
   const std::string file = data_root_ + "/" + path;
-  if (stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return "";
-  return Quoted(name) + " names no file of the game's data in " + data_root_;
+  if (stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    return Quoted(name) + " names no file of the game's data in " + data_root_;
+  if (!kinds_) kinds_.reset(new ResourceKinds(data_root_));
+  return kinds_->Check(name, res_class);
 }
 
 std::string LevelChecker::CheckValue(const FieldDescr& f, const Json::Value& v) {
@@ -349,21 +363,24 @@ std::string LevelChecker::CheckValue(const FieldDescr& f, const Json::Value& v) 
     // A name the engine cannot find falls back to a stand-in when the level loads, so the
     // name is checked here.
     if (!v.isString()) return Shown(v) + " is not " + FieldKindPhrase(f);
-    return CheckResourceName(v.asString());
+    return CheckResourceName(v.asString(), f.flags);
   } else if (f.type == kFieldScript) {
     if (!v.isString()) return Shown(v) + " is not " + FieldKindPhrase(f);
     const std::string text = v.asString();
     if (text.empty() || !lua_) return "";
-    if (luaL_loadbufferx(lua_, text.data(), text.size(), "=script", "t") == LUA_OK) {
-      lua_pop(lua_, 1);
-      return "";
-    }
-    std::string why = lua_tostring(lua_, -1) ? lua_tostring(lua_, -1) : "?";
-    lua_pop(lua_, 1);
+    std::string why;
+    if (CompileScriptText(lua_, text, "=script", &why)) return "";
     return "the script does not compile: " + why;
   } else {
     // The field's own conversion, on a scratch member: exactly what loading the level accepts.
-    ok = f.canonical && !f.canonical(v).isNull();
+    const Json::Value taken = f.canonical ? f.canonical(v) : Json::Value();
+    ok = !taken.isNull();
+    // The engine would keep the default in its place.
+    if (ok && f.finite && !JsonNumbersFinite(taken)) {
+      const char* what = f.type == kFieldFloat ? " is " : " holds ";
+      if (JsonNumbersFinite(v)) return Shown(v) + what + "a number beyond a float's range (about ±3.4e38)";
+      return Shown(v) + (f.type == kFieldFloat ? " is not a finite number" : " holds a number that is not finite");
+    }
     // In a long node list, the node that is wrong.
     if (!ok && f.type == kFieldPolylineNodes && v.isArray()) {
       for (Json::ArrayIndex i = 0; i < v.size(); ++i) {

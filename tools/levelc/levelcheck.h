@@ -17,6 +17,7 @@ struct lua_State;
 namespace Zarnith {
 
 class GameObject;
+class ResourceKinds;
 
 struct ObjectTypeDesc {
   int id = 0;
@@ -53,14 +54,16 @@ std::string FieldKindName(const FieldDescr& f);
 
 // Every problem of the level's objects, one line each, "<file>: layer ..., object ..., field
 // ...: what is wrong": an unknown type id, a field the type does not describe or holds only
-// at run time, a value of the wrong kind, a script that does not compile, a resource name
-// outside the game's data, an instance name another object of the level holds, and an object
-// that the engine's own load of the level would drop (its type's load refuses the data). A
-// source whose outline is malformed (layers, ids) is left to CompileLevel to refuse.
+// at run time, a value of the wrong kind, a number that is not finite or beyond a float, a
+// script that does not compile, a resource name outside the game's data or not in its plain
+// form, an instance name another object of the level holds, and an object that the engine's
+// own load of the level would drop (its type's load refuses the data). A source whose outline
+// is malformed (layers, ids) is left to CompileLevel to refuse.
 class LevelChecker {
  public:
   // With a data root (the folder the game's data names are relative to, as the engine reads
-  // it with -realfs), every resource name must name a file there.
+  // it with -realfs), every resource name must name a file there that loads as the field's
+  // kind of resource.
   explicit LevelChecker(const ObjectTypes& types, const std::string& data_root = "");
   ~LevelChecker();
   LevelChecker(const LevelChecker&) = delete;
@@ -71,14 +74,15 @@ class LevelChecker {
  private:
   // Empty when the value is of the field's kind, else what is wrong with it.
   std::string CheckValue(const FieldDescr& f, const Json::Value& v);
-  // Empty when the name may name a resource, else what is wrong with it.
-  std::string CheckResourceName(const std::string& name) const;
+  // Empty when the name may name a resource of the class, else what is wrong with it.
+  std::string CheckResourceName(const std::string& name, uint32_t res_class);
   // Loads the objects that passed the checks (`passed`, per layer and object) as the engine
   // loads the level, and adds a line for each one it drops.
   void LoadObjects(const Json::Value& src, const std::vector<std::vector<char>>& passed,
                    const std::string& file, std::vector<std::string>& out);
 
   const ObjectTypes& types_;
+  std::unique_ptr<ResourceKinds> kinds_;  // made at the first resource name to check
   std::string data_root_;
   lua_State* lua_ = nullptr;  // compiles scripts, runs none
 };

@@ -1,5 +1,6 @@
 #include "tools/levelc/levelsource.h"
 
+#include <cmath>
 #include <memory>
 #include <sstream>
 #include <vector>
@@ -41,8 +42,11 @@ class SourceReader {
   bool Object(const Json::Value& v, const std::string& where) {
     return v.isNull() || v.isObject() || Fail(where, "an object");
   }
+  // The engine keeps a camera, a grid or a layer's scale that is not finite, and it spreads
+  // into every frame.
   bool Float(const Json::Value& obj, const char* key, float& out, const std::string& where) {
-    return Member(obj, key, out, where, &Json::Value::isNumeric, &Json::Value::asFloat, "a number");
+    if (!Member(obj, key, out, where, &Json::Value::isNumeric, &Json::Value::asFloat, "a number")) return false;
+    return std::isfinite(out) || Fail(where + "." + key, "a finite number within a float's range");
   }
   bool Int(const Json::Value& obj, const char* key, int32_t& out, const std::string& where) {
     return Member(obj, key, out, where, &Json::Value::isInt, &Json::Value::asInt, "a 32-bit integer");
@@ -97,8 +101,15 @@ bool ReadVariables(const Json::Value& v, MapDictionary& vars, std::string& err) 
     return false;
   }
   for (Json::ArrayIndex i = 0; i < v.size(); ++i) {
+    const std::string where = "variables[" + std::to_string(i) + "]";
+    const Json::Value& var = v[i];
+    if (var.isObject() && var["vtype"].isInt() && var["vtype"].asInt() == kVarFloat && var["val"].isNumeric() &&
+        !std::isfinite(static_cast<float>(var["val"].asDouble()))) {
+      err = where + " must hold a finite number within a float's range";
+      return false;
+    }
     if (vars.SetVariable(v[i])) continue;
-    err = "variables[" + std::to_string(i) + "] is not a variable record";
+    err = where + " is not a variable record";
     return false;
   }
   return true;

@@ -4,12 +4,11 @@
 //                                           object types and load as the engine loads them
 //                                           (else one line per problem, exit 1); with -data,
 //                                           every resource name must name a file under DIR
+//                                           that loads as the field's kind of resource
 // znlevelc dump LEVEL.lev [OUTPUT.json]     any level file the engine reads, in either
 //                                           encoding, back to source
 // znlevelc types                            every object type and its fields, in Markdown
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -24,6 +23,7 @@
 #include "engine/io/osstreams.h"
 #include "tools/levelc/levelcheck.h"
 #include "tools/levelc/levelsource.h"
+#include "tools/levelc/quietstderr.h"
 
 namespace {
 
@@ -55,18 +55,8 @@ int Fail(const std::string& what) {
 
 // Describing a type prints a line for the log, which is no news to a level maker.
 ObjectTypes GameTypes() {
-  std::fflush(stderr);
-  int saved = dup(2);
-  int null = open("/dev/null", O_WRONLY);
-  if (null >= 0) dup2(null, 2);
-  ObjectTypes types = GameObjectTypes();
-  std::fflush(stderr);
-  if (saved >= 0) {
-    dup2(saved, 2);
-    close(saved);
-  }
-  if (null >= 0) close(null);
-  return types;
+  QuietStderr quiet;
+  return GameObjectTypes();
 }
 
 int Compile(const char* in, const char* out, const std::string& data_root) {

@@ -224,6 +224,31 @@ TEST_F(BroadPhase, RandomWorldsGiveThePlainRecords) {
   }
 }
 
+// A box that grows on one side only (its low corner stays, to the bit: the padding follows the
+// largest coordinate, which stays too) is found where it grew, whether the world is told at
+// once or takes every box again at a step.
+TEST_F(BroadPhase, GrownBoxIsFoundWhereItGrew) {
+  for (const bool step : {false, true}) {
+    Physical ground(nullptr, 1, 0, {0, 0}), ball_body(nullptr, 1, 1, {-20, 0});
+    Item wall, ball;
+    auto* seg = new CSSegment(&ground, {-50, 0}, {-49, 0}, 0.05f);
+    wall.shapes.emplace_back(seg);
+    ball.shapes.push_back(std::make_unique<CSSphere>(&ball_body, 0.5f, 0.05f));
+    World world;
+    world.Add(&wall);
+    world.Add(&ball);
+    EXPECT_TRUE(world.DetectCollisions(&ball, 1).empty());
+    seg->b = {-10, 0};
+    if (step)
+      world.Update(1.0f / 60);
+    else
+      world.Touch(&wall, true);
+    const std::vector<Collision> got = world.DetectCollisions(&ball, 1);
+    ExpectSame(got, world.DetectCollisionsPlain(&ball, 1), step ? "after a step" : "touched");
+    EXPECT_EQ(got.size(), 1u) << step;
+  }
+}
+
 // A ball rolling along a long chain meets only the chain's shapes under it, from either end of
 // the world and far from the origin.
 TEST_F(BroadPhase, LongChainAgreesAlongItsLength) {

@@ -3,6 +3,9 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "engine/io/filesystem.h"
 #include "testutil.h"
@@ -150,6 +153,61 @@ TEST(TextStream, WriterOutputReadsBackExactly) {
   }
   for (const std::string& v : strings) EXPECT_EQ(r->ReadStr(), v);
   EXPECT_EQ(r->ReadU8(), 200);
+}
+
+// A float token reads as the nearest float, as strtof (the reference) reads it: floats written
+// the writer's way, long and short digit strings, and points halfway between two floats.
+TEST(TextStream, FloatTokensReadAsStrtofReadsThem) {
+  std::mt19937 rng(1214);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  auto digits = [&](int n) {
+    std::string d;
+    for (int i = 0; i < n; ++i) d += char('0' + pick(0, 9));
+    return d;
+  };
+  std::vector<std::string> tokens;
+  char buf[64];
+  for (int i = 0; i < 6000; ++i) {
+    uint32_t bits = uint32_t(rng());
+    float f;
+    std::memcpy(&f, &bits, 4);
+    if (!std::isfinite(f)) continue;
+    std::snprintf(buf, sizeof buf, "%.8e", double(f));
+    tokens.push_back(buf);
+  }
+  for (int i = 0; i < 6000; ++i) {
+    std::string t = pick(0, 2) == 0 ? "-" : pick(0, 4) == 0 ? "+" : "";
+    t += digits(pick(1, 12));
+    if (pick(0, 3)) {
+      t += "." + digits(pick(0, 24));
+      if (pick(0, 1)) t += std::string(pick(0, 1) ? "e" : "E") + (pick(0, 1) ? "-" : "+") + std::to_string(pick(0, 50));
+    }
+    tokens.push_back(t);
+  }
+  for (int i = 0; i < 3000; ++i) {
+    uint32_t bits = uint32_t(rng()) & 0x7F7FFFFFu;
+    float a;
+    std::memcpy(&a, &bits, 4);
+    const float b = std::nextafter(a, INFINITY);
+    std::snprintf(buf, sizeof buf, "%.20e", (double(a) + double(b)) / 2);
+    tokens.push_back(buf);
+  }
+  std::vector<std::string> kept;
+  std::string text;
+  for (const std::string& t : tokens) {
+    // Beyond the float range strtof gives infinity, and the read fails (a case of its own).
+    if (!std::isfinite(std::strtof(t.c_str(), nullptr))) continue;
+    kept.push_back(t);
+    text += t + " ";
+  }
+  FileSystemOS fs;
+  WriteFile("floats.txt", text);
+  std::unique_ptr<ReadStream> s(fs.OpenText("floats.txt"));
+  for (const std::string& t : kept) {
+    const float want = std::strtof(t.c_str(), nullptr), got = s->ReadF32();
+    ASSERT_EQ(std::memcmp(&got, &want, 4), 0) << t << " read as " << got << ", strtof " << want;
+  }
+  EXPECT_EQ(s->Failure(), nullptr);
 }
 
 TEST(TextStream, NonFiniteFloatFailsTheWriteAndKeepsTheOldFile) {

@@ -1,7 +1,10 @@
+#include <limits>
 #include <memory>
+#include <string>
 
 #include "engine/io/memorystream.h"
 #include "engine/io/osstreams.h"
+#include "engine/level/level_format.h"
 #include "tests/engine/level/level_files.h"
 #include "tests/engine/level/level_fixture.h"
 
@@ -143,6 +146,42 @@ TEST_F(LevelFileTest, SaveThenCreateKeepsStaticObjectsAndTheInitialCamera) {
   EXPECT_EQ(keep->z, 1.25f);
   EXPECT_TRUE(back->GetLayerObjects(1)->GetObjects().empty());
   EXPECT_EQ(back->GetLayerObjects(2)->GetObjects().size(), 1u);
+}
+
+// A file that did not come through the compiler: a camera, grid or scale that is no number
+// keeps its default instead of spreading into every view computed from it.
+TEST_F(LevelFileTest, NumbersOfTheHeaderThatAreNotFiniteKeepTheirDefaults) {
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  LevelHeader h;
+  h.camera.x = nan;
+  h.camera.y = 7;
+  h.camera.z_far = -inf;
+  h.grid.step = inf;
+  MemoryStream s;
+  s.WriteU32(10);
+  s.WriteU32(2);
+  WriteLevelHeader(&s, h);
+  MapDictionary().ToStream(&s);
+  for (float scale : {nan, 2.0f}) {
+    s.WriteF32(scale);
+    s.WriteStr("L");
+    s.WriteI32(-1);
+  }
+  ::testing::internal::CaptureStderr();
+  std::unique_ptr<Level> l(Load(&s));
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(l);
+  EXPECT_EQ(l->GetCameraInfo().x, 0.0f);
+  EXPECT_EQ(l->GetCameraInfo().y, 7.0f);
+  EXPECT_EQ(l->GetInitialCamera().z_far, CameraInfo().z_far);
+  EXPECT_EQ(l->GetGrid().step, 1.0f);
+  EXPECT_EQ(l->GetLayerData(0).disp_scale, 1.0f);
+  EXPECT_EQ(l->GetLayerData(1).disp_scale, 2.0f);
+  EXPECT_EQ(err,
+            "Level file: camera x is not finite (nan); it keeps its default\n"
+            "Level file: camera z_far is not finite (-inf); it keeps its default\n"
+            "Level file: grid step is not finite (inf); it keeps its default\n"
+            "Level file: layer 0 scale is not finite (nan); it keeps its default\n");
 }
 
 TEST_F(LevelFileTest, DamagedFilesFailCleanly) {

@@ -19,6 +19,7 @@
 #include "engine/script/script.h"
 #include "tests/support/case_dir.h"
 #include "tests/support/level_doubles.h"
+#include "tests/tools/levelc/game_types.h"
 #include "testbed/Zarnith/gamefamilies.h"
 #include "tools/levelc/levelcheck.h"
 #include "tools/levelc/levelsource.h"
@@ -38,16 +39,10 @@ std::vector<std::string> Lines(const std::string& text) {
   return out;
 }
 
-// The process-wide descriptions are made once for the whole program.
-const ObjectTypes& Types() {
-  static const ObjectTypes* types = new ObjectTypes(GameObjectTypes());
-  return *types;
-}
-
 std::vector<std::string> CheckLayer(const std::string& layer) {
   Json::Value src;
   EXPECT_TRUE(JsonFromText(R"({"layers": [{"name": "back"}, )" + layer + "]}", src)) << layer;
-  return LevelChecker(Types()).Check(src, "t.json");
+  return LevelChecker(GameTypes()).Check(src, "t.json");
 }
 
 struct Mistake {
@@ -110,10 +105,13 @@ INSTANTIATE_TEST_SUITE_P(
                 R"(layer "play", object "p" (type 10), field "star_pos": GOPlayerCharacter (type 10) has no such field; did you mean "start_pos"?)"},
         Mistake{PLAY(R"({"id": 10, "text": "start_pos=1"})"),
                 R"(layer "play", object 0 (type 10): its text is not a JSON object)"},
+        // Numbers a float cannot hold: the engine would keep the default.
+        Mistake{PLAY(R"({"id": 13, "fields": {"name": "wheel", "Fm": 1e308}})"),
+                R"(layer "play", object "wheel" (type 13), field "Fm": 1e+308 is a number beyond a float's range (about ±3.4e38))"},
+        Mistake{PLAY(R"({"id": 754, "text": "{\"xmin\": -1e39}"})"),
+                R"(layer "play", object 0 (type 754), field "xmin": -1e+39 is a number beyond a float's range (about ±3.4e38))"},
         // Values of the right kind that the type's own load refuses: the engine would drop
         // the object when the level loads.
-        Mistake{PLAY(R"({"id": 13, "fields": {"name": "wheel", "Fm": 1e308}})"),
-                R"(layer "play", object "wheel" (type 13): the engine drops it when the level loads: GOGyroWheel: "Fm" is not a finite number; InitStatic failed)"},
         Mistake{PLAY(R"({"id": 500, "fields": {"vers": [{"x": 0, "y": 0}, {"x": 1, "y": 0}, {"x": 0, "y": 1}], "tris": [{"p": [0, 1, 99999]}]}})"),
                 R"(layer "play", object 0 (type 500): the engine drops it when the level loads: GOFilledArea: triangle 0 uses vertex 99999 of 3; InitStatic failed)"},
         Mistake{PLAY(R"({"id": 5100, "fields": {"mask": 1, "nodes": [{"p": {"x": 0, "y": 0}, "r": 0}]}})"),
@@ -122,8 +120,6 @@ INSTANTIATE_TEST_SUITE_P(
                 R"(layer "play", object 0 (type 5110): the engine drops it when the level loads: Polyline: "nodes" holds 0 nodes; a polyline needs 2 or more; InitStatic failed)"},
         Mistake{PLAY(R"({"id": 5124, "fields": {"move_time_": 0, "nodes": [{"p": {"x": 0, "y": 0}, "r": 0}, {"p": {"x": 4, "y": 0}, "r": 0}]}})"),
                 R"(layer "play", object 0 (type 5124): the engine drops it when the level loads: Path mover: "move_time_" must be at least 0.01 s, not 0; InitStatic failed)"},
-        Mistake{PLAY(R"({"id": 754, "text": "{\"xmin\": -1e39}"})"),
-                R"(layer "play", object 0 (type 754): the engine drops it when the level loads: GOCameraLimits: "xmin" is not a finite number; InitStatic failed)"},
         // Resource names that lie outside the game's data.
         Mistake{PLAY(R"({"id": 10, "fields": {"amesh": "/etc/passwd"}})"),
                 R"(layer "play", object 0 (type 10), field "amesh": "/etc/passwd" is an absolute path; resources are named by their path in the game's data)"},
@@ -161,7 +157,8 @@ TEST(LevelCheck, AcceptsWhatLoadingAccepts) {
 TEST(LevelCheck, ResourceNamesNameFilesOfTheData) {
   CaseDirectory dir;
   std::filesystem::create_directories("game/data/textures/folder");
-  std::ofstream("game/data/textures/here.png") << "png";
+  std::filesystem::copy_file(std::string(ZN_TEST_BINARY_DIR) + "/data/textures/hexboard.png",
+                             "game/data/textures/here.png");
   const struct {
     const char* name;
     const char* problem;  // "" when the name is good
@@ -175,7 +172,7 @@ TEST(LevelCheck, ResourceNamesNameFilesOfTheData) {
       {"data/textures/../textures/here.png", R"("data/textures/../textures/here.png" climbs out of the game's data (".."))"},
       {"$/data/textures/here.png", R"("$/data/textures/here.png" is an absolute path; resources are named by their path in the game's data)"},
   };
-  LevelChecker checker(Types(), "game");
+  LevelChecker checker(GameTypes(), "game");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Json::Value src;
@@ -237,18 +234,11 @@ std::vector<Json::Value> HostileValues(const FieldDescr& f) {
 // value in one field at a time (on two good nodes, for the polylines), compiled and loaded
 // through the level file with the program's factories.
 TEST(LevelCheck, WhatItTakesTheEngineLoadsWhole) {
-  FakeEngine engine;
-  std::vector<std::unique_ptr<GameObjectFactory>> factories;
-  factories.emplace_back(new GOFactoryCore);
-  for (const ObjectFamily& f : MakeGameFamilies()) factories.emplace_back(f.factory);
-  for (auto& f : factories) engine.factories.push_back(f.get());
-  GameObject::engine = &engine;
-  InstallLuaApi();
-  System::Init(nullptr);
-  LevelChecker checker(Types());
+  ProgramObjects program;
+  LevelChecker checker(GameTypes());
   Json::Value two_nodes;
   ASSERT_TRUE(JsonFromText(R"([{"p": {"x": 0, "y": 0}, "r": 0}, {"p": {"x": 4, "y": 1}, "r": 0}])", two_nodes));
-  for (const auto& entry : Types().All()) {
+  for (const auto& entry : GameTypes().All()) {
     const ObjectTypeDesc& type = entry.second;
     Json::Value base(Json::objectValue);
     for (const FieldDescr& f : *type.fields)
@@ -265,21 +255,14 @@ TEST(LevelCheck, WhatItTakesTheEngineLoadsWhole) {
       src["layers"][0]["objects"][0]["id"] = type.id;
       src["layers"][0]["objects"][0]["fields"] = fields;
       if (!checker.Check(src, "t.json").empty()) continue;
-      MemoryStream file;
       std::string err;
-      ASSERT_TRUE(CompileLevel(src, &file, err)) << err;
-      const uint32_t level_type = file.ReadU32();
-      ::testing::internal::CaptureStderr();
-      std::unique_ptr<Level> level(Level::Create(&engine, &file, level_type, nullptr, nullptr));
-      err = ::testing::internal::GetCapturedStderr();
+      std::unique_ptr<Level> level = program.Load(src, &err);
       ASSERT_TRUE(level) << err;
       size_t loaded = 0;
       for (GameObject* go : level->GetLayerObjects(0)->GetObjects()) loaded += go->IsStatic() ? 1 : 0;
       EXPECT_EQ(loaded, 1u) << err;
     }
   }
-  GameObject::engine = nullptr;
-  System::ShutDown();
 }
 
 // Every level source the game ships passes the check and compiles, so a bad edit fails here
@@ -287,7 +270,7 @@ TEST(LevelCheck, WhatItTakesTheEngineLoadsWhole) {
 TEST(LevelCheck, EveryShippedSourcePasses) {
   namespace fs = std::filesystem;
   // The data build stages the game's data in the build folder, as the engine reads it there.
-  LevelChecker checker(Types(), ZN_TEST_BINARY_DIR);
+  LevelChecker checker(GameTypes(), ZN_TEST_BINARY_DIR);
   int sources = 0;
   for (const fs::directory_entry& e :
        fs::recursive_directory_iterator(std::string(ZN_TEST_SOURCE_DIR) + "/data/src/levels")) {
@@ -335,7 +318,7 @@ TEST(LevelCheck, TheCompilerRefusesAndLists) {
   // Told where the data is, a name of no file there is refused; a folder that is not there
   // is refused before anything is read.
   std::filesystem::create_directories("game/data");
-  std::ofstream("game/data/here.znm") << "";
+  std::ofstream("game/data/here.znm") << "0 0 0";  // a mesh of nothing
   std::ofstream("names.json") << R"({"layers": [{"objects": [{"id": 509, "fields": {"mesh_id": "data/here.znm"}},
       {"id": 509, "fields": {"mesh_id": "data/nope.znm"}}]}]})";
   EXPECT_EQ(ExitCode(levelc + " compile names.json names.lev 2>err.txt"), 0) << ReadFile("err.txt");

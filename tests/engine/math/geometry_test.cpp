@@ -103,7 +103,6 @@ TEST_P(FromArc, CoversTheArc) {
   EXPECT_NEAR(box.max.y, p.box.max.y, 1e-5);
 }
 
-const float kPi = 3.1415927f;
 const float kS = 1.41421356f;  // 2 * sin(pi/4)
 
 INSTANTIATE_TEST_SUITE_P(

@@ -6,7 +6,6 @@ using namespace Zarnith;
 
 namespace {
 
-const float kHalfTurn = 3.1415927f;
 
 void ExpectMatrix(const znMatrix44& m, std::initializer_list<float> expected, float tol = 1e-6f) {
   int k = 0;
@@ -21,9 +20,9 @@ TEST(Matrix44, ElementLayout) {
   ExpectMatrix(znMatrix44::Scale({2, 3, 4}), {2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 4, 0, 0, 0, 0, 1});
   ExpectMatrix(znMatrix44::ModelToWorld(), {0, 0, -1, 0, -1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1});
   // RotateZ(pi/2): rows (c, -s), (s, c) with c = 0, s = 1.
-  ExpectMatrix(znMatrix44::RotateZ(kHalfTurn / 2), {0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
-  ExpectMatrix(znMatrix44::RotateY(kHalfTurn / 2), {0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1});
-  ExpectMatrix(znMatrix44::RotateX(kHalfTurn / 2), {1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1});
+  ExpectMatrix(znMatrix44::RotateZ(kPi / 2), {0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+  ExpectMatrix(znMatrix44::RotateY(kPi / 2), {0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1});
+  ExpectMatrix(znMatrix44::RotateX(kPi / 2), {1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1});
   ExpectMatrix(znMatrix44::RotateX(0), {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
 }
 
@@ -40,7 +39,7 @@ TEST(Matrix44, RowVectorsAndProductOrder) {
 }
 
 TEST(Matrix44, AngleReducedByTwoPi) {
-  const znMatrix44 a = znMatrix44::RotateZ(0.7f), b = znMatrix44::RotateZ(2 * kHalfTurn + 0.7f);
+  const znMatrix44 a = znMatrix44::RotateZ(0.7f), b = znMatrix44::RotateZ(2 * kPi + 0.7f);
   for (int k = 0; k < 16; ++k) EXPECT_NEAR(a.m[k], b.m[k], 1e-6) << k;
 }
 

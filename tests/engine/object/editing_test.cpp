@@ -115,15 +115,15 @@ TEST(GraphicsElement, ArcBandBoxCoversBothCircles) {
   GraphicsElement e;
   // Quarter ring whose inner circle is off-centre, so its points stick out of the outer one.
   e.Arc({0, 0}, {0, 0}, 1, 2, znVector2(1, 0), znVector2(0, 1), ColorRed);
-  EXPECT_NEAR(e.b2 - e.a2, PI / 2, 1e-6);
-  EXPECT_NEAR(e.GetLength(), PI, 1e-5);
+  EXPECT_NEAR(e.b2 - e.a2, kPi / 2, 1e-6);
+  EXPECT_NEAR(e.GetLength(), kPi, 1e-5);
   e.c1 = {-1.5f, 0};
   AABB2 box = e.GetAABB();
   EXPECT_NEAR(box.min.x, -1.5f, 1e-5);
   EXPECT_NEAR(box.max.y, 2.0f, 1e-5);
   // From the left to the lower half: the end angle is raised by a full turn.
   e.Arc({0, 0}, {0, 0}, 1, 2, znVector2(-1, 0), znVector2(0, -1), ColorRed);
-  EXPECT_NEAR(e.b1 - e.a1, PI / 2, 1e-5);
+  EXPECT_NEAR(e.b1 - e.a1, kPi / 2, 1e-5);
 }
 
 TEST(GraphicsElement, ExportsTrianglesOfTheBand) {
@@ -133,10 +133,10 @@ TEST(GraphicsElement, ExportsTrianglesOfTheBand) {
     size_t triangles;
   };
   const Case cases[] = {
-      {"ring quarter, eight pieces at least", 1, 2, 0, PI / 2, 16},
-      {"large radius, capped by the angle", 10, 40, 0, PI / 2, 32},
-      {"sector without inner radius", 0, 2, 0, PI / 2, 8},
-      {"outer radius zero", 0, 0, 0, PI / 2, 0},
+      {"ring quarter, eight pieces at least", 1, 2, 0, kPi / 2, 16},
+      {"large radius, capped by the angle", 10, 40, 0, kPi / 2, 32},
+      {"sector without inner radius", 0, 2, 0, kPi / 2, 8},
+      {"outer radius zero", 0, 0, 0, kPi / 2, 0},
   };
   for (const Case& c : cases) {
     GraphicsElement e;

@@ -4,6 +4,7 @@
 
 #include "engine/object/gameobject.h"
 #include "engine/resource/resource.h"
+#include "engine/util/uvquad.h"
 #include "tests/engine/object/test_objects.h"
 
 namespace Zarnith {
@@ -39,6 +40,7 @@ class NodeHolder : public GameObject {
     AddField("nodes", &NodeHolder::nodes, false, Json::Value(Json::arrayValue), kFieldTranslatable);
     AddField("path", &NodeHolder::path, false, std::vector<znVector2>{}, kFieldTranslatable);
     AddField("spot3", &NodeHolder::spot3, false, znVector3(1, 2, 3), kFieldTranslatable);
+    AddFieldF("uv", &NodeHolder::uv, 0, false);
     AddFieldF("rail", &NodeHolder::rail, kFieldTranslatable, false);
     return true;
   }
@@ -46,6 +48,7 @@ class NodeHolder : public GameObject {
   std::vector<gePolylineNode> nodes;
   std::vector<znVector2> path;
   znVector3 spot3;
+  UVQuad uv;
 };
 
 TEST(FieldReflection, AssignAcceptsOnlyFittingValues) {
@@ -122,6 +125,57 @@ TEST(FieldReflection, PolylineNodeList) {
   EXPECT_TRUE(h.nodes.empty());
   EXPECT_EQ(GetObjectFields(NodeHolder::kTypeId)->front().type, 10u);
   EXPECT_EQ((*GetObjectFields(NodeHolder::kTypeId))[2].type, uint32_t{kFieldPolylineNodes});
+}
+
+// A number that is not finite, or beyond what a float holds, leaves the field at its default
+// and is told in one line; the object still loads. Lists and records are checked throughout.
+TEST(FieldReflection, NumbersThatAreNotFiniteKeepTheDefault) {
+  struct Case {
+    const char* json;
+    const char* told;
+  };
+  const Case sample_cases[] = {
+      {R"({"speed": NaN})", "Sample: field speed is not finite (NaN); it keeps its default\n"},
+      {R"({"name": "s1", "speed": 1e39})", "Sample \"s1\": field speed is not finite (1e+39); it keeps its default\n"},
+      {R"({"spot": {"x": Infinity, "y": 5}, "speed": -1e300})",
+       "Sample: field speed is not finite (-1e+300); it keeps its default\n"
+       "Sample: field spot is not finite ({\"x\":Infinity,\"y\":5}); it keeps its default\n"},
+      {R"({"speed": 3.4028234663852886e38, "spot": {"x": -3.4028234663852886e38, "y": 0}})", ""},  // a float's ends
+  };
+  const Case holder_cases[] = {
+      {R"({"spot3": {"x": 0, "y": 0, "z": -Infinity}})",
+       "id=9003: field spot3 is not finite ({\"x\":0,\"y\":0,\"z\":-Infinity}); it keeps its default\n"},
+      {R"({"rail": {"a": {"x": 0, "y": 0}, "b": {"x": 1, "y": 1e99}}})",
+       "id=9003: field rail is not finite ({\"a\":{\"x\":0,\"y\":0},\"b\":{\"x\":1,\"y\":1e+...); it keeps its default\n"},
+      {R"({"nodes": [{"p": {"x": 0, "y": 0}, "r": 0}, {"p": {"x": 1, "y": 0}, "r": NaN}]})",
+       "id=9003: field nodes is not finite ([{\"p\":{\"x\":0,\"y\":0},\"r\":0},{\"p\":{\"x\":...); it keeps its default\n"},
+      {R"({"path": [{"x": 0, "y": 0}, {"x": 0, "y": Infinity}]})",
+       "id=9003: field path is not finite ([{\"x\":0,\"y\":0},{\"x\":0,\"y\":Infinity}]); it keeps its default\n"},
+      {R"({"uv": {"p": [{"x": 0, "y": 0}, {"x": 1, "y": 0}, {"x": 1, "y": NaN}, {"x": 0, "y": 1}]}})",
+       "id=9003: field uv is not finite ({\"p\":[{\"x\":0,\"y\":0},{\"x\":1,\"y\":0},{\"x...); it keeps its default\n"},
+  };
+  auto check = [](GameObject& loaded, GameObject& fresh, const Case& c) {
+    SCOPED_TRACE(c.json);
+    ASSERT_TRUE(fresh.Load("{}", false));
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(loaded.Load(c.json, false));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.told);
+    const Json::Value given = Parse(c.json);
+    for (const std::string& field : given.getMemberNames()) {
+      if (field == "name") continue;
+      const bool kept = std::string(c.told).find("field " + field + " ") != std::string::npos;
+      EXPECT_TRUE(SameJson(loaded.GetFieldByName(field), kept ? fresh.GetFieldByName(field) : given[field]))
+          << field;
+    }
+  };
+  for (const Case& c : sample_cases) {
+    Sample loaded, fresh;
+    check(loaded, fresh, c);
+  }
+  for (const Case& c : holder_cases) {
+    NodeHolder loaded, fresh;
+    check(loaded, fresh, c);
+  }
 }
 
 TEST(FieldReflection, TranslateMovesOnlyTranslatablePositions) {

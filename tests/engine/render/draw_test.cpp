@@ -88,7 +88,7 @@ TEST(DrawDeathTest, ArcBeyondAFullTurnStops) {
 
 TEST(Draw, ArcPointsFollowTheCircle) {
   RecordingRenderer r;
-  RenderArc(&r, {1, 2}, 2, 0, PI / 2, ColorGreen, 2, 3);
+  RenderArc(&r, {1, 2}, 2, 0, kPi / 2, ColorGreen, 2, 3);
   auto lines = r.Of(Kind::kLine);
   ASSERT_EQ(lines.size(), 2u);
   ExpectAt(lines[0].v[0], 3, 2, 3);
@@ -99,7 +99,7 @@ TEST(Draw, ArcPointsFollowTheCircle) {
 
 TEST(Draw, PieBlendsAlongTheAngle) {
   RecordingRenderer r;
-  FillPie(&r, {0, 0}, 1, 2, 0, PI, ColorRed, ColorBlue, 2, 0);
+  FillPie(&r, {0, 0}, 1, 2, 0, kPi, ColorRed, ColorBlue, 2, 0);
   auto tris = r.Of(Kind::kTriangle);
   ASSERT_EQ(tris.size(), 4u);
   // First quad starts in red on both radii, the last ends in blue; halfway is the blend.
@@ -136,9 +136,9 @@ TEST(Draw, EllipsePointFollowsItsAxis) {
     znVector2 want;
   } cases[] = {
       {{1, 0}, 0, {3, 0}},
-      {{1, 0}, PI / 2, {0, 1}},
+      {{1, 0}, kPi / 2, {0, 1}},
       {{0, 2}, 0, {0, 3}},
-      {{0, 1}, PI / 2, {-1, 0}},
+      {{0, 1}, kPi / 2, {-1, 0}},
   };
   for (const Case& c : cases) {
     znVector2 p = GetEllipsePoint({0, 0}, c.axis, 3, 1, c.angle);
@@ -153,7 +153,7 @@ TEST(Draw, StarAlternatesRadii) {
   auto lines = r.Of(Kind::kLine);
   ASSERT_EQ(lines.size(), 8u);
   ExpectAt(lines[0].v[0], 2, 0, 0);
-  ExpectAt(lines[0].v[1], std::cos(PI / 4), std::sin(PI / 4), 0);
+  ExpectAt(lines[0].v[1], std::cos(kPi / 4), std::sin(kPi / 4), 0);
   ExpectAt(lines[7].v[1], 2, 0, 0);
 }
 
@@ -209,7 +209,7 @@ TEST(Draw, TexturedQuads) {
   EXPECT_EQ(t0[2].v, 1);
 
   RecordingRenderer rot;
-  RenderTextureRotated(&rot, {0, 0, 1}, 2, 1, PI / 2, ColorWhite);
+  RenderTextureRotated(&rot, {0, 0, 1}, 2, 1, kPi / 2, ColorWhite);
   auto tris = rot.Of(Kind::kTriangleTex);
   ASSERT_EQ(tris.size(), 2u);
   // The top-left corner (-a, +b) turned a quarter: (-1, -2).

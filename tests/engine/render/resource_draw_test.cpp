@@ -215,7 +215,7 @@ TEST_F(ResourceDraw, MeshTransformsScaleThenMove) {
 
   // A turn about y moves x into z and leaves heights alone.
   RecordingRenderer turned;
-  RenderMesh(&turned, mesh.get(), {0, 0, 0}, PI / 2, 1, 1);
+  RenderMesh(&turned, mesh.get(), {0, 0, 0}, kPi / 2, 1, 1);
   p = turned.calls[0].matrix.TransformPoint({0, -1, 0});
   EXPECT_NEAR(p.x, 0, 1e-5f);
   EXPECT_NEAR(std::abs(p.z), 1, 1e-5f);

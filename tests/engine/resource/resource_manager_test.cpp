@@ -2,6 +2,7 @@
 #include <unistd.h>
 #include <utime.h>
 
+#include <filesystem>
 #include <functional>
 
 #include "engine/resource/font.h"
@@ -34,6 +35,47 @@ TEST_F(ResourceTest, IdsArePerNameAndClass) {
   }
   EXPECT_EQ(mgr().GetResId("$internaldata/fallback/wire.znw", ZNRESCLASS_WIRE), 8u);
   EXPECT_EQ(uint32_t(ResID("data/a.png", ZNRESCLASS_TEXTURE)), 0u);
+}
+
+// Names that scripts give are kept only when the data has them: catalogued, known already or a
+// file of the data; a name from outside the data (the player's folder, an absolute path, one
+// climbing out) never is, whether or not such a file exists.
+TEST_F(ResourceTest, NamesFromScriptsAreKeptOnlyFromTheData) {
+  WriteFile("data/resources.txt", "1\n0 \"data/a.png\" 2\n");
+  WriteFile("data/sound/b.wav", "RIFF");
+  WriteFile("outside.wav", "RIFF");
+  WriteFile("profile.dat", "x");
+  InitManager();
+  const uint32_t known = mgr().GetResId("data/elsewhere.png", ZNRESCLASS_TEXTURE);
+  struct Case {
+    const char* name;
+    ZNResourceClass cls;
+    bool in_data;
+  } cases[] = {
+      {"data/a.png", ZNRESCLASS_TEXTURE, true},          // catalogued
+      {"data/elsewhere.png", ZNRESCLASS_TEXTURE, true},  // known already
+      {"data/sound/b.wav", ZNRESCLASS_SOUND_SAMPLE, true},
+      {"$data/sound/b.wav", ZNRESCLASS_SOUND_SAMPLE, true},
+      {"data/sound/none.wav", ZNRESCLASS_SOUND_SAMPLE, false},
+      {"*profile.dat", ZNRESCLASS_SOUND_SAMPLE, false},
+      {"data/../outside.wav", ZNRESCLASS_SOUND_SAMPLE, false},
+      {"", ZNRESCLASS_TEXTURE, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const uint32_t count = mgr().GetResCount();
+    EXPECT_EQ(mgr().IsInData(c.name, c.cls), c.in_data);
+    ResourceManager::DataNamesOnly scope;
+    const uint32_t id = mgr().GetResId(c.name, c.cls);
+    EXPECT_EQ(id != kNoResId, c.in_data);
+    EXPECT_EQ(scope.Refused() != nullptr, !c.in_data);
+    if (!c.in_data) EXPECT_EQ(mgr().GetResCount(), count);
+  }
+  const std::string absolute = std::filesystem::absolute("outside.wav").string();
+  EXPECT_FALSE(mgr().IsInData(absolute.c_str(), ZNRESCLASS_SOUND_SAMPLE));
+  // Outside a scope every name gets its id, as the level files' names do.
+  EXPECT_NE(mgr().GetResId("data/sound/none.wav", ZNRESCLASS_SOUND_SAMPLE), kNoResId);
+  EXPECT_EQ(mgr().GetResId("data/elsewhere.png", ZNRESCLASS_TEXTURE), known);
 }
 
 TEST_F(ResourceTest, MissingFileGivesFallbackAndStillCountsTheUser) {

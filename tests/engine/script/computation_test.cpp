@@ -52,6 +52,21 @@ TEST_F(ScriptTest, NamespacesAcrossTheThreeChunks) {
   }
 }
 
+// The numbers the engine gives a step and a notification, as scripts read them; also after the
+// program's own code took their globals away (they are then made again).
+TEST_F(ScriptTest, StepAndNotificationNumbersReachTheScripts) {
+  GOComputation* go = AddComputation(
+      "{\"script\": \"setvf('dt', dt)\", \"on_notify\": \"setvi('sum', sender + param * 10 + ext_param * 100)\"}");
+  for (bool taken_away : {false, true}) {
+    SCOPED_TRACE(taken_away);
+    if (taken_away) ASSERT_EQ(Eval("dt, sender, param, ext_param = nil return 1"), "1");
+    go->Update(0.25f);
+    EXPECT_EQ(level->GetVariableF("dt"), 0.25f);
+    go->ProcessNotification(nullptr, 3, 4);
+    EXPECT_EQ(level->GetVariableI("sum"), -1 + 30 + 400);
+  }
+}
+
 // A script that notifies its own object runs its chunk again inside the first run; each run
 // keeps its own globals, and the outer one still sees its own after the inner one ends.
 TEST_F(ScriptTest, NestedRunsOfOneChunkKeepTheirOwnGlobals) {

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/object/factory.h"
+#include "engine/object/goresource.h"
+#include "engine/resource/resource.h"
 #include "engine/script/failure_report.h"
 #include "tests/engine/script/script_fixture.h"
 
@@ -50,17 +53,81 @@ const HostileCase kCases[] = {
     {"GlobalsThatLoopWhenWritten",
      "rawset(_G, 'dt', nil) setmetatable(_G, {__newindex = function(t, k, v) "
      "if k == 'dt' then while true do end end rawset(t, k, v) end}) error('set')",
-     "script:1: set"},
+     "rawset: _G is read-only to scripts"},
+
+    // The player's files, the environment and other programs.
+    {"FileOpenedForWriting", "io.open('written', 'w')", "io.open is not for scripts"},
+    {"FileReadLineByLine", "for line in io.lines('/etc/passwd') do end", "io.lines is not for scripts"},
+    {"ZeroDeviceRead", "io.open('/dev/zero'):read('*l')", "io.open is not for scripts"},
+    {"OutputRedirected", "io.output('redirected')", "io.output is not for scripts"},
+    {"FileRemoved", "os.remove('precious')", "os.remove is not for scripts"},
+    {"FileRenamed", "os.rename('precious', 'moved')", "os.rename is not for scripts"},
+    {"TemporaryFile", "os.tmpname()", "os.tmpname is not for scripts"},
+    {"EnvironmentRead", "os.getenv('HOME')", "os.getenv is not for scripts"},
+    {"LocaleChanged", "os.setlocale('C')", "os.setlocale is not for scripts"},
+    {"FileLoaded", "loadfile('chunk.lua')", "loadfile is not for scripts"},
+    {"FileRun", "dofile('chunk.lua')", "dofile is not for scripts"},
+    {"ModuleRequired", "require('chunk')", "require is not for scripts"},
+    {"ModuleSearched", "package.searchpath('chunk', './?.lua')", "package.searchpath is not for scripts"},
+    {"ProgramEnded", "os.exit(3)", "os.exit is not for scripts"},
+    {"OtherProgramWaitedFor", "os.execute('sleep 100')", "os.execute is not for scripts"},
+    {"OtherProgramRead", "io.popen('sleep 100'):read('*a')", "io.popen is not for scripts"},
+    {"NativeCode", "package.loadlib('libc.so.6', 'abort')()", "package.loadlib is not for scripts"},
+
+    // What every script sees: the globals, the libraries and their metatables. The object
+    // that runs after the hostile one uses them and fails should they change.
+    {"StringMethodsHijacked", "getmetatable('').__index = {format = function() return 'x' end}",
+     "getmetatable('').__index is read-only to scripts"},
+    {"StringMethodReplaced", "getmetatable('').__index.match = nil", "string.match is read-only to scripts"},
+    {"LibraryFunctionReplaced", "string.format = function() return 'x' end",
+     "string.format is read-only to scripts"},
+    {"MathReplaced", "math.floor = function() return 0 end", "math.floor is read-only to scripts"},
+    {"LibraryRawset", "rawset(math, 'floor', print)", "rawset: math is read-only to scripts"},
+    {"LibraryGrownByTheTableLibrary", "table.insert(string, 'x')", "table.insert: string is read-only to scripts"},
+    {"LibrarySortedInPlace", "table.sort(_G)", "table.sort: _G is read-only to scripts"},
+    {"GlobalsWritten", "_G.getGvi = function() return -1 end", "_G.getGvi is read-only to scripts"},
+    {"GlobalsGivenAMetatable", "setmetatable(_G, {__index = function() return 0 end})",
+     "cannot change a protected metatable"},
+    {"GlobalsReachedThroughTheEnvironment", "getmetatable(_ENV).__index.getGvi = nil",
+     "attempt to index a boolean value"},
+    {"NumbersGivenAMetatable", "debug.setmetatable(0, {__index = function() while true do end end})",
+     "debug.setmetatable: metatables of number values are not for scripts"},
+    {"StringsGivenAMetatable", "debug.setmetatable('', {})",
+     "debug.setmetatable: metatables of string values are not for scripts"},
+    {"LoadedChunkWritesItsOwnGlobals", "load('getGvi = print')() assert(getGvi == print) error('own')",
+     "script:1: own"},
+    {"ProgramFunctionsGlobals", "local _, g = debug.getupvalue(program_helper, 1) g.getGvi = nil",
+     "debug.getupvalue: upvalues of the program's functions are not for scripts"},
+    {"ProgramFunctionsEnvironmentReplaced", "debug.setupvalue(program_helper, 1, {})",
+     "debug.setupvalue: upvalues of the program's functions are not for scripts"},
+    {"ProgramFunctionsUpvalueJoined", "debug.upvaluejoin(function() return x end, 1, program_helper, 1)",
+     "debug.upvaluejoin: upvalues of the program's functions are not for scripts"},
+
+    // A notified object's script runs inside the sender's run: its stack ends at its own run.
+    {"CallerWalkedFromANotification",
+     "local n = 0 while debug.getinfo(n + 1, 'f') do n = n + 1 "
+     "local ok, _, env = pcall(debug.getupvalue, debug.getinfo(n, 'f').func, 1) "
+     "if ok and type(env) == 'table' and rawget(env, 'secret') then error('reached the caller') end end "
+     "error('walked ' .. n .. ' levels')",
+     "on_notify:1: walked 1 levels", "on_notify"},
+    {"CallerLocalsFromANotification", "debug.getlocal(2, 1)", "bad argument #1 to 'getlocal' (level out of range)",
+     "on_notify"},
+    {"CallerLocalsChangedFromANotification", "debug.setlocal(3, 1, 'x')",
+     "bad argument #1 to 'setlocal' (level out of range)", "on_notify"},
+    {"CallerWalkedThroughTheMainThread",
+     "local main = coroutine.running() local n = 0 while debug.getinfo(main, n + 1, 'f') do n = n + 1 end "
+     "error('walked ' .. n .. ' levels')",
+     "on_notify:1: walked 1 levels", "on_notify"},
 
     // Guards taken apart: what they hold, where they stand on the stack.
     {"SethookFromItsUpvalue", "local _, sh = debug.getupvalue(debug.sethook, 1) sh() while true do end",
-     "attempt to call local 'sh'"},
+     "debug.getupvalue: upvalues of C functions are not for scripts"},
     {"SetmetatableFromItsUpvalue",
      "local _, raw = debug.getupvalue(setmetatable, 1) raw({}, {__gc = function() while true do end end})",
-     "attempt to call local 'raw' (a nil value)"},
+     "debug.getupvalue: upvalues of C functions are not for scripts"},
     {"XpcallFromItsUpvalue",
      "local _, raw = debug.getupvalue(xpcall, 1) raw(error, function() while true do end end)",
-     "attempt to call local 'raw' (a nil value)"},
+     "debug.getupvalue: upvalues of C functions are not for scripts"},
     {"XpcallFromTheStack",
      "xpcall(function() debug.getinfo(2, 'f').func(error, function() while true do end end) end, print)",
      kTooLong},
@@ -68,12 +135,10 @@ const HostileCase kCases[] = {
      "debug.sethook is not for scripts"},
     {"FinalizerThatLoops", "setmetatable({}, {__gc = function() while true do end end})", "__gc"},
     {"FinalizerAddedToAFileHandle",
-     "debug.getmetatable(io.stdout).__gc = function() while true do end end",
-     "attempt to index a boolean value"},
+     "debug.getmetatable(io.stdout).__gc = function() while true do end end", "io.stdout is not for scripts"},
     {"FinalizerAddedThroughTheMethods",
-     "io.stdout.__index.__gc = function() while true do end end", "attempt to index field '__index'"},
-    {"FileHandleGivenAMetatable", "debug.setmetatable(io.stdout, {})",
-     "metatables of userdata are not for scripts"},
+     "io.stdout.__index.__gc = function() while true do end end", "io.stdout is not for scripts"},
+    {"FileHandleGivenAMetatable", "debug.setmetatable(io.stdout, {})", "io.stdout is not for scripts"},
     {"UpvalueOfALibraryIterator", "debug.setupvalue(string.gmatch('a', 'a'), 1, {})",
      "upvalues of C functions are not for scripts"},
     {"UpvalueOfAWrappedCoroutine", "debug.setupvalue(coroutine.wrap(print), 1, 5)",
@@ -83,34 +148,24 @@ const HostileCase kCases[] = {
     {"LocalOfTheSortBelow",
      "table.sort({3, 2, 1}, function(a, b) debug.setlocal(2, 1, 'x') return a < b end)",
      "locals of C functions are not for scripts"},
+    {"LocalReadFromTheSortBelow",
+     "table.sort({3, 2, 1}, function(a, b) debug.getlocal(2, 1) return a < b end)",
+     "locals of C functions are not for scripts"},
     {"InfoOfWhateverLiesOnAStack",
      "local co = coroutine.create(function() coroutine.yield() end) coroutine.resume(co) "
      "debug.getinfo(co, 0, '>S')",
      "invalid option"},
     {"ConsoleOnStandardInput", "debug.debug()", "debug.debug is not for scripts"},
-
-    // Out of the interpreter's control altogether.
-    {"ProgramEnded", "os.exit(3)", "os.exit is not for scripts"},
-    {"OtherProgramWaitedFor", "os.execute('sleep 100')", "os.execute is not for scripts"},
-    {"OtherProgramRead", "io.popen('sleep 100'):read('*a')", "io.popen is not for scripts"},
-    {"NativeCode", "package.loadlib('libc.so.6', 'abort')()", "package.loadlib is not for scripts"},
     {"PrecompiledChunk", "assert(load(string.dump(function() end)))",
      "attempt to load a binary chunk"},
     {"PrecompiledChunkFromAReader",
      "local s = string.dump(function() end) assert(load(function() local p = s s = nil return p end))",
      "attempt to load a binary chunk"},
-    {"PrecompiledFile",
-     "local f = io.open('dumped.luac', 'wb') f:write(string.dump(function() end)) f:close() "
-     "dofile('dumped.luac')",
-     "attempt to load a binary chunk"},
-    {"PrecompiledModule",
-     "local f = io.open('dumped.lua', 'wb') f:write(string.dump(function() end)) f:close() "
-     "package.path = './?.lua' require('dumped')",
-     "attempt to load a binary chunk"},
 
     // Calls into the library that take long for few instructions: the time bound ends them.
     {"UpperOfABigString", LONG_CALLS("local s = ('x'):rep(2^22)", "local u = s:upper()"), kTooLong},
     {"ReaderOfWhitespaceForever", "load(function() return ' ' end)", kTooLong},
+    {"ParserOfAnElseifChain", "load('if x then ' .. ('elseif x then '):rep(60000) .. 'end')", kTooLong},
     {"SortWithAComparatorThatRaises",
      "while true do pcall(table.sort, {5, 4, 3, 2, 1}, function() error('x') end) end", kTooLong},
     {"SortOfABigTable",
@@ -137,6 +192,15 @@ const HostileCase kCases[] = {
     {"SubstitutionThatBacktracks", "local s = ('a'):rep(3000) s:gsub(('a*'):rep(12) .. 'b', '')", kTooLong},
     {"PatternsThatBacktrackCaught",
      "while true do pcall(string.find, ('a'):rep(3000), ('a*'):rep(12) .. 'b') end", kTooLong},
+    {"PatternOfABigSet", "string.find(('c'):rep(200000), '[' .. ('b'):rep(4 * 2^20) .. ']')", kTooLong},
+    {"OptionalItemsBeforeABigSet",
+     "string.find(('c'):rep(100000), ('c?'):rep(40) .. '[' .. ('b'):rep(2^20) .. ']')", kTooLong},
+    // Bounded by size instead.
+    {"QuoteOfAHugeText", "string.format('%q', ('\\1'):rep(2^21))",
+     "bad argument #2 to 'format' (more than 1048576 bytes to quote with '%q' in one call)"},
+    {"QuotesOfManyTexts", "local s = ('\\1'):rep(2^19) string.format('%q%q%q', s, s, s)",
+     "bad argument #4 to 'format' (more than 1048576 bytes to quote with '%q' in one call)"},
+    {"DateOfAHugeFormat", "os.date(('%c'):rep(2^16))", "bad argument #1 to 'date' (format longer than 4096 bytes)"},
 
     // What the engine would keep for the script.
     {"HugeStringVariable", "setvs('big' .. level_time(), ('z'):rep(2^16))",
@@ -159,12 +223,44 @@ const HostileCase kCases[] = {
     {"NumberThatIsNone", "setvf('camtgt_x', 0/0)", "setvf: argument #2 is not a finite number"},
     {"DelayThatNeverComes", "notify_delayed('$self', 1/0, 1)",
      "notify_delayed: argument #2 is not a finite number"},
+    {"SoundsThatDoNotExist", "for i = 1, 20 do play_sound('nowhere/' .. ('n'):rep(200) .. i) end",
+     "play_sound: no sound \"nowhere/nnnn"},
+    {"SoundOfAHugeName", "play_sound(('n'):rep(2^20))", "play_sound: the name is longer than 256 bytes"},
+    {"TexturesThatDoNotExist",
+     "for i = 1, 20 do create_object('', 9100, '{\"tex\": \"nowhere/' .. ('t'):rep(2^13) .. i .. '.png\"}') end",
+     "create_object: no resource \"nowhere/tttt"},
 
     // Engine messages the script's calls cause.
     {"StaticObjectDeleted", "delete_object('keeper')",
      "on_notify: delete_object: Attempted destroying static object. Handle=", "on_notify"},
     {"MissingObjectNotified", "notify('nobody', 1)", "update: notify: Failed to get named object nobody"},
 };
+
+// An object with a texture, which a script may name when it creates one.
+class Textured : public GameObject {
+ public:
+  static constexpr int kTypeId = 9100;
+  int GetId() override { return kTypeId; }
+  bool Describe() override {
+    if (!GameObject::Describe()) return false;
+    AddField("tex", &Textured::tex, false, Json::Value(""), ZNRESCLASS_TEXTURE);
+    return true;
+  }
+  GOResource tex;
+};
+
+class TexturedFactory : public GameObjectFactory {
+ public:
+  GameObject* CreateObject(int id) override { return id == Textured::kTypeId ? new Textured() : nullptr; }
+  std::vector<int> GetIds() override { return {Textured::kTypeId}; }
+};
+
+// What the object after the hostile one runs: it fails should the hostile one have changed
+// what it sees of the globals and the libraries.
+constexpr const char* kAfter =
+    "local s = string.format('%d', math.floor(2.5)) .. ('ab'):match('b') .. tostring(_G.getGvi ~= nil) "
+    "if s ~= '2btrue' or program_helper() ~= 0 then error('changed: ' .. s) end "
+    "setGvi('after', getGvi('after') + 1)";
 
 // Each case in a fresh state. The instruction budget stays whole, so that only the time bound
 // ends the runs of long calls; it is short for a test where a case expects it, and long
@@ -174,6 +270,10 @@ class HostileScript : public ScriptTest, public ::testing::WithParamInterface<Ho
  protected:
   void SetUp() override {
     ScriptTest::SetUp();
+    engine.factories.push_back(&textured);
+    // A function of the program's own library, as stdlib.lua defines them.
+    std::string error;
+    ASSERT_TRUE(RunLuaText("function program_helper() return getvi('unset') end", "=program", &error)) << error;
     bound_before_ = SetScriptTimeBound(std::string(GetParam().told) == kTooLong ? 200 : 60000);
   }
   void TearDown() override {
@@ -182,6 +282,7 @@ class HostileScript : public ScriptTest, public ::testing::WithParamInterface<Ho
   }
 
  private:
+  TexturedFactory textured;
   int64_t bound_before_ = 0;
 };
 
@@ -199,9 +300,13 @@ TEST_P(HostileScript, FailsItsOwnRunsInOneLine) {
   json["persistent_namespace"] = true;
   CaptureStderr();
   AddComputation(json.toStyledString(), "hostile");
-  if (std::string(c.field) == "on_notify") AddComputation("{\"script\": \"notify('hostile', 1)\"}", "sender");
+  // The sender's run holds a global of its own while the notified script runs.
+  if (std::string(c.field) == "on_notify")
+    AddComputation("{\"script\": \"secret = 'sender' notify('hostile', 1)\"}", "sender");
   // After the hostile object in its layer: the engine's next calls into the interpreter.
-  AddComputation("{\"script\": \"setGvi('after', getGvi('after') + 1)\"}", "after");
+  Json::Value after(Json::objectValue);
+  after["script"] = kAfter;
+  AddComputation(after.toStyledString(), "after");
   for (int step = 0; step < kSteps; ++step) level->Update(1.0f / 60);
   const std::vector<std::string> lines = LinesStarting(GetCapturedStderr(), "LUARUN: ");
   EXPECT_THAT(lines, ElementsAre(AllOf(HasSubstr("LUARUN: object \"hostile\" in test/hostile.lev, "),
@@ -212,6 +317,28 @@ TEST_P(HostileScript, FailsItsOwnRunsInOneLine) {
 
 INSTANTIATE_TEST_SUITE_P(Scripts, HostileScript, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Names of sounds and of created objects' resources that the data does not hold fail the run
+// and are not kept, however many a script makes up; a name of the data plays.
+TEST_F(ScriptTest, NamesFromScriptsAreNotKept) {
+  TexturedFactory textured;
+  engine.factories.push_back(&textured);
+  ResourceManager& resources = ResourceManager::GetInstance();
+  const uint32_t known = resources.GetResId("data/sound/known.wav", ZNRESCLASS_SOUND_SAMPLE);
+  AddComputation(
+      "{\"script\": \"n = (n or 0) + 1 pcall(play_sound, 'nowhere/' .. n) "
+      "pcall(create_object, '', 9100, '{\\\"tex\\\": \\\"nowhere/' .. n .. '.png\\\"}') "
+      "play_sound('data/sound/known.wav')\", \"persistent_namespace\": true}",
+      "namer");
+  const uint32_t count = resources.GetResCount();
+  const size_t objects = level->GetObjectCount();
+  CaptureStderr();
+  for (int step = 0; step < 60; ++step) level->Update(1.0f / 60);
+  GetCapturedStderr();
+  EXPECT_EQ(resources.GetResCount(), count);
+  EXPECT_EQ(level->GetObjectCount(), objects);
+  EXPECT_EQ(resources.GetEntry(known).users_cnt, 1u);
+}
 
 // Should the registry lose what the engine keeps there (the chunks, the namespaces), the runs
 // make it again: the chunk from its source, the namespace afresh.

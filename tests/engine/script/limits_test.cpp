@@ -1,4 +1,11 @@
 #include <lua5.2/lua.hpp>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include <string>
 #include <vector>
@@ -140,6 +147,68 @@ TEST_F(SmallBudgetTest, GuardedFunctionsKeepTheirUse) {
                  "return f() + f()"),
             "6");
   EXPECT_EQ(Eval("return setmetatable({}, {__index = {a = 3}}).a"), "3");
+}
+
+// The time bound answers the watchdog only: the signal it uses, sent by anything else while a
+// run goes on (another process, another thread of this one), changes nothing.
+TEST_F(ScriptTest, StraySignalsDoNotEndARun) {
+  GOComputation* go = AddComputation(
+      "{\"script\": \"local t = os.clock() while os.clock() - t < 0.3 do end setvi('done', 1)\"}");
+  const pthread_t runner = pthread_self();
+  std::atomic<bool> running{true};
+  std::thread sender([&] {
+    while (running) {
+      kill(getpid(), SIGURG);
+      pthread_kill(runner, SIGURG);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  });
+  CaptureStderr();
+  go->Update(1.0f / 60);
+  running = false;
+  sender.join();
+  EXPECT_EQ(GetCapturedStderr(), "");
+  EXPECT_EQ(level->GetVariableI("done"), 1);
+}
+
+// A level's script that takes the parser long (a chain of 'elseif's, which it reads in
+// quadratic time) fails to load after a run's bound, not after many seconds.
+TEST_F(ScriptTest, ScriptsThatTakeTheParserLongFailToLoad) {
+  std::string chain = "if x then ";
+  for (int i = 0; i < 60000; ++i) chain += "elseif x then ";
+  chain += "end";
+  Json::Value json(Json::objectValue);
+  json["script"] = chain;
+  const int64_t before = SetScriptTimeBound(200);
+  GOComputation go;
+  CaptureStderr();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(go.Load(json.toStyledString().c_str(), false));
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  SetScriptTimeBound(before);
+  EXPECT_THAT(GetCapturedStderr(), HasSubstr("LUA: script ran too long"));
+  EXPECT_LT(seconds, 2.0);
+}
+
+// The level compiler's state compiles in protected mode under the program's ceiling: out of
+// memory fails the text, not the compiler.
+TEST(CompileScriptText, OutOfMemoryFailsTheText) {
+  lua_State* L = System::NewCompilerState();
+  ASSERT_NE(L, nullptr);
+  std::string error;
+  EXPECT_TRUE(CompileScriptText(L, "return 1 + 1", "=script", &error)) << error;
+  EXPECT_FALSE(CompileScriptText(L, "return 1 +", "=script", &error));
+  EXPECT_THAT(error, HasSubstr("script:1: unexpected symbol near <eof>"));
+  // Nearly all of the ceiling held (memory allocated and never touched costs nothing).
+  lua_pushcfunction(L, [](lua_State* L) {
+    lua_newuserdata(L, System::kLuaMemoryCeiling - 4096);
+    luaL_ref(L, LUA_REGISTRYINDEX);
+    return 0;
+  });
+  ASSERT_EQ(lua_pcall(L, 0, 0, 0), LUA_OK);
+  EXPECT_FALSE(CompileScriptText(L, "local t = {" + std::string(20000, '1') + "}", "=script", &error));
+  EXPECT_THAT(error, HasSubstr("not enough memory"));
+  lua_close(L);
 }
 
 // A script failing on every step is told once, then once more with the count; the object and

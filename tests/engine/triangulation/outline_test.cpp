@@ -4,13 +4,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "engine/triangulation/crossings.h"
 #include "engine/triangulation/predicates.h"
+#include "tests/engine/triangulation/outline_shapes.h"
 
 using namespace Zarnith;
 
@@ -45,16 +48,32 @@ bool InsideByParity(const Outline& o, double x, double y) {
 }
 
 // Checks what any good result satisfies; with `area` also that the triangles cover the
-// outline's area.
-void ExpectConstrainedDelaunay(const std::string& name, const Outline& o, const Tris& tris, bool area) {
+// outline's area (loops_area when its loops turn both ways).
+void ExpectConstrainedDelaunay(const std::string& name, const Outline& o, const Tris& tris, bool area,
+                               double loops_area = 0) {
   // Indices: within the outline, the first of coinciding points.
   std::map<std::pair<float, float>, uint32_t> first;
   for (uint32_t i = 0; i < o.size(); ++i) first.insert({{o[i].x, o[i].y}, i});
   auto vertex = [&](uint32_t i) { return first.at({o[i].x, o[i].y}); };
+  // Outline edges, in pieces between the outline points that lie on them.
   std::set<std::pair<uint32_t, uint32_t>> outline_edges;
   for (uint32_t i = 0; i < o.size(); ++i) {
-    uint32_t a = vertex(i), b = vertex(uint32_t((i + 1) % o.size()));
-    if (a != b) outline_edges.insert({std::min(a, b), std::max(a, b)});
+    const uint32_t a = vertex(i), b = vertex(uint32_t((i + 1) % o.size()));
+    if (a == b) continue;
+    std::vector<std::pair<double, uint32_t>> along = {{0, a}, {1, b}};
+    const znVector2 &p = o[a], &q = o[b];
+    for (const auto& [at, v] : first) {
+      const znVector2& r = o[v];
+      if (v == a || v == b || r.x < std::min(p.x, q.x) || r.x > std::max(p.x, q.x) ||
+          r.y < std::min(p.y, q.y) || r.y > std::max(p.y, q.y) || Orientation(p, q, r) != 0)
+        continue;
+      along.push_back({p.x != q.x ? (double(r.x) - p.x) / (double(q.x) - p.x) : (double(r.y) - p.y) / (double(q.y) - p.y), v});
+    }
+    std::sort(along.begin(), along.end());
+    for (size_t k = 1; k < along.size(); ++k) {
+      const uint32_t u = along[k - 1].second, w = along[k].second;
+      outline_edges.insert({std::min(u, w), std::max(u, w)});
+    }
   }
   std::map<std::pair<uint32_t, uint32_t>, uint32_t> opposite;  // directed edge -> third corner
   double sum = 0;
@@ -76,7 +95,8 @@ void ExpectConstrainedDelaunay(const std::string& name, const Outline& o, const 
     }
   }
   if (area) {
-    EXPECT_NEAR(sum, ShoelaceArea(o), 1e-9 * ShoelaceArea(o)) << name;
+    const double want = loops_area > 0 ? loops_area : ShoelaceArea(o);
+    EXPECT_NEAR(sum, want, 1e-9 * want) << name;
   }
   // Every outline edge is there, and every other edge between two triangles is Delaunay.
   for (const auto& e : outline_edges)
@@ -153,6 +173,7 @@ TEST(TriangulateOutline, GoodOutlinesGiveTheirConstrainedDelaunayTriangulation) 
     std::string name;
     Outline outline;
     size_t triangles;  // 0: n - 2
+    double area = 0;   // 0: the shoelace area, for loops that all turn one way
   };
   const Outline square = {{0, 0}, {4, 0}, {4, 4}, {0, 4}};
   Outline clockwise = Star(50, 5, 10, 3);
@@ -174,12 +195,19 @@ TEST(TriangulateOutline, GoodOutlinesGiveTheirConstrainedDelaunayTriangulation) 
       {"two squares touching at a corner",
        {{0, 0}, {2, 0}, {2, 2}, {4, 2}, {4, 4}, {2, 4}, {2, 2}, {0, 2}}, 4},
       {"closed with the first point again", {{0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 0}}, 2},
+      // Two regions meet at a point inside another edge, which splits there.
+      {"corner touching an edge from inside", {{0, 0}, {4, 0}, {4, 4}, {2, 0}, {0, 4}}, 2},
+      {"corner touching an edge from outside",
+       {{0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 0}, {-1, -2}, {1, -3}, {3, -2}, {2, 0}, {1, -1}}, 7},
+      {"path through a point inside an edge", {{0, 0}, {2, 2}, {4, 4}, {4, 0}, {0, 4}}, 2, 8},
+      {"teeth on an edge", TeethOnAnEdge(301), 150},
+      {"long edge through a slot", LongEdgeOutline(2001), 0},
   };
   for (const Case& c : cases) {
     Tris tris;
     ASSERT_TRUE(TriangulateOutline(c.outline, tris)) << c.name;
     EXPECT_EQ(tris.size(), c.triangles ? c.triangles : c.outline.size() - 2) << c.name;
-    ExpectConstrainedDelaunay(c.name, c.outline, tris, true);
+    ExpectConstrainedDelaunay(c.name, c.outline, tris, true, c.area);
     // A fill's texture repeats are counted from the outline's first point.
     EXPECT_EQ(tris[0][2], 0u) << c.name;
     Tris again;
@@ -202,9 +230,9 @@ TEST(TriangulateOutline, BrokenOutlinesGiveNothing) {
       {"zero area, there and back", {{0, 0}, {4, 0}, {8, 0}, {4, 0}}},
       {"bow-tie", {{0, 0}, {4, 4}, {4, 0}, {0, 4}}},
       {"spike back along an edge", {{0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 2}, {-3, 2}, {0, 2}}},
-      {"vertex on another edge", {{0, 0}, {4, 0}, {4, 4}, {2, 0}, {0, 4}}},
       {"edges overlapping", {{0, 0}, {4, 0}, {4, 4}, {3, 4}, {3, 0}, {1, 0}, {1, -2}, {0, -2}}},
       {"crossing far from the start", {{0, 0}, {10, 0}, {10, 10}, {6, 10}, {6, -1}, {4, -1}, {4, 10}, {0, 10}}},
+      {"long edge crossed by the last edges", LongEdgeCrossedAtTheEnd(2001)},
       {"not a number", {{0, 0}, {4, 0}, {nan, 4}, {0, 4}}},
       {"infinite", {{0, 0}, {4, 0}, {4, inf}, {0, 4}}},
       {"huge, there and back", {{-3e38f, -3e38f}, {3e38f, -3e38f}, {3e38f, 3e38f}, {3e38f, -3e38f}}},
@@ -235,6 +263,56 @@ TEST(TriangulateOutline, DegenerateGridOutlinesEndWithAnAnswer) {
     if (testing::Test::HasFailure()) break;
   }
   EXPECT_GT(accepted, 100);
+}
+
+// The sweep refuses before any edge goes in; without it each crossing shows as its edge goes in.
+// Both must refuse the same outlines and give the same triangles, and on outlines that are not
+// one line the sweep finds a crossing exactly when the triangulation fails.
+TEST(TriangulateOutline, SweepAgreesWithCrossingsFoundWhileInserting) {
+  Sequence s{29};
+  auto grid = [&](float scale, znVector2 shift) {
+    Outline o;
+    const int n = 3 + int(s.Next() * 10);
+    for (int i = 0; i < n; ++i) o.push_back(znVector2(float(int(s.Next() * 5)), float(int(s.Next() * 5))) * scale + shift);
+    return o;
+  };
+  const std::function<Outline()> families[] = {
+      [&] { return grid(1, {0, 0}); },
+      [&] { return grid(1e30f, {3e30f, -1e30f}); },
+      [&] { return grid(1e-30f, {0, 1e-31f}); },
+      // A star snapped to a coarse grid: nearly good, its corners often on other edges.
+      [&] {
+        Outline o = Star(8 + int(s.Next() * 30), 2, 6, uint64_t(s.Next() * 1e9));
+        for (znVector2& p : o) p = {std::round(p.x), std::round(p.y)};
+        return o;
+      },
+      // Teeth on an edge with one corner moved: touching, crossing, running along the edge.
+      [&] {
+        Outline o = TeethOnAnEdge(21);
+        o[size_t(s.Next() * double(o.size()))] = {float(int(s.Next() * 22)) / 2, float(int(s.Next() * 4)) - 1};
+        return o;
+      },
+  };
+  int accepted = 0, refused = 0;
+  for (const auto& family : families) {
+    for (int round = 0; round < 1000; ++round) {
+      const Outline o = family();
+      Tris plain, swept;
+      const bool plain_ok = TriangulateOutlinePlain(o, plain);
+      EXPECT_EQ(TriangulateOutline(o, swept), plain_ok);
+      EXPECT_EQ(swept, plain);
+      if (!AllOnOneLine(o)) {
+        EXPECT_EQ(OutlineCrossesItself(o), !plain_ok);
+      }
+      ++(plain_ok ? accepted : refused);
+      if (testing::Test::HasFailure()) {
+        for (const znVector2& p : o) ADD_FAILURE() << "outline point " << p.x << " " << p.y;
+        return;
+      }
+    }
+  }
+  EXPECT_GT(accepted, 500);
+  EXPECT_GT(refused, 500);
 }
 
 }  // namespace

@@ -97,4 +97,29 @@ TEST(Predicates, InCircleNearACircleIsExact) {
   EXPECT_GE(plain_wrong, cases / 4);
 }
 
+// Two lines through a float point P, from whole numbers scaled by a power of two (so every
+// point is exact), some nearly parallel: they meet at P exactly, at any scale.
+TEST(Predicates, LineCrossingIsExactAtFloatPoints) {
+  struct Case {
+    znVector2 p, d1, d2;
+  };
+  const Case cases[] = {
+      {{12345, -6789}, {1000, 1}, {1000, 2}},
+      {{-3, 7}, {1, 0}, {0, 1}},
+      {{8000001, 3}, {-5, 4000}, {-6, 4001}},
+      {{0, 0}, {7, 3}, {-2, 9}},
+  };
+  for (float scale : {1.0f, 0x1p100f, 0x1p-140f}) {
+    for (const Case& c : cases) {
+      const znVector2 p = c.p * scale;
+      const znVector2 a = (c.p - c.d1 * 3) * scale, b = (c.p + c.d1 * 5) * scale;
+      const znVector2 d = (c.p - c.d2 * 7) * scale, e = (c.p + c.d2 * 2) * scale;
+      EXPECT_EQ(LineCrossing(a, b, d, e), p) << c.p.x << " at scale " << scale;
+      EXPECT_EQ(LineCrossing(e, d, b, a), p) << c.p.x << " at scale " << scale;
+    }
+  }
+  // Elsewhere, the nearest floats.
+  EXPECT_EQ(LineCrossing({0, -1}, {1, 2}, {-5, 0}, {5, 0}), znVector2(1.0f / 3, 0));
+}
+
 }  // namespace

@@ -12,8 +12,6 @@ using namespace Zarnith;
 
 namespace {
 
-const float kPi = 3.14159265f;
-
 TEST(Arcs, SegmentsCount) {
   struct Case { float r, a1, a2; uint32_t want; };
   const Case cases[] = {

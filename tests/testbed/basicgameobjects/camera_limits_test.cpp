@@ -92,17 +92,20 @@ TEST(CameraLimits, NodesAreTheCornersAndMovingCarriesTheLimits) {
   ExpectBox(limits->GetLimitsRect(), 9, -1, 13, 3);
 }
 
-// NaN or an infinity in level data would reach the camera and the engine's "cam".
+// NaN or an infinity in level data would reach the camera and the engine's "cam": the field
+// keeps its default.
 TEST(CameraObjects, RefuseFieldsThatAreNoFiniteNumber) {
   struct Case {
     bool limits;
     const char* json;
     const char* line;
   } cases[] = {
-      {true, R"({"xmax": NaN})", "GOCameraLimits: \"xmax\" is not a finite number\n"},
-      {true, R"({"ymin_offset": -Infinity})", "GOCameraLimits: \"ymin_offset\" is not a finite number\n"},
-      {false, R"({"dampX": Infinity})", "GOCameraController: \"dampX\" is not a finite number\n"},
-      {false, R"({"velY": NaN})", "GOCameraController: \"velY\" is not a finite number\n"},
+      {true, R"({"xmax": NaN})", "GOCameraLimits: field xmax is not finite (NaN); it keeps its default\n"},
+      {true, R"({"ymin_offset": -Infinity})",
+       "GOCameraLimits: field ymin_offset is not finite (-Infinity); it keeps its default\n"},
+      {false, R"({"dampX": Infinity})",
+       "GOCameraController: field dampX is not finite (Infinity); it keeps its default\n"},
+      {false, R"({"velY": NaN})", "GOCameraController: field velY is not finite (NaN); it keeps its default\n"},
   };
   for (const Case& c : cases) {
     std::unique_ptr<GameObject> go;
@@ -111,7 +114,7 @@ TEST(CameraObjects, RefuseFieldsThatAreNoFiniteNumber) {
     else
       go = std::make_unique<GOCameraController>();
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(go->Load(c.json, false)) << c.json;
+    EXPECT_TRUE(go->Load(c.json, false)) << c.json;
     EXPECT_NE(testing::internal::GetCapturedStderr().find(c.line), std::string::npos) << c.json;
   }
   EXPECT_TRUE(GOCameraController().Load(R"({"dampX": 1e30})", false));

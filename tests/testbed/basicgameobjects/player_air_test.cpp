@@ -1,6 +1,7 @@
 // The player in the air, with nothing below it: the wind bullet against stand-in enemies and
 // switches, carrying and throwing, jumping off a carried enemy, the hover, the messages to the
 // "hud" level, and drawing.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -291,6 +292,16 @@ TEST_F(PlayerAir, DrawsTheBulletAndBlinksWhenHurt) {
       EXPECT_EQ(v[2].color, ColorBlack);
       EXPECT_EQ(v[0].z, -0.2f);
     }
+    // Round the diamond, a gust from the particle atlas big enough to see on screen.
+    float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f;
+    for (const auto& t : fx.renderer().Of(RecordingRenderer::Kind::kParticleTriangle))
+      for (const VertexCT& v : t.v) {
+        x0 = std::min(x0, v.x), x1 = std::max(x1, v.x), y0 = std::min(y0, v.y), y1 = std::max(y1, v.y);
+      }
+    EXPECT_NEAR((x0 + x1) / 2, b.x, 1e-4f);
+    EXPECT_NEAR((y0 + y1) / 2, b.y, 1e-4f);
+    EXPECT_GE(x1 - x0, 2.4f);
+    EXPECT_GE(y1 - y0, 2.4f);
     EXPECT_EQ(fx.renderer().Count(RecordingRenderer::Kind::kTriangleTex) > 0, c.model)
         << c.hurted_time;
   }

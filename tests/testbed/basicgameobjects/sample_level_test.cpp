@@ -47,7 +47,8 @@ bool Covers(const GOFilledPolyline& fill, znVector2 p) {
 }
 
 // Beside the HUD, as the README runs it: the row lies over the ground, the first item goes
-// within a second, and the HUD's counters show what was taken.
+// within a second, the HUD's counters show what was taken, and the exit at the row's end
+// stands under its gate.
 TEST_F(SampleLevel, PickupsCollectsEveryItemAndEnds) {
   const std::string source = SampleSource("data/src/levels/samples/pickups.json");
   ASSERT_FALSE(source.empty());
@@ -64,6 +65,14 @@ TEST_F(SampleLevel, PickupsCollectsEveryItemAndEnds) {
       ground = ground || (fill->GetLayer() == item->GetLayer() && Covers(*fill, item->pos - znVector2(0, 4)));
     EXPECT_TRUE(ground) << item->GetName() << " floats over nothing";
   }
+  // The row ends at the exit, under its gate, which hides the exit's own marker lines.
+  auto* exit = fx.Named<GOTarget>(level, "exit");
+  auto* gate = fx.Named<GOHUDImage>(level, "exit_gate");
+  ASSERT_TRUE(exit && gate);
+  EXPECT_TRUE(gate->b_visible_);
+  EXPECT_EQ(gate->s_show_.b.x, exit->pos.x);
+  EXPECT_FLOAT_EQ(gate->s_show_.b.y - gate->h_ / 2, exit->pos.y - 0.25f);
+  EXPECT_GT(gate->z_, -2.0f);  // before the marker lines
   const float start_x = level->GetCameraInfo().x;
   int steps = 0, first = -1;
   while (level->GetState() == 0 && steps < 700) {

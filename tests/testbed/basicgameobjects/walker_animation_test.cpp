@@ -77,7 +77,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The model faces +x at 2 pi and -x at pi; dead, it turns to 3 pi / 2 within 1/3 s.
 TEST(Facing, TurnsToTheViewerInDeath) {
-  constexpr float kPi = 3.1415927f;
   const struct {
     bool pos_dir;
     uint32_t dead_state;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/frame_file.h"
 #include "tests/support/key_recording.h"
 #include "tests/testbed/gamelogic/platformer_play.h"
 #include "tests/testbed/scratch.h"
@@ -33,6 +34,7 @@ TEST(PlatformerProgram, ClearedVisionIsSavedAndOpensTheNext) {
       .Press(kEscape, v + 2006);  // title -> the program ends
   const Outcome first =
       Play(clear, {{90, "platformer_title"}, {190, "platformer_hub"}, {v + 347, "vision1_checkpoint_reached"},
+                   {v + 356, "vision1_checkpoint_waking"},
                    {v + 600, "platformer_vision1"}, {v + 1228, "platformer_tower_left"},
                    {v + 1268, "platformer_tower_middle"}, {v + 1308, "platformer_tower_right"},
                    {v + 1503, "platformer_exit"}, {v + 1556, "platformer_vision1_clear"},
@@ -68,6 +70,14 @@ TEST(PlatformerProgram, LosingEveryLifeEndsOnTheGameOverScreen) {
   fall.Hold(kRight, v + 30, v + 2190).Press(kReturn, v + 2360).Press(kEscape, v + 2560).Press(kEscape, v + 2680);
   const Outcome out = Play(fall, {{178, "platformer_hub_locked"}, {v + 2260, "platformer_gameover"}});
   EXPECT_EQ(out.exit_code, 0) << out.errors;
+  // The line under the cards, in its orange.
+  SDL_Surface* locked = LoadFrame((kBuild / "artifacts" / "platformer_hub_locked.png").string());
+  ASSERT_NE(locked, nullptr);
+  const int orange = CountPixels(locked, 200, 340, 600, 380, [](int r, int g, int b) {
+    return r > 220 && g > 110 && g < 180 && b > 60 && b < 130;
+  });
+  SDL_FreeSurface(locked);
+  EXPECT_GT(orange, 500) << "nothing says why the card does not open";
   EXPECT_EQ(out.levels, Then(WayInto("data/levels/vision1.lev"), {kFlow, kGameOver, kFlow, kHub, kFlow, kTitle, kFlow}));
   // Nothing was cleared, so nothing was saved.
   EXPECT_FALSE(fs::exists("profile.dat"));

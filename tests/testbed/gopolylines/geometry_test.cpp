@@ -11,7 +11,6 @@
 namespace Zarnith {
 namespace {
 
-constexpr float kPi = 3.14159265f;
 constexpr float kTol = 1e-5f;
 
 using Base = GOPolylineBase;

@@ -43,9 +43,10 @@ TEST_F(Objects, NodeListsThatMakeNoPolylineAreRefused) {
   } cases[] = {
       {"no node", {}, "Polyline: \"nodes\" holds 0 nodes; a polyline needs 2 or more\nInitStatic failed"},
       {"one node", {{1, 2, 0}}, "Polyline: \"nodes\" holds 1 node; a polyline needs 2 or more\nInitStatic failed"},
-      {"x not a number", {{0, 0, 0}, {nan, 1, 0}}, "Polyline node 1 is not a finite point and size\n"},
-      {"infinite y", {{0, inf, 0}, {1, 1, 0}}, "Polyline node 0 is not a finite point and size\n"},
-      {"infinite size", {{0, 0, 0}, {1, 0, inf}, {1, 1, 0}}, "Polyline node 1 is not a finite point and size\n"},
+      // The list keeps its default, which has no node.
+      {"x not a number", {{0, 0, 0}, {nan, 1, 0}}, "GOPolyline: field nodes is not finite"},
+      {"infinite y", {{0, inf, 0}, {1, 1, 0}}, "GOPolyline: field nodes is not finite"},
+      {"infinite size", {{0, 0, 0}, {1, 0, inf}, {1, 1, 0}}, "GOPolyline: field nodes is not finite"},
   };
   for (const Case& c : cases) {
     testing::internal::CaptureStderr();

@@ -310,10 +310,6 @@ TEST_F(PathTest, DataThatCannotRunFailsTheLoad) {
     const char* line;
   } cases[] = {
       {"too short a run", kLine, "move_time_", 0.005f, "Path mover: \"move_time_\" must be at least 0.01 s, not 0.005\n"},
-      {"no run time", kLine, "move_time_", std::nanf(""), "Path mover: \"move_time_\" must be at least 0.01 s, not nan\n"},
-      {"endless rest", kLine, "stop_time_", inf, "Path mover: \"stop_time_\" is not a finite number\n"},
-      {"endless acceleration", kLine, "acc_", inf, "Path mover: \"acc_\" is not a finite number\n"},
-      {"endless offset", kLine, "offset_", -inf, "Path mover: \"offset_\" is not a finite number\n"},
       {"one node", {{0, 0, 0}}, "move_time_", 1, "Polyline: \"nodes\" holds 1 node; a polyline needs 2 or more\n"},
       {"too long for its time", {{0, 0, 0}, {3e38f, 0, 0}}, "move_time_", 0.01f,
        "Path mover: a path of length inf cannot run in \"move_time_\" 0.01 s\n"},
@@ -325,6 +321,15 @@ TEST_F(PathTest, DataThatCannotRunFailsTheLoad) {
     EXPECT_EQ(Make<GOPolyPath>(j), nullptr) << c.what;
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find(c.line), std::string::npos) << c.what << ": " << err;
+  }
+  // Numbers that are not finite leave their fields at the defaults, with which it runs.
+  for (const char* field : {"move_time_", "stop_time_", "acc_", "offset_"}) {
+    Json::Value j = PolylineJson(kLine);
+    j[field] = std::string(field) == "move_time_" ? std::nanf("") : inf;
+    testing::internal::CaptureStderr();
+    EXPECT_NE(Make<GOPolyPath>(j), nullptr) << field;
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(std::string("GOPolyPath: field ") + field + " is not finite"),
+              std::string::npos);
   }
   Json::Value shortest = PolylineJson(kLine);
   shortest["move_time_"] = 0.01f;

@@ -19,7 +19,6 @@ namespace {
 using Kind = RecordingRenderer::Kind;
 using Ribbon = PolylineTest;
 
-constexpr float kHalfTurn = 3.14159265f;
 const std::vector<gePolylineNode> kStraight = {{0, 0, 0}, {10, 0, 0}};
 // A left turn rounded with size 1: node line (0, 0) → (1, 0), a quarter circle of radius 1
 // around (1, 1), (2, 1) → (2, 2).
@@ -84,15 +83,15 @@ TEST_F(Ribbon, RoundEndsAndElementStarts) {
   ExpectPointNear(first.centre, {0, -0.25f}, "start cap");
   EXPECT_FLOAT_EQ(first.radius, 0.25f);
   // Through π: it bulges towards -x.
-  EXPECT_FLOAT_EQ(first.a0, kHalfTurn / 2);
-  EXPECT_FLOAT_EQ(first.a1, 3 * kHalfTurn / 2);
+  EXPECT_FLOAT_EQ(first.a0, kPi / 2);
+  EXPECT_FLOAT_EQ(first.a1, 3 * kPi / 2);
   ExpectPointNear(last.centre, {10, -0.25f}, "end cap");
-  EXPECT_FLOAT_EQ(last.a0, -kHalfTurn / 2);
-  EXPECT_FLOAT_EQ(last.a1, kHalfTurn / 2);
+  EXPECT_FLOAT_EQ(last.a0, -kPi / 2);
+  EXPECT_FLOAT_EQ(last.a1, kPi / 2);
 
   ASSERT_EQ(band->graphics.size(), 3u);
   const uint32_t kinds[] = {GraphicsElement::kArc, GraphicsElement::kSegment, GraphicsElement::kArc};
-  const float starts[] = {0, kHalfTurn * 0.25f, kHalfTurn * 0.25f + 10};
+  const float starts[] = {0, kPi * 0.25f, kPi * 0.25f + 10};
   for (size_t i = 0; i < 3; ++i) {
     EXPECT_EQ(band->graphics[i].kind, kinds[i]) << i;
     EXPECT_NEAR(band->graphics[i].start, starts[i], 1e-5f) << i;
@@ -281,7 +280,7 @@ TEST_F(Ribbon, RibsOfAClosedBandRestartAtTheBackLoop) {
     EXPECT_EQ(v[0].color, ColorWhite) << i;
     for (int k = 0; k < 3; ++k) max_u = std::max(max_u, v[k].u);
   }
-  EXPECT_NEAR(max_u, 3 * kHalfTurn + 16, 1e-3f);
+  EXPECT_NEAR(max_u, 3 * kPi + 16, 1e-3f);
 }
 
 // Element data a subclass might build, or geometry gone wrong, must draw nothing undefined.
@@ -357,9 +356,6 @@ TEST_F(Ribbon, FieldsThatMakeNoBandAreRefused) {
     float value;
     const char* line;
   } cases[] = {
-      {"width not a number", "width", std::nanf(""), "Ribbon: \"width\" is not a finite number\n"},
-      {"endless ribs", "rib_depth", std::numeric_limits<float>::infinity(),
-       "Ribbon: \"rib_depth\" is not a finite number\n"},
       {"edges beyond any number", "displacement", 1e30f,
        "Ribbon: \"width\" 1e+30 and \"displacement\" 1e+30 put its edges out of range\n"},
   };
@@ -371,6 +367,15 @@ TEST_F(Ribbon, FieldsThatMakeNoBandAreRefused) {
     EXPECT_EQ(Make<GOGyroPolyline>(j), nullptr) << c.what;
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find(c.line), std::string::npos) << c.what << ": " << err;
+  }
+  // Numbers that are not finite leave their fields at the defaults, which make a band.
+  for (const char* field : {"width", "rib_depth"}) {
+    Json::Value j = PolylineJson(kStraight);
+    j[field] = std::string(field) == "width" ? std::nanf("") : std::numeric_limits<float>::infinity();
+    testing::internal::CaptureStderr();
+    EXPECT_NE(Make<GOGyroPolyline>(j), nullptr) << field;
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(std::string("GOGyroPolyline: field ") + field + " is not finite"),
+              std::string::npos);
   }
 }
 
@@ -408,7 +413,7 @@ TEST_F(Ribbon, ShadowItemsInComponentOrderAtTheOffset) {
   EXPECT_EQ(arc.type, ShadowItem::kArc);
   EXPECT_EQ(arc.x, 2);
   EXPECT_EQ(arc.y, 3);
-  EXPECT_FLOAT_EQ(arc.c, -kHalfTurn / 2);
+  EXPECT_FLOAT_EQ(arc.c, -kPi / 2);
   EXPECT_FLOAT_EQ(arc.d, 0);
   EXPECT_FLOAT_EQ(arc.r, 1);
   EXPECT_EQ(arc.upper, 0u) << "a left turn's surface is the lower half";

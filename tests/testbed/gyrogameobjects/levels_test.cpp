@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <random>
 #include <set>
@@ -13,12 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "testbed/gyrogameobjects/factory.h"
 #include "testbed/gyrogameobjects/pickup.h"
-#include "testbed/gyrogameobjects/wheel.h"
-#include "testbed/welmiogameobjects/factory.h"
-#include "tests/support/family_fixture.h"
+#include "testbed/welmiogameobjects/hudobjects.h"
 #include "tests/testbed/gyrogameobjects/scenery_fixture.h"
+#include "tests/testbed/gyrogameobjects/shipped_levels.h"
 
 namespace Zarnith {
 namespace {
@@ -27,29 +23,7 @@ const char* const kLevel1 = "data/levels/gyro/level1.lev";
 const char* const kLevel2 = "data/levels/gyro/level2.lev";
 const std::string kHud = ";data/levels/gyro/hud.lev|hud";
 
-std::string Source(const std::string& name) {
-  std::ifstream f(std::string(ZN_TEST_SOURCE_DIR) + "/data/src/levels/gyro/" + name);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
-// A level and the hud on a fixture of their own, as the program starts them.
-struct LevelRun {
-  explicit LevelRun(const std::string& name) {
-    fx.AddFactory(new GOFactoryWelmio);
-    fx.AddFactory(new GOFactoryGyro);
-    level = fx.LoadLevel(Source(name + ".json"));
-    hud = fx.LoadLevel(Source("hud.json"), "hud");
-    if (level) wheel = fx.Named<GOGyroWheel>(level, "wheel");
-  }
-  bool Ready() const { return level && hud && wheel; }
-  int End() { return fx.engine().GetVariableI("gyro_end"); }
-  std::string Next() { return fx.engine().GetVariableS("NEXT_LEVEL"); }
-
-  FamilyFixture fx;
-  Level* level = nullptr;
-  Level* hud = nullptr;
-  GOGyroWheel* wheel = nullptr;
-};
+using gyrotest::LevelRun;
 
 // The level scripts need the interpreter.
 class GyroLevels : public testing::Test {
@@ -69,63 +43,113 @@ TEST_F(GyroLevels, EachLevelRunsTenSecondsWithTheWheelLeftAlone) {
   }
 }
 
-// A player's run of each level, as keys at places along the way: a kick to start, then each
-// key once when the wheel first passes its x, and a kick when the gate is open but the wheel
-// has stopped on the floor before it. The fuse's gate holds the wheel until the last sphere has
-// burnt it through; the gravity switches turn gravity and back before the goal.
+// A player of a level who presses keys at places along the way: a kick to start, then each key
+// once when the wheel first passes its x, the stray key once when it passes that key's x, and a
+// kick whenever the gate is open but the wheel has stopped on the floor before it.
+struct Key {
+  float x;
+  uint8_t key;
+};
+struct Player {
+  std::vector<Key> keys;
+  float gate_x, floor_y;  // where the gate stands and the floor before it
+  Key stray{1e9f, 0};
+};
+struct Played {
+  int steps = 0;
+  size_t keys_pressed = 0;
+  bool held_by_gate = false, gravity_turned = false;
+};
+
+Played Play(LevelRun& game, const Player& player) {
+  FamilyFixture& run = game.fx;
+  Level* lev = game.level;
+  GOGyroWheel* w = game.wheel;
+  Played out;
+  bool stray_pressed = false;
+  for (; out.steps < 60 * 40 && game.End() == 0; ++out.steps) {
+    const znVector2 p = w->Body().pos;
+    const bool gate_open = lev->GetVariableI("gate_v") == 0;
+    if (!gate_open && p.x > player.gate_x - 2 && p.x < player.gate_x) out.held_by_gate = true;
+    if (lev->GetVariableF("grav_x") != 0 || lev->GetVariableF("grav_y") != 0) out.gravity_turned = true;
+    run.input().ReleaseAll();
+    if (out.steps == 30) run.input().Press(GOGyroWheel::kKeyZ);
+    if (out.keys_pressed < player.keys.size() && p.x > player.keys[out.keys_pressed].x)
+      run.input().Press(player.keys[out.keys_pressed++].key);
+    if (!stray_pressed && p.x > player.stray.x) {
+      run.input().Press(player.stray.key);
+      stray_pressed = true;
+    }
+    if (gate_open && p.x < player.gate_x && p.y < player.floor_y && std::fabs(w->Body().vel.x) < 1 && !w->midair)
+      run.input().Press(GOGyroWheel::kKeyZ);
+    run.Step(1);
+  }
+  return out;
+}
+
+const uint8_t kZ = GOGyroWheel::kKeyZ, kX = GOGyroWheel::kKeyX;
+// Level 2: X flips the spin while gravity pulls the wheel up to the ceiling, Z jumps the ceiling's
+// live stretch, X flips the spin again while the wheel falls back to the floor.
+const Player kLevel2Player = {{{98, kX}, {123, kZ}, {145, kX}}, 168, 19.5f};
+
+// The fuse's gate holds the wheel until the last sphere has burnt it through; the gravity
+// switches turn gravity and back before the goal.
 TEST_F(GyroLevels, ScriptedRunOfEachLevelReachesItsGoal) {
-  struct Key {
-    float x;
-    uint8_t key;
-  };
   struct Case {
     const char* name;
-    std::vector<Key> keys;
-    float gate_x, floor_y;  // where the gate stands and the floor before it
+    Player player;
     int spheres;
     std::string next;
   };
-  const uint8_t z = GOGyroWheel::kKeyZ, x = GOGyroWheel::kKeyX;
   const Case cases[] = {
       // Over the pit of live energy.
-      {"level1", {{46.5f, z}}, 95, 5, 3, kLevel2 + kHud},
-      // Over the first pit; gravity up: flip the spin before the ceiling, jump its live
-      // stretch; gravity down: flip again before the floor.
-      {"level2", {{98, x}, {111, z}, {132, x}}, 150, 19.5f, 5, ""},
+      {"level1", {{{46.5f, kZ}}, 95, 5}, 3, kLevel2 + kHud},
+      {"level2", kLevel2Player, 5, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     LevelRun game(c.name);
     ASSERT_TRUE(game.Ready());
-    FamilyFixture& run = game.fx;
-    Level* lev = game.level;
+    const Played played = Play(game, c.player);
     GOGyroWheel* w = game.wheel;
-    size_t next_key = 0;
-    bool held_by_gate = false, gravity_turned = false;
-    int step = 0;
-    for (; step < 60 * 40 && game.End() == 0; ++step) {
-      const znVector2 p = w->Body().pos;
-      const bool gate_open = lev->GetVariableI("gate_v") == 0;
-      if (!gate_open && p.x > c.gate_x - 2 && p.x < c.gate_x) held_by_gate = true;
-      if (lev->GetVariableF("grav_x") != 0 || lev->GetVariableF("grav_y") != 0) gravity_turned = true;
-      run.input().ReleaseAll();
-      if (step == 30) run.input().Press(z);
-      if (next_key < c.keys.size() && p.x > c.keys[next_key].x) run.input().Press(c.keys[next_key++].key);
-      if (gate_open && p.x < c.gate_x && p.y < c.floor_y && std::fabs(w->Body().vel.x) < 1 && !w->midair)
-        run.input().Press(z);
-      run.Step(1);
-    }
-    EXPECT_EQ(game.End(), 2)
-        << "after " << step << " steps, wheel at (" << w->Body().pos.x << ", " << w->Body().pos.y << ")";
+    EXPECT_EQ(game.End(), 2) << "after " << played.steps << " steps, wheel at (" << w->Body().pos.x << ", "
+                             << w->Body().pos.y << ")";
     EXPECT_EQ(w->state, GOGyroWheel::kFinished);
-    EXPECT_EQ(next_key, c.keys.size());
-    EXPECT_EQ(lev->GetVariableI("n_spheres"), c.spheres);
+    EXPECT_EQ(played.keys_pressed, c.player.keys.size());
+    EXPECT_EQ(game.level->GetVariableI("n_spheres"), c.spheres);
     // What the hud shows: the spheres taken over the goal's need.
-    EXPECT_EQ(run.engine().GetVariableS("gyro_spheres"), std::to_string(c.spheres) + " / " + std::to_string(c.spheres));
-    EXPECT_TRUE(held_by_gate);
-    EXPECT_TRUE(gravity_turned);
+    EXPECT_EQ(game.fx.engine().GetVariableS("gyro_spheres"),
+              std::to_string(c.spheres) + " / " + std::to_string(c.spheres));
+    EXPECT_TRUE(played.held_by_gate);
+    EXPECT_TRUE(played.gravity_turned);
     EXPECT_EQ(game.Next(), c.next);
   }
+}
+
+// A new player presses keys where nothing needs them. On level 2 a stray Z anywhere from the start
+// to the ceiling's booster, and a stray X anywhere on the ground before the first pit and from the
+// middle of the landing on, still let the level 2 player above take the goal: a jump on the first
+// booster or its ramp would fall short of the first pit, so keys do nothing there; a jump on the
+// landing cannot clear both gravity switches; a spin that drives the wrong way on the ceiling or on
+// the floor is righted by the ceiling's booster or by a bumper. (X while flying over the first pit
+// or just after landing sends the wheel spinning back into it, and a jump closer to the live
+// stretch lands on it.)
+TEST_F(GyroLevels, StrayKeysBeforeTheLiveStretchDoNotLoseLevelTwo) {
+  struct Stretch {
+    uint8_t key;
+    float from, to;
+  };
+  const Stretch stretches[] = {{kZ, 4, 106}, {kX, 4, 64}, {kX, 82, 106}};
+  for (const Stretch& s : stretches)
+    for (float x = s.from; x <= s.to; x += 3) {
+      SCOPED_TRACE(testing::Message() << (s.key == kZ ? "Z" : "X") << " at x " << x);
+      LevelRun game("level2");
+      ASSERT_TRUE(game.Ready());
+      Player player = kLevel2Player;
+      player.stray = {x, s.key};
+      Play(game, player);
+      EXPECT_EQ(game.End(), 2) << "wheel at (" << game.wheel->Body().pos.x << ", " << game.wheel->Body().pos.y << ")";
+    }
 }
 
 // Seeded random taps of Z and X, from the start of each level and from places further on that a
@@ -154,11 +178,11 @@ TEST_F(GyroLevels, RandomPressesNeverHoldTheWheelForTenSeconds) {
       {"level1", {104, 12.2f}, 3, {1, 0}},     // or under its roof
       {"level2", {4, 20.8f}, 0, {0, 0}},
       {"level2", {50, 16.8f}, 1, {0, 0}},      // on the booster
-      {"level2", {84, 18.8f}, 2, {0, 0}},      // over the first pit
+      {"level2", {82, 18.8f}, 2, {0, 0}},      // over the first pit
       {"level2", {100, 29.2f}, 2, {0, 1}},     // on the ceiling
-      {"level2", {126, 29.2f}, 4, {0, 1}},     // past its live stretch
-      {"level2", {130, 18.8f}, 4, {0, -1}},    // down again
-      {"level2", {152, 18.8f}, 5, {0, -1}},    // through the gate
+      {"level2", {139, 29.2f}, 4, {0, 1}},     // past its live stretch
+      {"level2", {150, 18.8f}, 4, {0, -1}},    // down again
+      {"level2", {170, 18.8f}, 5, {0, -1}},    // through the gate
   };
   const uint8_t keys[] = {GOGyroWheel::kKeyZ, GOGyroWheel::kKeyZ, GOGyroWheel::kKeyZ, GOGyroWheel::kKeyX};
   for (const Place& place : places) {
@@ -242,19 +266,45 @@ TEST_F(GyroLevels, ManagerTurnsTheWheelsCodesIntoTheNextLevel) {
   }
 }
 
-// The wheel in the pit's live energy fails, and the manager asks for the same level again; the
-// level ends itself shortly after.
-TEST_F(GyroLevels, FallingIntoThePitRetriesTheLevel) {
-  LevelRun run("level1");
-  ASSERT_TRUE(run.Ready());
-  run.wheel->DynamicMoveTo({55, 0});
-  for (int i = 0; i < 180 && run.End() == 0; ++i) run.fx.Step(1);
-  EXPECT_EQ(run.wheel->state, GOGyroWheel::kFailed);
-  EXPECT_EQ(run.End(), 1);
-  EXPECT_EQ(run.Next(), kLevel1 + kHud);
-  EXPECT_EQ(run.level->GetState(), 0u);
-  run.fx.StepFor(0.5f);
-  EXPECT_NE(run.level->GetState(), 0u);
+// A wheel that fails in the live water or by leaving the level: the hud says why over its shade
+// at once, the manager asks for the same level again half a second later, and the level ends
+// itself only after the cue has stood for a moment.
+TEST_F(GyroLevels, AFailSaysWhyThenRetriesTheLevel) {
+  struct Case {
+    const char* level;
+    znVector2 place;
+    std::string why;
+    std::string next;
+  };
+  const Case cases[] = {
+      {"level1", {55, 0}, "SHOCKED BY THE LIVE WATER", kLevel1 + kHud},  // in the pit
+      {"level2", {60, 45}, "YOU LEFT THE LEVEL", kLevel2 + kHud},        // above the camera limits
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.level);
+    LevelRun run(c.level);
+    ASSERT_TRUE(run.Ready());
+    auto* why = run.fx.Named<GOHUDText>(run.hud, "why");
+    ASSERT_NE(why, nullptr);
+    run.fx.Step(1);
+    EXPECT_FALSE(why->b_visible_);
+    run.wheel->DynamicMoveTo(c.place);
+    int step = 0;
+    for (; step < 180 && run.wheel->state == GOGyroWheel::kPlaying; ++step) run.fx.Step(1);
+    ASSERT_EQ(run.wheel->state, GOGyroWheel::kFailed);
+    run.fx.Step(2);
+    EXPECT_EQ(run.hud->GetVariableS("fail_why"), c.why);
+    EXPECT_TRUE(why->b_visible_);
+    EXPECT_EQ(run.End(), 0);
+    run.fx.StepFor(0.5f);
+    EXPECT_EQ(run.End(), 1);
+    EXPECT_EQ(run.Next(), c.next);
+    run.fx.StepFor(1.35f);
+    EXPECT_EQ(run.level->GetState(), 0u) << "the level ended before its cue stood 1.8 s";
+    EXPECT_TRUE(why->b_visible_);
+    run.fx.StepFor(0.25f);
+    EXPECT_NE(run.level->GetState(), 0u);
+  }
 }
 
 }  // namespace

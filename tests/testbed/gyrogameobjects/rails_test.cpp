@@ -46,7 +46,7 @@ TEST_F(Rails, AcceleratorScrollsWithItsSpeedAndNeverFollowsAVariable) {
   Step(3);
   EXPECT_FALSE(bound->enabled);
   EXPECT_EQ(bound->offset, znVector2(0, 0));
-  EXPECT_EQ(TryPlace(GOAccelerator::kTypeId, std::string("{") + kTwoPieces + R"(, "speed": 1e39})"), nullptr);
+  ExpectDefaultKept(GOAccelerator::kTypeId, std::string("{") + kTwoPieces + R"(, "speed": 1e39})", "speed");
 }
 
 TEST_F(Rails, AnimatedRailAdvancesOneFrameAtMostPerUpdate) {
@@ -79,10 +79,11 @@ TEST_F(Rails, AnimatedRailAdvancesOneFrameAtMostPerUpdate) {
 }
 
 TEST_F(Rails, AnimatedRailRefusesFramesItCannotCount) {
-  for (const char* fields : {R"("n_frames": 0)", R"("frame_time": 0)", R"("frame_time": -0.1)",
-                             R"("frame_time": 1e39)", R"("u_speed": -1e39)"})
+  for (const char* fields : {R"("n_frames": 0)", R"("frame_time": 0)", R"("frame_time": -0.1)"})
     EXPECT_EQ(TryPlace(GOAnimRail::kTypeId, std::string("{") + kTwoPieces + ", " + fields + "}"), nullptr)
         << fields;
+  ExpectDefaultKept(GOAnimRail::kTypeId, std::string("{") + kTwoPieces + R"(, "frame_time": 1e39})", "frame_time");
+  ExpectDefaultKept(GOAnimRail::kTypeId, std::string("{") + kTwoPieces + R"(, "u_speed": -1e39})", "u_speed");
 }
 
 // ---- burn rail ------------------------------------------------------------------------------------

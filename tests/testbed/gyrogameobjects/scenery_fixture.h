@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,13 @@ class GyroObjectsTest : public testing::Test {
     if (go->Load(json.c_str(), false)) return go;
     delete go;
     return nullptr;
+  }
+  // A number that is not finite, or beyond a float, leaves the field at its default.
+  void ExpectDefaultKept(int id, const std::string& json, const std::string& field) {
+    std::unique_ptr<GameObject> go(TryPlace(id, json));
+    ASSERT_NE(go, nullptr) << json;
+    for (const FieldDescr& f : *GetObjectFields(id))
+      if (f.name == field) EXPECT_EQ(go->GetFieldByName(field), f.canonical(f.initval)) << json;
   }
   void Step(int n = 1) { fx.Step(n); }
   // The object drawn alone into a fresh record.

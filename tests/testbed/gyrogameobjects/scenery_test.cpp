@@ -58,7 +58,7 @@ TEST_F(Box, DrawsItsOutlineOnlyInTheDebugView) {
     EXPECT_EQ(l.v[0].color.g, 192);
     EXPECT_EQ(l.v[0].color.b, 203);
   }
-  EXPECT_EQ(TryPlace(GOBox::kTypeId, R"({"p1": {"x": 1e39, "y": 0}})"), nullptr);
+  ExpectDefaultKept(GOBox::kTypeId, R"({"p1": {"x": 1e39, "y": 0}})", "p1");
 }
 
 // ---- sprite -------------------------------------------------------------------------------------
@@ -152,9 +152,10 @@ TEST_F(Sprite, ShowsItsTileMirroredAsAsked) {
 
 TEST_F(Sprite, RefusesADirectionOfNoLengthAndNumbersThatAreNotFinite) {
   for (const char* json : {R"({"dir": {"x": 0, "y": 0}})", R"({"dir": {"x": 1e-7, "y": 0}})",
-                           R"({"dir": {"x": 1e30, "y": 1e30}})", R"({"pos": {"x": 1e39, "y": 0}})",
-                           R"({"scale": -1e39})"})
+                           R"({"dir": {"x": 1e30, "y": 1e30}})"})
     EXPECT_EQ(TryPlace(GOSprite::kTypeId, json), nullptr) << json;
+  ExpectDefaultKept(GOSprite::kTypeId, R"({"pos": {"x": 1e39, "y": 0}})", "pos");
+  ExpectDefaultKept(GOSprite::kTypeId, R"({"scale": -1e39})", "scale");
 }
 
 // ---- gears and stripes ----------------------------------------------------------------------------
@@ -321,8 +322,9 @@ TEST_F(FlyingThings, OneThingPerGridCellEachDrawnOnce) {
 }
 
 TEST_F(FlyingThings, ACellOfNoSizeIsRefused) {
-  for (const char* json : {R"({"xs": 0})", R"({"ys": -40})", R"({"xs": 1e39})"})
+  for (const char* json : {R"({"xs": 0})", R"({"ys": -40})"})
     EXPECT_EQ(TryPlace(GOBGFlyingThings::kTypeId, json), nullptr) << json;
+  ExpectDefaultKept(GOBGFlyingThings::kTypeId, R"({"xs": 1e39})", "xs");
 }
 
 // ---- animated fill --------------------------------------------------------------------------------

@@ -59,8 +59,8 @@ TEST_F(WheelLook, BladeTailsGrowWithSpin) {
     for (const VertexCT& v : TrianglesAt(r, -0.6f)) {
       if (v.color.a != 0) continue;
       ++tail_ends;
-      const float a = std::atan2(v.y - p.y, v.x - p.x) + PI / 6;
-      const float off = std::remainder(a, PI / 2);
+      const float a = std::atan2(v.y - p.y, v.x - p.x) + kPi / 6;
+      const float off = std::remainder(a, kPi / 2);
       EXPECT_NEAR(off, 0, 1e-4f);
     }
     if (w == 0) EXPECT_EQ(tail_ends, 0);

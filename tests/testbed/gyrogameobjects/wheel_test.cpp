@@ -55,8 +55,9 @@ TEST_F(Wheel, LoadsWithFixedSizeAndPublishesEveryUpdate) {
 TEST_F(Wheel, RefusesWhatIsNoNumberAndIgnoresUnusableGravity) {
   GameObject* bad = fx.engine().CreateObject(GOGyroWheel::kTypeId);
   testing::internal::CaptureStderr();
-  EXPECT_FALSE(bad->Load(R"({"init_pos": {"x": 0, "y": 1e39}})", false));
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("\"init_pos.y\" is not a finite number"), std::string::npos);
+  EXPECT_TRUE(bad->Load(R"({"init_pos": {"x": 0, "y": 1e39}})", false));
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("GOGyroWheel: field init_pos is not finite"), std::string::npos);
+  EXPECT_EQ(static_cast<GOGyroWheel*>(bad)->init_pos, znVector2(0, 0));
   delete bad;
   Start({WheelAt(0, 0.75f), Ground()});
   level->SetVariable("grav_x", NAN);

@@ -203,6 +203,30 @@ TEST_F(HudScripts, ACheckpointReachedIsSaidOnce) {
   EXPECT_FALSE(said);
 }
 
+// The lives stay in view under the hearts all the time a game level runs beside the HUD, under
+// the name "main" or another, and count the life a fall costs.
+TEST_F(HudScripts, LivesStayInViewUnderTheHearts) {
+  for (const char* name : {"main", "other"}) {
+    SCOPED_TRACE(name);
+    StartStage(name);
+    auto* line = fx.Named<GOHUDText>(hud, "lives_line");
+    ASSERT_TRUE(line && Hud("lives_plate") && Hud("lives_icon"));
+    EXPECT_EQ(line->s_, "lives_text");
+    EXPECT_FALSE(line->is_static_);
+    // Off the meadow's end into the pit, and back at the start.
+    player->DynamicMoveTo(znVector2(40, 6));
+    int hidden = 0;
+    fx.Step(360, KeyScript(), [&](int) {
+      for (const char* part : {"lives_plate", "lives_icon", "lives_line"}) hidden += !Hud(part)->b_visible_;
+    });
+    EXPECT_EQ(hidden, 0);
+    EXPECT_EQ(game->GetGlobalState().GetVariableI("n_lives"), 1);
+    EXPECT_EQ(hud->GetVariableS("lives_text"), "LIVES 1");
+    fx.UnloadLevel(game);
+    fx.UnloadLevel(hud);
+  }
+}
+
 // Up at the exit: the banner names the level and the stars found, the screen stays clear for
 // 2.5 s while it is read, then fades to black, and the level ends 3.5 s after the clear as it
 // always did. Escape in the meantime does not pause it.

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -83,18 +82,6 @@ struct Frame {
   }
   SDL_Surface* image;
 };
-
-// Counts the pixels of the box (in an 800x450 frame) that pass the test.
-template <class F>
-int CountPixels(SDL_Surface* image, int x0, int y0, int x1, int y1, F test) {
-  int n = 0;
-  for (int y = std::max(y0, 0); y < std::min(y1, image->h); ++y)
-    for (int x = std::max(x0, 0); x < std::min(x1, image->w); ++x) {
-      const uint32_t px = FramePixel(image, x, y);
-      n += test(int(px & 0xFF), int(px >> 8 & 0xFF), int(px >> 16 & 0xFF));
-    }
-  return n;
-}
 
 // The exit's own marker is drawn in lines of this grey (and nothing else of these levels is).
 bool MarkerGrey(int r, int g, int b) { return r == 127 && g == 127 && b == 127; }
@@ -191,6 +178,7 @@ TEST(HudLevelProgram, EveryLineFitsItsPillAtItsWidest) {
     float inset_x, inset_top, inset_bottom;
   } pairs[] = {
       {"hud_lives", "hud_lives_bg", 0.5f, 0.3f, 0.3f},   {"hud_stars", "hud_stars_bg", 0.5f, 0.3f, 0.3f},
+      {"lives_line", "lives_plate", 0.5f, 0.3f, 0.3f},
       {"checkpoint", "checkpoint_bg", 0.5f, 0.3f, 0.3f}, {"clear_line", "clear_title1", 3.0f, 0.8f, 1.6f},
       {"clear_stars", "clear_title2", 1.0f, 0.55f, 0.55f},
   };

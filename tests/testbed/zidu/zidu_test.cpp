@@ -24,8 +24,6 @@ namespace {
 using Z = GOTarvelle;
 using Kind = RecordingRenderer::Kind;
 
-constexpr float kPi = 3.14159265f;
-
 class Zidu : public FamilyGame {
  protected:
   Zidu() {

@@ -90,17 +90,31 @@ def backdrop(gear_col, strip_scale, things_tex, things_col):
     ]}
 
 
-def flow_object(index, title):
+def flow_object(index, title, lane=False):
     """Closes the gate, ends the level when the hud's manager has decided what comes next; Escape
-    leaves. Publishes the spheres taken and the goal's need for the hud."""
-    init = ('setGvi("gyro_level", %d) setGvs("gyro_title", "%s") setGvi("gyro_end", 0) setvi("gate_v", 1)'
-            % (index, title))
-    script = "\n".join([
+    leaves. Publishes for the hud the spheres taken and the goal's need, and why the wheel failed
+    ("gyro_fail": "water" or "out"). With a lane (a box named "lane"), the keys do nothing while
+    the wheel is in it."""
+    init = ('setGvi("gyro_level", %d) setGvs("gyro_title", "%s") setGvi("gyro_end", 0) setvi("gate_v", 1) '
+            'setGvs("gyro_fail", "") setvi("moving_stuff", 1)' % (index, title))
+    lines = [
         'if just_pressed(DIK_ESCAPE) then setGvs("NEXT_LEVEL", "") set_level_state("$self", 1) end',
+        # A failed wheel has stopped the camera; a live body it touched also cleared "moving_stuff".
+        'if getvi("camsuspend") ~= 0 and getGvs("gyro_fail") == "" then',
+        '  setGvs("gyro_fail", getvi("moving_stuff") == 0 and "water" or "out")',
+        'end',
+    ]
+    if lane:
+        lines += [
+            'local x, y = getvf("camtgt_x"), getvf("camtgt_y")',
+            'local inside = x >= getvf("lane_A_x") and x <= getvf("lane_B_x") and y >= getvf("lane_A_y") and y <= getvf("lane_B_y")',
+            'setvi("disable_controls", inside and 1 or 0)',
+        ]
+    script = "\n".join(lines + [
         'setGvs("gyro_spheres", string.format("%d / %d", getvi("n_spheres"), get_fieldf("goal", "n_spheres") or 0))',
         'local e = getGvi("gyro_end")',
         'if e ~= 0 then',
-        '  if getvf("end_at") == 0 then setvf("end_at", level_time() + (e == 2 and 1.5 or 0.2)) end',
+        '  if getvf("end_at") == 0 then setvf("end_at", level_time() + 1.5) end',
         '  if level_time() >= getvf("end_at") then setGvi("gyro_end", 0) set_level_state("$self", 1) end',
         'end',
     ])
@@ -149,7 +163,8 @@ def level1():
         # The start: a bumper behind the wheel, a shelf and a slope down to the booster.
         ribbon([(-14, 26), (-14, 12.6)], tex="rails/stone", mask=SOLID | BOUNCY, width=0.8),
         ribbon(ground, tex="rails/grass"),
-        rock([(-14, 12), (4, 12), (20, 4), (50, 4), (50, -3), (-14, -3)], tex="fills/earth"),
+        # The fills reach past the camera limits, so that no edge of one shows.
+        rock([(-14, 12), (4, 12), (20, 4), (50, 4), (50, -14), (-14, -14)], tex="fills/earth"),
         rock([(-16, 30), (-14, 30), (-14, 12), (-14, -14), (-16, -14)], tex="fills/rock"),
         obj(750, nodes=nodes([(34, 4), (50, 4)]), mask=SOLID, tex=TEX + "rails/accelerator.png",
             width=0.6, textureRatio=2, speed=-52, acc=40),
@@ -163,13 +178,14 @@ def level1():
         # Across the pit: a soft landing, then flat ground to the gate.
         ribbon([(60, 4), (65, 4)], tex="rails/wood", mask=SOLID | SOFT),
         ribbon([(65, 4), (128, 4)], tex="rails/metal"),
-        rock([(60, 4), (128, 4), (128, -12), (60, -12)], tex="fills/metal", scale=0.25),
+        rock([(60, 4), (128, 4), (128, -14), (60, -14)], tex="fills/metal", scale=0.25),
         # The fuse: the third sphere lights it, and the burnt fuse opens the gate.
         *fuse_and_gate([(84, 8.5), (93, 8.5, 1.5), (93, 12)], 7, [(95, 4), (95, 12)]),
         # The corridor: gravity turns right, then down again before the goal.
         ribbon([(128, 13), (93, 13)], tex="rails/metal"),
-        rock([(93, 13), (128, 13), (128, 24), (93, 24)], tex="fills/metal", scale=0.25),
+        rock([(93, 13), (128, 13), (128, 32), (93, 32)], tex="fills/metal", scale=0.25),
         ribbon([(128, 4), (128, 13)], tex="rails/stone", mask=SOLID | BOUNCY, width=0.8),
+        rock([(128, -14), (136, -14), (136, 32), (128, 32)], tex="fills/metal", scale=0.25),
         *switch(101, 6.5, 3),
         # Down again: a column the height of the corridor, so that no jump clears it and leaves
         # the wheel pinned against the end wall by gravity.
@@ -201,74 +217,117 @@ def level1():
 
 
 def level2():
+    LIVE, LIVE_LEN = 126.5, 10  # the ceiling's live stretch
+    # A grounded wheel holds to its rail whatever the gravity, so the ceiling ends soon after the
+    # switch that turns gravity down: every wheel falls from it within a few units, lands about
+    # thirteen units further on, and rolls through the last sphere.
+    CEILING_END = LIVE + LIVE_LEN + 4.5
+    POOL_END = CEILING_END - 8
+    SPHERE = CEILING_END + 19
+    END = SPHERE + 26  # the last bumper
     play = [
-        flow_object(2, "2  UPSIDE DOWN"),
+        flow_object(2, "2  UPSIDE DOWN", lane=True),
         obj(200, res_id="data/music/gyro.ogg", volume=0.4),
         obj(13, name="wheel", init_pos={"x": 4, "y": 20.8}),
-        *camera(8, 22, (-2, 4, 168, 40)),
+        *camera(8, 22, (-2, 4, END, 40)),
         # Hills to a booster and a ramp over the first pit.
         ribbon([(0, 32), (0, 20.6)], tex="rails/stone", mask=SOLID | BOUNCY, width=0.8),
-        ribbon([(0, 20), (10, 20, 3), (18, 16, 3), (26, 16, 2), (30, 18.5, 2), (34, 16, 3), (44, 16)],
+        # The fills reach past the camera limits, so that no edge of one shows.
+        rock([(-4, 2), (0, 2), (0, 42), (-4, 42)], tex="fills/rock"),
+        ribbon([(0, 20), (10, 20, 3), (18, 16, 3), (26, 16, 2), (30, 18.5, 2), (34, 16, 3), (38, 16)],
                tex="rails/grass"),
-        rock([(0, 20), (10, 20), (18, 16), (26, 16), (30, 18.5), (34, 16), (66, 16), (66, 4), (0, 4)],
+        rock([(0, 20), (10, 20), (18, 16), (26, 16), (30, 18.5), (34, 16), (66, 16), (66, 2), (0, 2)],
              tex="fills/earth"),
-        obj(750, nodes=nodes([(44, 16), (58, 16)]), mask=SOLID, tex=TEX + "rails/accelerator.png",
-            width=0.6, textureRatio=2, speed=-60, acc=40),
+        # A jump from the booster or the ramp would fall short, and a jump off the ramp is slowed
+        # by it: keys do nothing on them, and every wheel leaves the ramp at the booster's speed.
+        obj(751, p1={"x": 37, "y": 15}, p2={"x": 66.5, "y": 21}, var="lane"),
+        obj(750, nodes=nodes([(38, 16), (58, 16)]), mask=SOLID, tex=TEX + "rails/accelerator.png",
+            width=0.6, textureRatio=2, speed=-60, acc=100),
         ribbon([(58, 16), (62, 16, 3), (66, 18.5)], tex="rails/metal"),
         ribbon([(66, 18.5), (66, 8)], tex="rails/metal"),
-        obj(756, nodes=nodes([(65.5, 8), (78.5, 8)]), mask=GHOST | FATAL, tex=TEX + "rails/energy.png",
+        obj(756, nodes=nodes([(65.5, 8), (76.5, 8)]), mask=GHOST | FATAL, tex=TEX + "rails/energy.png",
             width=0.8, textureRatio=4, n_frames=4, frame_time=0.08, u_speed=0.6),
-        ribbon([(78, 8), (78, 18)], tex="rails/metal"),
+        ribbon([(76, 8), (76, 18)], tex="rails/metal"),
+        obj(759, nodes=nodes([(66, 7.5), (76, 7.5), (76, 2), (66, 2), (66, 7.5)]),
+            tex=TEX + "fills/water.png", tex_scale={"x": 0.2, "y": 0.2}, tex_offset_var="flow", z=-0.4),
         # A low roof over the pit keeps every crossing within reach of its sphere.
-        ribbon([(76, 25.5), (68, 25.5)], tex="rails/metal", round_ends=True),
-        # The landing, and the switch that turns gravity up.
-        ribbon([(78, 18), (82, 18)], tex="rails/wood", mask=SOLID | SOFT),
-        ribbon([(82, 18), (91, 18)], tex="rails/metal"),
-        rock([(78, 18), (91, 18), (91, 4), (78, 4)], tex="fills/metal", scale=0.25),
-        *switch(88, 20, 0),
-        # The ceiling run: live energy below it, a live stretch on it to jump.
-        ribbon([(132, 30), (122, 30)], tex="rails/metal"),
-        obj(756, nodes=nodes([(122.5, 30), (114.5, 30)]), mask=GHOST | FATAL, tex=TEX + "rails/energy.png",
-            width=0.8, textureRatio=4, n_frames=4, frame_time=0.08, u_speed=-0.6),
-        ribbon([(115, 30), (84, 30)], tex="rails/metal"),
-        rock([(84, 30), (132, 30), (132, 40), (84, 40)], tex="fills/metal", scale=0.25),
-        obj(756, nodes=nodes([(91, 17.5), (124, 17.5)]), mask=GHOST | FATAL, tex=TEX + "rails/energy.png",
+        # Soft, so that a wheel touching it from below does not hold to it.
+        ribbon([(76, 25.5), (68, 25.5)], tex="rails/metal", round_ends=True, mask=SOLID | SOFT),
+        # The landing, and the switch that turns gravity up: two, so that a jump on the landing
+        # cannot clear them into the water.
+        ribbon([(76, 18), (80, 18)], tex="rails/wood", mask=SOLID | SOFT),
+        ribbon([(80, 18), (91, 18)], tex="rails/metal"),
+        rock([(76, 18), (91, 18), (91, 2), (76, 2)], tex="fills/metal", scale=0.25),
+        *switch(86, 20, 0),
+        *switch(86, 23.5, 0),
+        # The ceiling run. A booster where the wheel lands drives every wheel, whichever way it
+        # spins, to one speed well before the live stretch; a wheel that rolls back meets a
+        # bumper that flips its spin and sends it on.
+        ribbon([(84, 30), (84, 26.6)], tex="rails/stone", mask=SOLID | BOUNCY, width=0.8),
+        ribbon([(94, 30), (84, 30)], tex="rails/metal"),
+        obj(750, nodes=nodes([(LIVE + 0.5, 30), (94, 30)]), mask=SOLID, tex=TEX + "gyro/ceiling_accelerator.png",
+            width=0.6, textureRatio=2, speed=52, acc=100),
+        obj(756, nodes=nodes([(LIVE + LIVE_LEN, 30), (LIVE, 30)]), mask=GHOST | FATAL,
+            tex=TEX + "rails/energy.png", width=0.8, textureRatio=4, n_frames=4, frame_time=0.08, u_speed=-0.6),
+        ribbon([(CEILING_END, 30), (LIVE + LIVE_LEN - 0.5, 30)], tex="rails/metal"),
+        rock([(84, 30), (CEILING_END, 30), (CEILING_END, 42), (84, 42)], tex="fills/metal", scale=0.25),
+        # The water under the ceiling run.
+        obj(756, nodes=nodes([(91, 17.5), (POOL_END, 17.5)]), mask=GHOST | FATAL, tex=TEX + "rails/energy.png",
             width=0.8, textureRatio=4, n_frames=4, frame_time=0.1, u_speed=0.4),
-        obj(759, nodes=nodes([(91, 17), (124, 17), (124, 4), (91, 4), (91, 17)]),
+        obj(759, nodes=nodes([(91, 17), (POOL_END, 17), (POOL_END, 2), (91, 2), (91, 17)]),
             tex=TEX + "fills/water.png", tex_scale={"x": 0.2, "y": 0.2}, tex_offset_var="flow", z=-0.4),
         obj(700, name="water", script='setvf("flow_x", getvf("flow_x") + dt * 0.2) setvf("flow_y", getvf("flow_y") - dt * 0.05)'),
-        *switch(127, 28.5, 2),
-        # Down again: the last sphere lights the fuse to the gate before the goal.
-        ribbon([(124, 18), (170, 18)], tex="rails/metal"),
-        rock([(124, 18), (170, 18), (170, 4), (124, 4)], tex="fills/metal", scale=0.25),
-        *fuse_and_gate([(140, 23), (148, 23, 1.5), (148, 27)], 6, [(150, 18), (150, 32)]),
-        ribbon([(168, 18), (168, 32)], tex="rails/stone", mask=SOLID | BOUNCY, width=0.8),
-        obj(52, name="goal", pos={"x": 159, "y": 18.75}, dir={"x": 0, "y": 1}, n_spheres=5),
+        # Right after the live stretch, so that a landing beyond it turns gravity down at once.
+        *switch(LIVE + LIVE_LEN + 3.5, 28.6, 2),
+        # Down again: the last sphere lights the fuse to the gate before the goal. A wheel that
+        # lands with its spin the wrong way rolls back to the bumper at the water's edge.
+        ribbon([(POOL_END, 18), (END + 2, 18)], tex="rails/metal"),
+        ribbon([(POOL_END, 21.6), (POOL_END, 18.6)], tex="rails/stone", mask=SOLID | BOUNCY, width=0.8),
+        rock([(POOL_END, 18), (END + 2, 18), (END + 2, 2), (POOL_END, 2)], tex="fills/metal", scale=0.25),
+        *fuse_and_gate([(SPHERE - 2, 23), (SPHERE + 6, 23, 1.5), (SPHERE + 6, 27)], 6, [(SPHERE + 8, 18), (SPHERE + 8, 32)]),
+        ribbon([(END, 18), (END, 32)], tex="rails/stone", mask=SOLID | BOUNCY, width=0.8),
+        obj(52, name="goal", pos={"x": SPHERE + 17, "y": 18.75}, dir={"x": 0, "y": 1}, n_spheres=5),
         # The spheres, each where every way past it takes it: the goal needs all five.
         *pickup(30, 21.5),
         *pickup(72, 22.2),
-        *pickup(118, 27.6),
-        *pickup(125, 28),
-        *pickup(142, 19.2, var="fuse", notify_param=1),
+        *pickup(LIVE + LIVE_LEN / 2, 27.6),
+        *pickup(LIVE + LIVE_LEN + 2.5, 28),
+        *pickup(SPHERE, 19.2, var="fuse", notify_param=1),
         # Scenery.
         sprite(5, 22.8, 0, 0),
         sprite(40, 18.6, 1, 0),
-        sprite(86, 20.6, 2, 0, scale=0.4),
-        sprite(100, 27.6, 0, 0, dir=(-1, 0)),  # a lamp hanging from the ceiling
-        sprite(130, 20.4, 0, 1, scale=0.45),
-        sprite(136, 20.2, 2, 1, scale=0.4),
+        sprite(89.5, 20.6, 2, 0, scale=0.4),
+        sprite(LIVE - 6, 27.6, 0, 0, dir=(-1, 0)),  # a lamp hanging from the ceiling
+        sprite(SPHERE - 12, 20.4, 0, 1, scale=0.45),
+        sprite(SPHERE - 6, 20.2, 2, 1, scale=0.4),
         sprite(60, 30, 3, 0, scale=0.8, z=-3),
-        sprite(150, 34, 3, 0, scale=0.9, z=-3),
+        sprite(SPHERE + 8, 34, 3, 0, scale=0.9, z=-3),
     ]
     return level_source(
-        "Gyro level 2, Upside Down: over the hills and the booster's ramp, jump the first pit; a switch "
-        "turns gravity up onto a ceiling run (flip the spin in the air with X, or it rolls you back), jump "
-        "its live stretch, fall back down at the second switch (flip again), and take the fifth sphere to "
-        "burn the fuse to the gate before the goal.",
+        "Gyro level 2, Upside Down: over the hills, the booster's ramp carries the wheel over the first "
+        "pit (keys do nothing on them); a switch turns gravity up onto a ceiling run whose booster brings "
+        "every wheel to one speed (flipping the spin with X on the way up saves time), jump its live "
+        "stretch, fall back down past the second switch (a bumper turns a wheel that spins the wrong way), "
+        "and take the fifth sphere to burn the fuse to the gate before the goal.",
         (8, 22),
         [backdrop(0xFF70604A, 0.1, "gyro/bolt.png", 0xFFC8C8D2),
          {"name": "play", "scale": 1, "objects": play},
          gauges_layer()])
+
+
+FAIL_TEXTS = ("SHOCKED BY THE LIVE WATER", "YOU LEFT THE LEVEL")
+
+
+def spot(x, y):
+    """A hud element's path that stays at one place."""
+    return {"a": {"x": x, "y": y}, "b": {"x": x, "y": y}}
+
+
+def backing(x, y, w, h):
+    """An opaque black capsule a shade smaller than a plate of half-width w and half-height h."""
+    w, h = w - 0.04, h - 0.04
+    corners = [(x - w, y - h, h), (x + w, y - h, h), (x + w, y + h, h), (x - w, y + h, h)]
+    return obj(5115, nodes=nodes(corners + corners[:1]), z=49.5, col=0xFF000000)
 
 
 def hud():
@@ -286,8 +345,16 @@ def hud():
         '  setGvi("gyro_end", 2)',
         "end",
     ])
+    # Says why the wheel failed, over the shade, until the level starts again.
+    why = "\n".join([
+        'local why = getGvs("gyro_fail")',
+        'if why ~= "" and getvs("fail_why") == "" then',
+        '  setvs("fail_why", why == "water" and "%s" or "%s")' % FAIL_TEXTS,
+        '  notify("why", 21001)',
+        'end',
+    ])
     objects = [
-        obj(700, name="manager", on_notify=manager),
+        obj(700, name="manager", on_notify=manager, script=why),
         obj(1215, name="speed", pos={"x": -21.5, "y": 14.2}, z=50, var="ang_speed", font=FONT, max_val=30),
         caption("SPIN", -25.2, 11.5),
         # The spheres taken and the goal's need, as the level's flow object publishes them.
@@ -305,16 +372,28 @@ def hud():
         obj(1216, name="keys", pos={"x": 0, "y": -14}, z=50, font=FONT, h=0.55, no_var=True,
             var="Z jump and kick    X jump and flip    Esc leave"),
         obj(205, name="shade", z=90, vel=2, col=0xFF000000, w=60, h=34, cur_alpha0=1, tgt_alpha0=0),
+        obj(215, name="why", s_="fail_why", is_static_=False, h_=1.8, align_=1, z_=95, col_=0xFFFFC850,
+            font_=FONT, show_time_=0.15, hide_time_=0, s_show_=spot(0, 3), s_hide_=spot(0, 3)),
+    ]
+    # Under the translucent plates, so that what passes behind them does not wash them out. A
+    # layer of their own, as a layer is drawn whole before the next, and the renderer would
+    # otherwise draw these textured fills after the plates' flat ones, hidden behind them.
+    plates = [
+        backing(-17.5, 13.2, 8, 1),      # spin
+        backing(-21.5, 9.2, 4, 0.9),     # spheres
+        backing(21.5, 13.2, 5, 1),       # time
+        backing(0, 13.2, 9, 0.8),        # title
     ]
     return {
         "info": "The gyro levels' HUD, loaded beside each under the name \"hud\": spin gauge, timer, the "
-                "spheres taken and needed, the level's title, the keys, the shade, and the manager that turns "
-                "the wheel's code 1 into a retry and code 2 into the next level (after the last, back to the "
-                "program's first screen).",
+                "spheres taken and needed, the level's title, the keys, the shade, why a wheel failed, and the "
+                "manager that turns the wheel's code 1 into a retry and code 2 into the next level (after the "
+                "last, back to the program's first screen).",
         "camera": {"x": 0, "y": 0, "size": 30, "aspect": 1.77777779, "fov": 45, "depth_near": 0,
                    "depth_far": 0.1, "z_far": 100, "z_near": 10, "perspective": False, "pixel_snap": False},
         "variables": [],
-        "layers": [{"name": "hud", "scale": 1, "objects": objects}],
+        "layers": [{"name": "plates", "scale": 1, "objects": plates},
+                   {"name": "hud", "scale": 1, "objects": objects}],
     }
 
 

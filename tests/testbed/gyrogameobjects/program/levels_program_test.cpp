@@ -11,6 +11,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/support/frame_file.h"
 
@@ -98,37 +99,63 @@ int PixelsNear(const SDL_Surface* image, int x0, int y0, int x1, int y1, uint8_t
   return n;
 }
 
-// Level 2 played on a clock that makes every frame one step: a kick at the start rolls the wheel
-// through the first sphere and over the booster's ramp and the first pit to the switch that turns
-// gravity up. Frames kept for a person to see: the hud counting 1 of 5 with the next sphere
-// waiting in its glow under the pit's roof (480), and 2 of 5 beside the amber switch not yet in
-// force (540). The wheel never fails on the way, so the level file is opened once.
-TEST(GyroPlayedProgram, ShowsTheSphereCountAndTheSwitches) {
+// Plays the level on a clock that makes every frame one step, with the shim's key presses; keeps
+// the frames as artifacts/gyro_<name>_<frame>.png for a person to see and returns them loaded
+// (null where one was not saved; the caller frees them). The program opens the level file once.
+std::vector<SDL_Surface*> PlayFrames(const std::string& level, const std::string& name, const std::vector<int>& frames,
+                                     const std::string& presses) {
   fs::create_directories(kBuild / "artifacts");
-  const std::string shot = (kBuild / "artifacts" / "gyro_played_%ld.png").string();
-  const fs::path early = kBuild / "artifacts" / "gyro_played_300.png";
-  const fs::path later = kBuild / "artifacts" / "gyro_played_540.png";
-  for (const char* n : {"300", "480", "540"}) fs::remove(kBuild / "artifacts" / ("gyro_played_" + std::string(n) + ".png"));
+  std::string listed;
+  for (int f : frames) {
+    fs::remove(kBuild / "artifacts" / ("gyro_" + name + "_" + std::to_string(f) + ".png"));
+    listed += (listed.empty() ? "" : ",") + std::to_string(f);
+  }
   fs::remove("trace.txt");
-  // Z (scancode 29) at steps 31 and 32; Escape (41) after the last frame kept.
-  PlayLevel("level2", "ZN_SHIM_CLOCK=1 ZN_SHIM_DRAW=shots ZN_SHIM_TRACE=trace.txt ZN_SHIM_SHOT='" + shot +
-                          "' ZN_SHIM_SHOT_FRAME=300,480,540 ZN_SHIM_PRESS=29@30-32,41@545");
-  if (HasFatalFailure()) return;
+  const std::string shot = (kBuild / "artifacts" / ("gyro_" + name + "_%ld.png")).string();
+  PlayLevel(level, "ZN_SHIM_CLOCK=1 ZN_SHIM_DRAW=shots ZN_SHIM_TRACE=trace.txt ZN_SHIM_SHOT='" + shot +
+                       "' ZN_SHIM_SHOT_FRAME=" + listed + " ZN_SHIM_PRESS=" + presses);
   const std::string trace = Read("trace.txt");
-  EXPECT_EQ(trace.find("level2.lev"), trace.rfind("level2.lev")) << trace;
+  EXPECT_EQ(trace.find(level + ".lev"), trace.rfind(level + ".lev")) << trace;
+  std::vector<SDL_Surface*> loaded;
+  for (int f : frames) {
+    const fs::path path = kBuild / "artifacts" / ("gyro_" + name + "_" + std::to_string(f) + ".png");
+    loaded.push_back(LoadFrame(path.string()));
+    EXPECT_NE(loaded.back(), nullptr) << path;
+  }
+  return loaded;
+}
 
-  SDL_Surface* before = LoadFrame(early.string());
-  SDL_Surface* after = LoadFrame(later.string());
-  ASSERT_NE(before, nullptr) << early;
-  ASSERT_NE(after, nullptr) << later;
-  // The spheres' plate under the spin gauge, its translucent green over the backdrop.
-  for (SDL_Surface* f : {before, after}) EXPECT_GT(PixelsNear(f, 20, 76, 136, 100, 0, 128, 0, 60), 300);
-  // The amber switch is in view only at the pit's far side.
-  const int amber_before = PixelsNear(before, 0, 0, 800, 450, 255, 180, 60, 40);
-  const int amber_after = PixelsNear(after, 0, 0, 800, 450, 255, 180, 60, 40);
-  EXPECT_GT(amber_after, amber_before + 100) << amber_before << " " << amber_after;
-  SDL_FreeSurface(before);
-  SDL_FreeSurface(after);
+// Level 2: a kick at the start rolls the wheel through the first sphere and over the booster's
+// ramp and the first pit to the switches that turn gravity up. The frames show the hud counting 1
+// of 5 with the next sphere waiting in its glow under the pit's roof (480), and 2 of 5 beside the
+// amber switches not yet in force (540).
+TEST(GyroPlayedProgram, ShowsTheSphereCountAndTheSwitches) {
+  // Z (scancode 29) at steps 31 and 32; Escape (41) after the last frame kept.
+  const std::vector<SDL_Surface*> shots = PlayFrames("level2", "played", {300, 480, 540}, "29@30-32,41@545");
+  SDL_Surface *before = shots[0], *after = shots[2];
+  if (before && after) {
+    // The spheres' plate under the spin gauge, its translucent green over the backdrop.
+    for (SDL_Surface* f : {before, after}) EXPECT_GT(PixelsNear(f, 20, 76, 136, 100, 0, 128, 0, 60), 300);
+    // The amber switch is in view only at the pit's far side.
+    const int amber_before = PixelsNear(before, 0, 0, 800, 450, 255, 180, 60, 40);
+    const int amber_after = PixelsNear(after, 0, 0, 800, 450, 255, 180, 60, 40);
+    EXPECT_GT(amber_after, amber_before + 100) << amber_before << " " << amber_after;
+  }
+  for (SDL_Surface* f : shots) SDL_FreeSurface(f);
+}
+
+// Level 1 with only the kick: the wheel rolls into the pit's live water. The hud says why in amber
+// over the shade, while the scene darkens (540) and on black (600); then the level ends by itself,
+// and the program with it.
+TEST(GyroPlayedProgram, AFailSaysWhyOverTheShade) {
+  const std::vector<SDL_Surface*> shots = PlayFrames("level1", "fail_cue", {540, 600}, "29@30-31");
+  for (SDL_Surface* frame : shots) {
+    if (!frame) continue;
+    // One line of amber lettering across the middle of the screen, and none above it.
+    EXPECT_GT(PixelsNear(frame, 200, 175, 600, 215, 255, 200, 80, 40), 800);
+    EXPECT_EQ(PixelsNear(frame, 0, 0, 800, 170, 255, 200, 80, 40), 0);
+    SDL_FreeSurface(frame);
+  }
 }
 
 }  // namespace

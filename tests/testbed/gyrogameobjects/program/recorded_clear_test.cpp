@@ -4,6 +4,7 @@
 // it to the level again instead, and fails here.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@ constexpr int kG = 10, kEscape = 41;  // SDL scancodes
 // The frames the levels open in: level 1 right after G; level 2 once the recorded player has
 // taken level 1's goal and its end has faded.
 constexpr long kLevel1Opens = 32, kLevel2Opens = 1168;
+// The frame, counted from the one level 2 opens in, in which the recorded player crosses its goal
+// (well after its last key); the end fades for a second and a half after it.
+constexpr long kLevel2Goal = 1252;
 
 std::vector<KeyHold> Recording(const std::string& name) {
   std::string error;
@@ -45,11 +49,47 @@ void ExpectTheTitleReadable(const std::string& shot) {
   SDL_FreeSurface(image);
 }
 
+// Nothing passing behind a translucent plate of the hud shows through it: every pixel of the band
+// (x0..x1, y0..y1) is the plate's green over black, the white lettering, a blend of the two, or the
+// lettering's edge over black (the lettering keeps the plate from the pixels it touches). A cloud
+// behind a see-through plate gives a pale green that is none of these.
+void ExpectThePlateOpaque(const std::string& shot, const char* plate, int x0, int y0, int x1, int y1) {
+  SDL_Surface* image = LoadFrame(shot);
+  ASSERT_NE(image, nullptr) << shot;
+  int seen_through = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      const uint32_t px = FramePixel(image, x, y);
+      const int r = px & 0xFF, g = (px >> 8) & 0xFF, b = (px >> 16) & 0xFF;
+      const bool on_plate = std::abs(g - (127 + 128 * r / 255)) <= 24, edge = std::abs(g - r) <= 16;
+      seen_through += std::abs(r - b) > 16 || !(on_plate || edge);
+    }
+  EXPECT_EQ(seen_through, 0) << "pixels of the " << plate << " plate show what is behind it";
+  SDL_FreeSurface(image);
+}
+
+// Level 1 halfway down its slope: the earth under it reaches the bottom of the screen, with no
+// underside and none of the backdrop's black below it (dark pixels in the bottom rows, left of the
+// gravity dial).
+void ExpectTheGroundToTheBottom(const std::string& shot) {
+  SDL_Surface* image = LoadFrame(shot);
+  ASSERT_NE(image, nullptr) << shot;
+  int dark = 0;
+  for (int y = 443; y < 450; ++y)
+    for (int x = 0; x < 640; ++x) {
+      const uint32_t px = FramePixel(image, x, y);
+      dark += (px & 0xFF) < 40 && ((px >> 8) & 0xFF) < 40 && ((px >> 16) & 0xFF) < 40;
+    }
+  EXPECT_EQ(dark, 0);
+  SDL_FreeSurface(image);
+}
+
 TEST(GyroRecordedProgram, TheRecordedPlayerTakesBothGoalsAndComesBackToTheFirstScreen) {
   CaseDirectory dir;
   const std::vector<KeyHold> level1 = Recording("level1"), level2 = Recording("level2");
   ASSERT_FALSE(level1.empty() || level2.empty());
-  const long end = kLevel2Opens + LastHeldFrame(level2);
+  ASSERT_LT(LastHeldFrame(level2), kLevel2Goal);
+  const long end = kLevel2Opens + kLevel2Goal;
   ShimOptions run;
   run.program = ZN_PROGRAM;
   run.shim = ZN_FRAME_SHIM;
@@ -58,16 +98,25 @@ TEST(GyroRecordedProgram, TheRecordedPlayerTakesBothGoalsAndComesBackToTheFirstS
   run.presses = std::to_string(kG) + "@30-35," + ShimPresses(level1, kLevel1Opens) + "," + ShimPresses(level2, kLevel2Opens) + "," +
                 std::to_string(kEscape) + "@" + std::to_string(end + 300) + "-" + std::to_string(end + 305) + "," +
                 std::to_string(kEscape) + "@" + std::to_string(end + 400) + "-" + std::to_string(end + 405);
-  run.shot_frames = {kLevel2Opens + 1250};
+  const long at_goal = end - 2, on_the_slope = kLevel1Opens + 300;
+  run.shot_frames = {on_the_slope, at_goal};
   const ShimOutcome out = RunUnderShim(run);
-  EXPECT_TRUE(KeepFrame(kLevel2Opens + 1250, "gyro_level2_at_the_goal"));
-  ExpectTheTitleReadable("frame" + std::to_string(kLevel2Opens + 1250) + ".png");
+  EXPECT_TRUE(KeepFrame(on_the_slope, "gyro_level1_on_the_slope"));
+  ExpectTheGroundToTheBottom("frame" + std::to_string(on_the_slope) + ".png");
+  EXPECT_TRUE(KeepFrame(at_goal, "gyro_level2_at_the_goal"));
+  const std::string shot = "frame" + std::to_string(at_goal) + ".png";
+  ExpectTheTitleReadable(shot);
+  // A cloud stands behind the title there.
+  ExpectThePlateOpaque(shot, "title", 280, 18, 520, 37);
+  ExpectThePlateOpaque(shot, "time", 662, 14, 782, 40);
   EXPECT_EQ(out.exit_code, 0) << out.errors;
   const std::string hex = "data/levels/hex/main.lev", hud = "data/levels/gyro/hud.lev";
   const std::vector<std::string> way = {hex, "data/levels/gyro/level1.lev", hud, "data/levels/gyro/level2.lev", hud, hex};
   ASSERT_EQ(LevelPaths(out), way);
   EXPECT_EQ(out.levels[1].first, kLevel1Opens) << "the way in took other frames than the recording counts from";
   EXPECT_EQ(out.levels[3].first, kLevel2Opens) << "level 1 took other frames than level 2's recording counts from";
+  // The goal ended level 2, not the Escape that follows it.
+  EXPECT_EQ(out.levels[5].first, end + 93) << "level 2 ended at another frame than its goal makes it end";
 }
 
 }  // namespace

@@ -1,0 +1,139 @@
+// How failures of scripts are told: few lines whatever fails, counts for the rest, lines of
+// the script's own calls only, and in bounded memory.
+#include <lua5.2/lua.hpp>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/core/message.h"
+#include "engine/script/failure_report.h"
+#include "tests/engine/script/script_fixture.h"
+
+namespace Zarnith {
+namespace {
+
+using ::testing::AllOf;
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using ::testing::internal::CaptureStderr;
+using ::testing::internal::GetCapturedStderr;
+
+double fake_now = 0;
+double FakeNow() { return fake_now; }
+
+// The steps of a level advance the reporter's clock as they advance the program's.
+class ReportTest : public ScriptTest {
+ protected:
+  void SetUp() override {
+    ScriptTest::SetUp();
+    fake_now = 0;
+    clock_before_ = SetFailureClock(&FakeNow);
+  }
+  void TearDown() override {
+    SetFailureClock(clock_before_);
+    ScriptTest::TearDown();
+  }
+  void Step() {
+    level->Update(1.0f / 60);
+    fake_now += 1.0 / 60;
+  }
+
+ private:
+  FailureClock clock_before_ = nullptr;
+};
+
+// A level that makes twenty failing objects with new names every step for a while (and every
+// one of them fails every step after): the lines stay within what may come, the rest counted.
+// An object quiet until then fails afterwards, while the objects go on failing, and one in
+// another level after it: each is told at once.
+TEST_F(ReportTest, FloodHoldsBackItselfAndAQuietObjectIsStillTold) {
+  level->SetSource("test/flood.lev");
+  Json::Value spawner(Json::objectValue);
+  spawner["script"] = R"lua(n = (n or 0) + 1
+for i = 1, n <= 20 and 20 or 0 do
+  local k, name = n * 20 + i, ''
+  while k > 0 do name = name .. string.char(97 + k % 26) k = math.floor(k / 26) end
+  create_object(name, 700, '{"script": "error(\'down ' .. name .. '\')"}')
+end)lua";
+  spawner["persistent_namespace"] = true;
+  AddComputation(spawner.toStyledString(), "spawner");
+  AddComputation("{\"script\": \"if getGvb('wake') then error('woke up') end\"}", "quiet");
+  constexpr int kSeconds = 3;
+  CaptureStderr();
+  for (int step = 0; step < kSeconds * 60; ++step) Step();
+  const std::vector<std::string> flood = LinesStarting(GetCapturedStderr(), "LUARUN: ");
+  EXPECT_LE(flood.size(), size_t(kLinesAtOnce + kLinesPerSecond * kSeconds + kSeconds));
+  EXPECT_GE(flood.size(), size_t(kLinesAtOnce));
+  EXPECT_THAT(flood, Contains(HasSubstr("more script failures were not told")));
+  engine.SetVariable("wake", 1);
+  Json::Value later(Json::objectValue);
+  later["script"] = "if getGvb('wake') then error('later') end";
+  auto* in_other = new GOComputation();
+  ASSERT_TRUE(in_other->Load(later.toStyledString().c_str(), false));
+  other->SetSource("test/later.lev");
+  other->AddNamedObject(in_other, "later", 0);
+  other->ProcessAddedList();
+  CaptureStderr();
+  Step();
+  other->Update(1.0f / 60);
+  const std::vector<std::string> after = LinesStarting(GetCapturedStderr(), "LUARUN: ");
+  EXPECT_THAT(after, Contains("LUARUN: object \"quiet\" in test/flood.lev, update: script:1: woke up"));
+  EXPECT_THAT(after, Contains("LUARUN: object \"later\" in test/later.lev, update: script:1: later"));
+}
+
+// Beyond what is kept in mind, the failures seen longest ago are forgotten: told again should
+// they come back, never dropped for good.
+TEST_F(ReportTest, OldFailuresAreForgottenNotSilenced) {
+  auto letters = [](size_t n) {
+    std::string s;
+    for (; n > 0; n /= 26) s += static_cast<char>('a' + n % 26);
+    return s;
+  };
+  CaptureStderr();
+  for (size_t i = 1; i <= kFailuresKept + 1; ++i) {
+    fake_now += 1;  // lines may come
+    ReportScriptFailure(nullptr, nullptr, "update", "boom " + letters(i));
+  }
+  fake_now += 1;
+  ReportScriptFailure(nullptr, nullptr, "update", "boom " + letters(kFailuresKept + 1));
+  ReportScriptFailure(nullptr, nullptr, "update", "boom " + letters(1));
+  const std::vector<std::string> lines = LinesStarting(GetCapturedStderr(), "LUARUN: ");
+  ASSERT_EQ(lines.size(), kFailuresKept + 2);
+  EXPECT_EQ(lines.back(), "LUARUN: a script outside any level, update: boom b");
+}
+
+// Another thread's messages during a script's call into the engine are that thread's, not the
+// script's failure.
+TEST_F(ReportTest, LinesOfOtherThreadsAreNotTheScripts) {
+  Probe* probe = AddProbe("probe", level.get());
+  probe->on_notify = [](Probe*, uint32_t) {
+    std::thread([] { EngineMessage("said by another thread\n"); }).join();
+    EngineMessage("said by the call\n");
+  };
+  AddComputation("{\"script\": \"notify('probe', 1)\"}", "caller");
+  CaptureStderr();
+  Step();
+  const std::string told = GetCapturedStderr();
+  EXPECT_THAT(LinesStarting(told, "LUARUN: "),
+              testing::ElementsAre(
+                  "LUARUN: object \"caller\" in a level without a file, update: notify: said by the call"));
+  EXPECT_THAT(told, HasSubstr("said by another thread\n"));
+}
+
+// The interpreter's last words go to the descriptor itself, whatever takes the engine's
+// messages at that moment.
+TEST(LuaPanicDeathTest, IsToldOnStandardError) {
+  EXPECT_DEATH(
+      {
+        EngineMessages messages(nullptr, nullptr, "update", "notify");
+        lua_State* L = System::NewCompilerState();
+        lua_pushliteral(L, "the last words");
+        lua_error(L);
+      },
+      "Lua: unprotected error: the last words");
+}
+
+}  // namespace
+}  // namespace Zarnith

@@ -1,0 +1,58 @@
+#pragma once
+// Outlines that once made the triangulator slow or refused them, for its tests, benchmarks and
+// fuzzing; each about n points.
+#include <algorithm>
+#include <vector>
+
+#include "engine/math/vector.h"
+#include "engine/triangulation/predicates.h"
+
+namespace Zarnith {
+
+// An outline whose points are all on one line (or one point) fails to triangulate, crossing
+// itself or not.
+inline bool AllOnOneLine(const std::vector<znVector2>& o) {
+  for (const znVector2& q : o) {
+    if (q == o[0]) continue;
+    for (const znVector2& r : o)
+      if (Orientation(o[0], q, r) != 0) return false;
+    return true;
+  }
+  return true;
+}
+
+// One long edge from (0, 0) to (L, 0) through a thin slot, with zigzags just above and below
+// it: the edge crosses about n triangles of the points' Delaunay triangulation, and both its
+// ends gather fans of about n triangles while it goes in.
+inline std::vector<znVector2> LongEdgeOutline(int n) {
+  const int len = std::max((n - 9) / 2, 1);
+  const float l = float(len);
+  std::vector<znVector2> o = {{0, 0}, {l, 0}};
+  for (int i = len; i >= 0; --i) o.push_back({float(i), 0.01f * float(1 + i % 2)});
+  o.insert(o.end(), {{-1, 0.02f}, {-1, -2}, {l + 1, -2}, {l + 1, -0.01f}});
+  for (int i = len; i >= 0; --i) o.push_back({float(i) + 0.5f, -0.01f * float(1 + i % 2)});
+  o.push_back({0, -0.01f});
+  return o;
+}
+
+// The long edge's outline with its last zigzag corner lifted across the long edge: the two
+// crossings are among the last edges, the crossed edge the first.
+inline std::vector<znVector2> LongEdgeCrossedAtTheEnd(int n) {
+  std::vector<znVector2> o = LongEdgeOutline(n);
+  o[o.size() - 2].y = 0.005f;
+  return o;
+}
+
+// Teeth standing on one long edge, each touching the next at a corner on that edge: regions
+// meeting at points inside another edge.
+inline std::vector<znVector2> TeethOnAnEdge(int n) {
+  const int len = std::max((n - 3) / 2, 1);
+  std::vector<znVector2> o = {{0, 0}, {float(len), 0}, {float(len), 1}};
+  for (int i = len - 1; i >= 0; --i) {
+    o.push_back({float(i) + 0.5f, 0});
+    o.push_back({float(i), 1});
+  }
+  return o;
+}
+
+}  // namespace Zarnith
