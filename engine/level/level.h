@@ -81,6 +81,8 @@ class Level : public MapDictionary, public MapFuncDictionary, public ILevel {
   // queued ones at the end of the step. Refused as DestroyObject refuses.
   void DetachObject(GameObject* go);
   void ProcessAddedList();
+  // The objects added since the last ProcessAddedList, in their order.
+  const std::vector<GameObject*>& QueuedObjects() const { return added_; }
   void ProcessDestroyedList();
   void ProcessLists();
   void SetObjectLayer(GameObject* go, uint32_t layer);

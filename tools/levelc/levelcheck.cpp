@@ -22,6 +22,7 @@
 #include "engine/script/computation.h"
 #include "engine/script/script.h"
 #include "testbed/Zarnith/gamefamilies.h"
+#include "testbed/gopolylines/filledpolyline.h"
 #include "tools/levelc/levelsource.h"
 #include "tools/levelc/resourcekind.h"
 
@@ -490,13 +491,21 @@ void LevelChecker::LoadObjects(const Json::Value& src, const std::vector<std::ve
       if (li >= passed.size() || oi >= passed[li].size() || !passed[li][oi]) continue;
       capture.Mark();
       std::string failure;
-      if (level.LoadObject(records[oi], kLevelVersion, li, &failure)) continue;
-      std::string said = capture.Said();
       Json::Value parsed;
       const Json::Value& obj = layers[li]["objects"][oi];
-      out.push_back(ObjectText(file + ": " + LayerText(layers[li], li), oi, records[oi].id,
-                               ObjectFields(obj, parsed)) +
-                    ": the engine drops it when the level loads: " + (said.empty() ? failure : said));
+      auto where = [&] {
+        return ObjectText(file + ": " + LayerText(layers[li], li), oi, records[oi].id, ObjectFields(obj, parsed));
+      };
+      if (!level.LoadObject(records[oi], kLevelVersion, li, &failure)) {
+        std::string said = capture.Said();
+        out.push_back(where() + ": the engine drops it when the level loads: " + (said.empty() ? failure : said));
+        continue;
+      }
+      // The engine keeps such a polyline, for its collision too, but never draws its inside.
+      auto* fill = dynamic_cast<GOFilledPolyline*>(level.QueuedObjects().back());
+      if (fill && fill->IsClosed() && fill->tris.triangles.empty())
+        out.push_back(where() + ": the engine cannot fill its outline: two edges cross or overlap (they may "
+                                "meet only at points of the outline), or it encloses nothing");
     }
   }
 }

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "engine/core/system.h"
 #include "engine/engine/engine.h"
@@ -28,8 +29,8 @@ std::string Source(const std::string& path) {
 
 struct Fall {
   int vision;
-  int run_to;   // steps of the right arrow
-  int jump_at;  // a held jump from that step, or -1
+  int run_to;              // steps of the right arrow
+  std::vector<int> jumps;  // a held jump from each of these steps
 };
 
 void PrintTo(const Fall& c, std::ostream* os) { *os << "vision " << c.vision; }
@@ -53,7 +54,7 @@ TEST_P(PitFall, EndsOnTheFloorInViewWithTheHeartsShownUntilTheRespawn) {
   ASSERT_TRUE(player && hearts);
   KeyScript keys;
   keys.Hold(20, c.run_to - 20, SDL_SCANCODE_RIGHT);
-  if (c.jump_at >= 0) keys.Hold(c.jump_at, 26, SDL_SCANCODE_Z);
+  for (int at : c.jumps) keys.Hold(at, 26, SDL_SCANCODE_Z);
 
   bool fell = false, respawned = false;
   int fewest_hearts = GOPlayerCharacter::kMaxHp;
@@ -81,7 +82,9 @@ TEST_P(PitFall, EndsOnTheFloorInViewWithTheHeartsShownUntilTheRespawn) {
   EXPECT_LT(lowest_view, lowest_player - 1.5f) << "the floor is in view";
 }
 
-INSTANTIATE_TEST_SUITE_P(Visions, PitFall, testing::Values(Fall{1, 250, -1}, Fall{2, 300, 236}, Fall{3, 300, 230}),
+// In vision 2 the first jump clears the spike ball on the way to the pit.
+INSTANTIATE_TEST_SUITE_P(Visions, PitFall,
+                         testing::Values(Fall{1, 250, {}}, Fall{2, 300, {135, 236}}, Fall{3, 300, {230}}),
                          [](const testing::TestParamInfo<Fall>& info) {
                            return "Vision" + std::to_string(info.param.vision);
                          });

@@ -3,9 +3,19 @@
 // without losing a life and shoots every checkpoint of it on the way. The program plays the same
 // recordings from the game's first screen (recorded_clear_test.cpp); when a change to a vision
 // stops the recorded player, this says where.
+//
+// A new player does not press a key on the recorded frame: every timed action of a recording (a
+// key's hold, its press and release together) is moved on its own, a few frames earlier and
+// later, and the player must still get through. Each action thus has a window of at least 13
+// frames; where one has not, the level is to be mended, not the recording narrowed.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <ostream>
 #include <string>
@@ -15,62 +25,331 @@
 #include "engine/level/level.h"
 #include "testbed/basicgameobjects/checkpoint.h"
 #include "testbed/basicgameobjects/player.h"
+#include "testbed/go_characters/enemies.h"
 #include "testbed/welmiogameobjects/factory.h"
+#include "testbed/welmiogameobjects/hudobjects.h"
 #include "tests/support/family_fixture.h"
 #include "tests/support/key_recording.h"
 
 namespace Zarnith {
 namespace {
 
-std::string VisionSource(const std::string& path) {
+std::string SourceText(const std::string& path) {
   std::ifstream file(std::string(ZN_TEST_SOURCE_DIR) + "/" + path);
   return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+std::vector<KeyHold> Recording(int vision, std::string& error) {
+  return ReadKeyRecording(std::string(ZN_TEST_SOURCE_DIR) + "/tests/testbed/gamelogic/recordings/vision" +
+                              std::to_string(vision) + ".keys",
+                          error);
+}
+
+KeyScript Script(const std::vector<KeyHold>& holds) {
+  KeyScript keys;
+  for (const KeyHold& h : holds)
+    keys.Hold(static_cast<int>(h.from), static_cast<int>(h.to - h.from), static_cast<uint8_t>(h.scancode));
+  return keys;
 }
 
 // The level sets its state 3.5 s after the exit is taken.
 constexpr int kClearSteps = 230;
 
-class RecordedVision : public testing::TestWithParam<int> {
- protected:
-  RecordedVision() { System::Init(nullptr); }
-  ~RecordedVision() override { System::ShutDown(); }
+// The steps that play a recording's holds and the clear after them.
+int StepsFor(const std::vector<KeyHold>& holds) { return static_cast<int>(LastHeldFrame(holds)) + kClearSteps; }
+
+// A vision beside the HUD, with lives to spare, played step by step, and its recording.
+class VisionPlay {
+ public:
+  explicit VisionPlay(int vision) : recording_(Recording(vision, recording_error_)) {
+    fx_.AddFactory(new GOFactoryWelmio);
+    game_ = fx_.LoadLevel(SourceText("data/src/levels/platformer/vision" + std::to_string(vision) + ".json"));
+    hud_ = fx_.LoadLevel(SourceText("data/src/levels/platformer/hud.json"), "hud");
+    player_ = game_ && hud_ ? fx_.Named<GOPlayerCharacter>(game_, "player") : nullptr;
+    if (!player_) return;
+    game_->GetGlobalState().SetVariable("n_lives", 3);
+    checkpoints_ = fx_.Objects<GOCheckPoint>(game_);
+  }
+
+  // Empty when the vision and its recording can be played.
+  std::string Trouble() const {
+    if (!recording_error_.empty()) return recording_error_;
+    if (!player_) return "the vision or its HUD does not load";
+    return checkpoints_.empty() ? "the vision has no checkpoint" : "";
+  }
+
+  // Plays on from the step reached, with the keys of that script, up to `end`. Stops at the first
+  // hurt, or, unless it runs on to the end, at the exit: once taken the clear is queued and
+  // nothing in the level can take it back. Empty unless the player was hurt or took the exit
+  // without every checkpoint awake; then where it stopped.
+  std::string PlayTo(const KeyScript& keys, int end, bool to_the_end) {
+    for (; step_ < end; ++step_) {
+      keys.Apply(step_, fx_.input());
+      fx_.Step(1);
+      if (watch) watch(step_);
+      if (player_->dead_state != 0 || player_->hp < GOPlayerCharacter::kMaxHp)
+        return "hurt or dying at step " + std::to_string(step_) + Where();
+      // Controls go off for the living player only at the exit.
+      if (!exit_taken_ && player_->disable_controls) {
+        exit_taken_ = true;
+        std::string asleep;
+        for (GOCheckPoint* c : checkpoints_)
+          if (c->GetState() != GOCheckPoint::kActivated) asleep += " " + c->GetName();
+        if (!asleep.empty()) return "at the exit without the checkpoints" + asleep;
+        if (!to_the_end) return "";
+      }
+    }
+    return "";
+  }
+
+  // PlayTo, and the exit must have been taken: empty when the player got through.
+  std::string Through(const KeyScript& keys, int end, bool to_the_end) {
+    const std::string stopped = PlayTo(keys, end, to_the_end);
+    if (!stopped.empty() || exit_taken_) return stopped;
+    return "the exit was not taken; the player ended" + Where();
+  }
+
+  // The recording played on: Through its holds.
+  std::string PlayRecorded(bool to_the_end) { return Through(Script(recording_), StepsFor(recording_), to_the_end); }
+
+  const std::vector<KeyHold>& Recorded() const { return recording_; }
+  bool ExitTaken() const { return exit_taken_; }
+  uint32_t LevelState() const { return game_->GetState(); }
+
+  FamilyFixture& Fixture() { return fx_; }
+  Level* Game() { return game_; }
+  Level* Hud() { return hud_; }
+  GOPlayerCharacter* Player() { return player_; }
+  // Called after each step played.
+  std::function<void(int)> watch;
+
+ private:
+  std::string Where() const {
+    return " at x " + std::to_string(player_->cs.phys.pos.x) + ", y " + std::to_string(player_->cs.phys.pos.y);
+  }
+
+  std::string recording_error_;
+  std::vector<KeyHold> recording_;
+  FamilyFixture fx_;
+  Level* game_ = nullptr;
+  Level* hud_ = nullptr;
+  GOPlayerCharacter* player_ = nullptr;
+  std::vector<GOCheckPoint*> checkpoints_;
+  int step_ = 0;
+  bool exit_taken_ = false;
 };
 
+// The level scripts run in a Lua state of the case's own, as in the program.
+template <class Param>
+class WithLua : public testing::TestWithParam<Param> {
+ protected:
+  WithLua() { System::Init(nullptr); }
+  ~WithLua() override { System::ShutDown(); }
+};
+
+class RecordedVision : public WithLua<int> {};
+
 TEST_P(RecordedVision, ClearsItWithoutLosingALifeThroughEveryCheckpoint) {
-  const std::string name = "vision" + std::to_string(GetParam());
-  std::string error;
-  const std::vector<KeyHold> holds = ReadKeyRecording(
-      std::string(ZN_TEST_SOURCE_DIR) + "/tests/testbed/gamelogic/recordings/" + name + ".keys", error);
-  ASSERT_TRUE(error.empty()) << error;
-
-  FamilyFixture fx;
-  fx.AddFactory(new GOFactoryWelmio);
-  Level* game = fx.LoadLevel(VisionSource("data/src/levels/platformer/" + name + ".json"));
-  ASSERT_NE(game, nullptr);
-  ASSERT_NE(fx.LoadLevel(VisionSource("data/src/levels/platformer/hud.json"), "hud"), nullptr);
-  game->GetGlobalState().SetVariable("n_lives", 3);
-  auto* player = fx.Named<GOPlayerCharacter>(game, "player");
-  ASSERT_NE(player, nullptr);
-  const std::vector<GOCheckPoint*> checkpoints = fx.Objects<GOCheckPoint>(game);
-  EXPECT_FALSE(checkpoints.empty());
-
-  KeyScript keys;
-  for (const KeyHold& h : holds)
-    keys.Hold(static_cast<int>(h.from), static_cast<int>(h.to - h.from), static_cast<uint8_t>(h.scancode));
-  std::string stopped;
-  fx.Step(static_cast<int>(LastHeldFrame(holds)) + kClearSteps, keys, [&](int step) {
-    if (stopped.empty() && (player->dead_state != 0 || player->hp < GOPlayerCharacter::kMaxHp))
-      stopped = "hurt or dying at step " + std::to_string(step) + ", at x " + std::to_string(player->cs.phys.pos.x) +
-                ", y " + std::to_string(player->cs.phys.pos.y);
-  });
-  EXPECT_EQ(stopped, "");
-  EXPECT_EQ(game->GetState(), 1u) << "the player ended at x " << player->cs.phys.pos.x << ", y "
-                                  << player->cs.phys.pos.y;
-  for (GOCheckPoint* c : checkpoints) EXPECT_EQ(c->GetState(), GOCheckPoint::kActivated) << c->GetName();
+  VisionPlay play(GetParam());
+  ASSERT_EQ(play.Trouble(), "");
+  EXPECT_EQ(play.PlayRecorded(true), "");
+  EXPECT_EQ(play.LevelState(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Visions, RecordedVision, testing::Values(1, 2, 3),
                          [](const testing::TestParamInfo<int>& info) { return "Vision" + std::to_string(info.param); });
+
+// The line the HUD shows at its foot, or empty when it shows none.
+std::string HudHint(FamilyFixture& fx, Level* hud) {
+  auto* line = fx.Named<GOHUDText>(hud, "hint");
+  return line && line->b_showing_ ? hud->GetVariableS("hint_text") : "";
+}
+
+// One second at the game's step, as many steps as a ferry waits once boarded and blinks before
+// it leaves.
+constexpr int kCueSteps = 60;
+
+class RecordedFerry : public WithLua<int> {};
+
+// Each time the ferry leaves a landing on the recorded play, the bell rang and the landing's post
+// blinked in the second before, and a player aboard was told on the HUD; from the near landing it
+// leaves no sooner than a second after the player stepped aboard.
+TEST_P(RecordedFerry, TellsBeforeEachDeparture) {
+  VisionPlay play(GetParam());
+  ASSERT_EQ(play.Trouble(), "");
+  Level* game = play.Game();
+  auto* near_post = play.Fixture().Named<GOHUDImage>(game, "ferry_landing_near");
+  auto* far_post = play.Fixture().Named<GOHUDImage>(game, "ferry_landing_far");
+  ASSERT_TRUE(near_post && far_post);
+  const std::vector<std::string> played_before = play.Fixture().PlayedSounds(game);
+
+  struct Step {
+    float x;
+    bool near_lit, far_lit, bell, told, on_deck;
+  };
+  std::vector<Step> steps;
+  size_t sounds = played_before.size();
+  play.watch = [&](int) {
+    const std::vector<std::string> played = play.Fixture().PlayedSounds(game);
+    bool bell = false;
+    for (size_t i = sounds; i < played.size(); ++i) bell |= played[i] == "data/sound/menu_accept.wav";
+    sounds = played.size();
+    // On the deck: standing on the ferry's platform, whose shape is the only thing under the
+    // player that moves with the ferry's variables.
+    const float vx = game->GetVariableF("ferry_vx");
+    const bool on_deck = !play.Player()->midair && std::fabs(play.Player()->cs.phys.vel.x - vx) < 0.5f &&
+                         std::fabs(vx) > 0.01f;
+    steps.push_back({game->GetVariableF("ferry_x"), near_post->active_, far_post->active_, bell,
+                     HudHint(play.Fixture(), play.Hud()) == "THE FERRY LEAVES", on_deck});
+  };
+  ASSERT_EQ(play.PlayRecorded(true), "");
+
+  int departures = 0;
+  for (size_t d = 2; d + 10 < steps.size(); ++d) {
+    // Off after a rest: a ferry that only stops its clock at the landing moves by less.
+    const bool resting = steps[d - 1].x == steps[d - 2].x;
+    if (!resting || steps[d].x == steps[d - 1].x || std::fabs(steps[d + 10].x - steps[d - 1].x) < 0.3f) continue;
+    ++departures;
+    const bool from_near = std::fabs(steps[d - 1].x) < 1;
+    size_t bell = 0;
+    bool lit = false, told = false;
+    for (size_t i = d - kCueSteps - 5; i < d; ++i) {
+      if (steps[i].bell) bell = i;
+      lit |= from_near ? steps[i].near_lit : steps[i].far_lit;
+      told |= steps[i].told;
+    }
+    EXPECT_GE(d - bell, size_t(kCueSteps)) << "no bell a second before the departure at step " << d;
+    EXPECT_LE(d - bell, size_t(kCueSteps + 5)) << "no bell a second before the departure at step " << d;
+    EXPECT_TRUE(lit) << "the landing's post did not blink before the departure at step " << d;
+    EXPECT_TRUE(told || !steps[d + 1].on_deck) << "the HUD did not tell the player aboard, at step " << d;
+  }
+  EXPECT_GE(departures, 2) << "the recorded player does not ride the ferry across";
+}
+
+INSTANTIATE_TEST_SUITE_P(Visions, RecordedFerry, testing::Values(2, 3),
+                         [](const testing::TestParamInfo<int>& info) { return "Vision" + std::to_string(info.param); });
+
+// Spike balls are jumped, not shot: the HUD says so before the recorded player first comes near
+// one, and says what the wind cannot do when it is fired at one.
+class SpikeBallLesson : public WithLua<int> {};
+
+TEST_P(SpikeBallLesson, ComesBeforeTheFirstSpikeBall) {
+  VisionPlay play(GetParam());
+  ASSERT_EQ(play.Trouble(), "");
+  const std::vector<GOSpiker*> balls = play.Fixture().Objects<GOSpiker>(play.Game());
+  ASSERT_FALSE(balls.empty());
+  bool told = false;
+  int near_at = -1;
+  play.watch = [&](int step) {
+    told |= HudHint(play.Fixture(), play.Hud()) == "SPIKE BALLS: JUMP OVER THEM";
+    for (GOSpiker* ball : balls)
+      if (near_at < 0 && std::fabs(ball->Body().pos.x - play.Player()->cs.phys.pos.x) < 6 &&
+          std::fabs(ball->Body().pos.y - play.Player()->cs.phys.pos.y) < 4) {
+        near_at = step;
+        EXPECT_TRUE(told) << "the player is near the first spike ball at step " << step << ", untold";
+      }
+  };
+  ASSERT_EQ(play.PlayRecorded(false), "");
+  EXPECT_GE(near_at, 0) << "the recorded player never comes near a spike ball";
+}
+
+INSTANTIATE_TEST_SUITE_P(Visions, SpikeBallLesson, testing::Values(2, 3),
+                         [](const testing::TestParamInfo<int>& info) { return "Vision" + std::to_string(info.param); });
+
+// Fired at the first spike ball from where the wind reaches it, and once more facing away.
+TEST_F(SpikeBallLesson, TheWindFiredAtOneSaysItCannotCatchIt) {
+  VisionPlay play(2);
+  ASSERT_EQ(play.Trouble(), "");
+  auto* ball = play.Fixture().Named<GOSpiker>(play.Game(), "first_spiker");
+  ASSERT_NE(ball, nullptr);
+  // Far enough on for the first sighting's line to have gone.
+  KeyScript walk;
+  walk.Hold(20, 98, kKeyRight);
+  ASSERT_EQ(play.PlayTo(walk, 300, false), "");
+  const float reach = ball->Body().pos.x - play.Player()->cs.phys.pos.x;
+  ASSERT_TRUE(reach > 3 && reach < 7) << "the player stopped " << reach << " before the ball";
+  EXPECT_EQ(HudHint(play.Fixture(), play.Hud()), "");
+
+  KeyScript fire;
+  fire.Tap(310, kKeyFire);
+  ASSERT_EQ(play.PlayTo(fire, 330, false), "");
+  EXPECT_EQ(HudHint(play.Fixture(), play.Hud()), "THE WIND CANNOT CATCH SPIKE BALLS");
+}
+
+// Plays on in a child process, which inherits the play as it stands, and gives what Through
+// says; the play of this process is left where it was.
+std::string PlayOnInAFork(VisionPlay& play, const KeyScript& keys, int end) {
+  int out[2];
+  if (pipe(out) != 0) return "no pipe";
+  const pid_t child = fork();
+  if (child < 0) return "no fork";
+  if (child == 0) {
+    close(out[0]);
+    const std::string said = play.Through(keys, end, false);
+    const bool written = write(out[1], said.data(), said.size()) == static_cast<ssize_t>(said.size());
+    _exit(written ? 0 : 1);
+  }
+  close(out[1]);
+  std::string said;
+  char buffer[256];
+  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<size_t>(n));
+  close(out[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the replay ended abnormally: " + said;
+  return said;
+}
+
+struct Moved {
+  int vision;
+  long by;  // frames; negative: earlier
+};
+
+void PrintTo(const Moved& c, std::ostream* os) { *os << "vision " << c.vision << ", actions moved " << c.by; }
+
+class RecordedVisionWindow : public WithLua<Moved> {};
+
+// The play with one hold moved is that of the recording until the move changes a key, so it is
+// forked from the recording's play at that step rather than played again from the start.
+TEST_P(RecordedVisionWindow, EachActionMovedAloneStillClears) {
+  const Moved& c = GetParam();
+  VisionPlay play(c.vision);
+  ASSERT_EQ(play.Trouble(), "");
+  const std::vector<KeyHold>& holds = play.Recorded();
+  std::vector<size_t> order(holds.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  auto first_change = [&](size_t i) { return std::max(0L, holds[i].from + std::min(0L, c.by)); };
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return first_change(a) < first_change(b); });
+
+  const KeyScript recorded = Script(holds);
+  for (size_t i : order) {
+    const std::vector<KeyHold> moved = ShiftHold(holds, i, c.by);
+    const std::string action = "the hold of frames " + std::to_string(holds[i].from) + "-" +
+                               std::to_string(holds[i].to) + " moved by " + std::to_string(c.by);
+    // Moved into another hold of its key, it would merge with it and play another action.
+    const KeyHold& h = moved[i];
+    for (size_t j = 0; j < moved.size(); ++j)
+      ASSERT_FALSE(j != i && moved[j].scancode == h.scancode && moved[j].from <= h.to && h.from <= moved[j].to)
+          << action << " touches the hold at " << moved[j].from;
+    ASSERT_EQ(play.PlayTo(recorded, static_cast<int>(first_change(i)), false), "") << "before " << action;
+    ASSERT_FALSE(play.ExitTaken()) << "the exit is taken before " << action;
+    EXPECT_EQ(PlayOnInAFork(play, Script(moved), StepsFor(moved)), "") << action;
+  }
+}
+
+std::vector<Moved> AllMoves() {
+  std::vector<Moved> out;
+  for (int vision : {1, 2, 3})
+    for (long by : {-6, -3, 3, 6}) out.push_back({vision, by});
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Visions, RecordedVisionWindow, testing::ValuesIn(AllMoves()),
+                         [](const testing::TestParamInfo<Moved>& info) {
+                           const long by = info.param.by;
+                           return "Vision" + std::to_string(info.param.vision) + (by < 0 ? "Earlier" : "Later") +
+                                  std::to_string(by < 0 ? -by : by);
+                         });
 
 }  // namespace
 }  // namespace Zarnith

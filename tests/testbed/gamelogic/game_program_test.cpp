@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 // first vision is played with its recorded key sequence (recordings/vision1.keys), through its
 // checkpoints; a change to it that the recorded player can no longer clear fails here. On the
 // way the player passes under the rock ledge (frames kept there show it in front of the rock)
-// and walks into the exit's gate, whose notch stops it where up clears the level.
+// and walks over the exit's plate holding up, which clears the level there.
 TEST(PlatformerProgram, ClearedVisionIsSavedAndOpensTheNext) {
   ScratchDir scratch;
   std::string error;
@@ -30,15 +30,15 @@ TEST(PlatformerProgram, ClearedVisionIsSavedAndOpensTheNext) {
   const long v = kVision;
   Keys clear = Keys::IntoVision();
   clear.Add(ShimPresses(recording, kVisionOpens))
-      .Press(kEscape, v + 1660)   // hub -> title
-      .Press(kEscape, v + 1780);  // title -> the program ends
+      .Press(kEscape, v + 1886)   // hub -> title
+      .Press(kEscape, v + 2006);  // title -> the program ends
   const Outcome first =
-      Play(clear, {{90, "platformer_title"}, {190, "platformer_hub"}, {v + 329, "vision1_checkpoint_reached"},
-                   {v + 338, "vision1_checkpoint_waking"},
-                   {v + 600, "platformer_vision1"}, {v + 971, "platformer_tower_left"},
-                   {v + 1011, "platformer_tower_middle"}, {v + 1051, "platformer_tower_right"},
-                   {v + 1270, "platformer_exit"}, {v + 1330, "platformer_vision1_clear"},
-                   {v + 1600, "platformer_hub_after_clear"}});
+      Play(clear, {{90, "platformer_title"}, {190, "platformer_hub"}, {v + 347, "vision1_checkpoint_reached"},
+                   {v + 356, "vision1_checkpoint_waking"},
+                   {v + 600, "platformer_vision1"}, {v + 1228, "platformer_tower_left"},
+                   {v + 1268, "platformer_tower_middle"}, {v + 1308, "platformer_tower_right"},
+                   {v + 1503, "platformer_exit"}, {v + 1556, "platformer_vision1_clear"},
+                   {v + 1826, "platformer_hub_after_clear"}});
   EXPECT_EQ(first.exit_code, 0) << first.errors;
   EXPECT_EQ(first.levels, Then(WayInto("data/levels/vision1.lev"), {kFlow, kHub, kFlow, kTitle, kFlow}));
   ASSERT_GE(first.frames.size(), 7u);

@@ -100,9 +100,11 @@ TEST_P(PitFallView, TheDeepestFrameShowsTheLevelsArtBelow) {
 }
 
 // Walked off the first pit's edge in vision 1; in visions 2 and 3 a running jump from the edge
-// carries the player past the ferry and the first step platform waiting there.
+// carries the player past the ferry and the first step platform waiting there (in vision 2 after
+// a jump over the spike ball on the way).
 INSTANTIATE_TEST_SUITE_P(Visions, PitFallView,
-                         testing::Values(PitFall{1, "79@20-250", 345}, PitFall{2, "79@20-300,29@236-262", 385},
+                         testing::Values(PitFall{1, "79@20-250", 345},
+                                         PitFall{2, "79@20-300,29@135-155,29@236-262", 385},
                                          PitFall{3, "79@20-300,29@230-256", 398}),
                          [](const testing::TestParamInfo<PitFall>& info) {
                            return "Vision" + std::to_string(info.param.vision);

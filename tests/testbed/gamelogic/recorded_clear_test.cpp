@@ -85,15 +85,19 @@ TEST_P(RecordedClear, ThePlayerOfTheRecordingReachesTheExitAndTheClearIsSaved) {
 INSTANTIATE_TEST_SUITE_P(
     Visions, RecordedClear,
     testing::Values(RecordedVision{2,
-                                   {{240, "vision2_ferry_waiting"},
-                                    {258, "vision2_ferry_boarding"},
-                                    {350, "vision2_ferry_crossing"},
-                                    {445, "vision2_ferry_far_landing"},
-                                    {1700, "vision2_cleared"}}},
+                                   {{110, "vision2_spike_ball_hint"},
+                                    {240, "vision2_ferry_waiting"},
+                                    {280, "vision2_ferry_cue"},
+                                    {420, "vision2_ferry_crossing"},
+                                    {700, "vision2_ferry_far_cue"},
+                                    {1610, "vision2_spike_ball_flyer_up"},
+                                    {2470, "vision2_cleared"}}},
                     RecordedVision{3,
-                                   {{395, "vision3_step_platforms_meet"},
-                                    {1100, "vision3_ferry"},
-                                    {2620, "vision3_cleared"}}}),
+                                   {{690, "vision3_step_platforms_meet"},
+                                    {1190, "vision3_spike_ball_flyer_away"},
+                                    {1460, "vision3_ferry"},
+                                    {2520, "vision3_spike_ball_on_the_hill"},
+                                    {3960, "vision3_cleared"}}}),
     [](const testing::TestParamInfo<RecordedVision>& info) { return "Vision" + std::to_string(info.param.number); });
 
 }  // namespace
