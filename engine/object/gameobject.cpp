@@ -47,7 +47,9 @@ bool GameObject::IsNonVisual() { return false; }
 
 bool GameObject::Describe() {
   if (go_metadata.count(GetId())) return false;
-  EngineMessage("Describing object id=%d\n", GetId());
+  // A note, not a failure: a script whose call makes the first object of a type must not be
+  // told it failed, so this line goes past the route of script failures.
+  fprintf(stderr, "Describing object id=%d\n", GetId());
   go_metadata[GetId()];
   AddField("name", &GameObject::name, false, Json::Value(""));
   AddField("style", &GameObject::style, false, Json::Value(""));

@@ -149,6 +149,32 @@ TEST_F(ScriptTest, ScriptMistakesFailTheirRun) {
   }
 }
 
+// A type of its own, so that its first object is made by the script below.
+class FirstOfItsKind : public Probe {
+ public:
+  static constexpr int kTypeId = 9077;
+  int GetId() override { return kTypeId; }
+};
+
+class FirstOfItsKindFactory : public GameObjectFactory {
+ public:
+  GameObject* CreateObject(int id) override { return id == FirstOfItsKind::kTypeId ? new FirstOfItsKind() : nullptr; }
+  std::vector<int> GetIds() override { return {FirstOfItsKind::kTypeId}; }
+};
+
+// The engine's note that it describes a type is no failure of the script that made the first
+// object of the type.
+TEST_F(ScriptTest, TheFirstObjectOfATypeIsNoFailureOfTheScriptThatMakesIt) {
+  FirstOfItsKindFactory first;
+  engine.factories.push_back(&first);
+  GOComputation* go = AddComputation("{\"script\": \"create_object('', 9077, '{}')\"}", "maker");
+  CaptureStderr();
+  go->Update(1.0f / 60);
+  EXPECT_EQ(GetCapturedStderr(), "Describing object id=9077\n");
+  EXPECT_EQ(engine.error_code, 0);
+  engine.factories.pop_back();
+}
+
 // A script that notifies its own object without end is stopped by the interpreter's limit on
 // nested calls; the innermost run fails and the others finish.
 TEST_F(ScriptTest, EndlessSelfNotificationFailsOneRun) {
