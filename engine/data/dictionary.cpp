@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/core/message.h"
 #include "engine/data/streamend.h"
 #include "engine/io/memorystream.h"
 #include "engine/io/stream.h"
@@ -126,8 +127,20 @@ void MapDictionary::PutNumeric(const char* name, const Numeric& n) {
     found->bits = n.bits;
     return;
   }
+  if (!Room(name)) return;
   auto it = numeric_.emplace(name, n).first;
   numeric_index_.Insert(it->first, &it->second);
+}
+
+bool MapDictionary::Room(const char* name) {
+  if (VariableCount() < kMaxVariables) return true;
+  if (!told_full_) {
+    told_full_ = true;
+    EngineMessage("Dictionary: it holds %zu variables, the most it takes; \"%.64s\" and every later new one are "
+                  "not made\n",
+                  kMaxVariables, name);
+  }
+  return false;
 }
 
 bool MapDictionary::IsDefined(const char* name) const { return FindNumeric(name) != nullptr; }
@@ -155,7 +168,14 @@ void MapDictionary::SetVariable(const char* name, int32_t v) {
   PutNumeric(name, Numeric{kVarInt, static_cast<uint32_t>(v)});
 }
 
-void MapDictionary::SetVariable(const char* name, const std::string& v) { strings_[name].value = v; }
+void MapDictionary::SetVariable(const char* name, const std::string& v) {
+  auto it = strings_.find(name);
+  if (it != strings_.end()) {
+    it->second.value = v;
+    return;
+  }
+  if (Room(name)) strings_[name].value = v;
+}
 
 bool MapDictionary::Holds(const char* name, uint32_t type) const {
   return type == kVarString ? strings_.count(name) != 0 : FindNumeric(name) != nullptr;
@@ -165,7 +185,7 @@ bool MapDictionary::Holds(const char* name, uint32_t type) const {
 // dictionary at its cap asks first whether the variable is there.
 template <class T>
 bool MapDictionary::SetCountedAs(const char* name, const T& v, uint32_t type, size_t cap) {
-  if (counted_ >= cap && !Holds(name, type)) return false;
+  if ((counted_ >= cap || VariableCount() >= kMaxVariables) && !Holds(name, type)) return false;
   const size_t before = VariableCount();
   SetVariable(name, v);
   if (VariableCount() == before) return true;

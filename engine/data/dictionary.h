@@ -43,6 +43,11 @@ class IDictionary {
 
 class MapDictionary : public IDictionary {
  public:
+  // However its variables come (level data, objects that publish them under names a level or
+  // its scripts choose, a save file), a dictionary holds at most this many; a write that would
+  // make one more changes nothing, and the first such write is told.
+  static constexpr size_t kMaxVariables = 65536;
+
   MapDictionary() = default;
   MapDictionary(const MapDictionary& other);
   MapDictionary& operator=(const MapDictionary& other);
@@ -77,7 +82,7 @@ class MapDictionary : public IDictionary {
   // and JSON forms do not.
   size_t CountedCount() const { return counted_; }
   // As SetVariable, and a variable it makes is counted; false, changing nothing, when it would
-  // make one while `cap` are counted already.
+  // make one while `cap` are counted already or the dictionary is full.
   bool SetCounted(const char* name, float v, size_t cap);
   bool SetCounted(const char* name, int32_t v, size_t cap);
   bool SetCounted(const char* name, const std::string& v, size_t cap);
@@ -104,6 +109,8 @@ class MapDictionary : public IDictionary {
   bool ReadVariable(ReadStream* s);
   Numeric* FindNumeric(std::string_view name) const;
   void PutNumeric(const char* name, const Numeric& n);
+  // Whether one more variable may be made; tells the first refusal.
+  bool Room(const char* name);
   void Reindex();
 
   // Numeric variables by the hash of their name, with open addressing: objects read and write
@@ -136,6 +143,7 @@ class MapDictionary : public IDictionary {
   NumericIndex numeric_index_;
   std::map<std::string, Text> strings_;
   size_t counted_ = 0;
+  bool told_full_ = false;
 };
 
 // A named function object (implemented by objects' named functions).

@@ -234,9 +234,13 @@ void StoreVar(lua_State* L, const Vars& v, const char* name, const T& value) {
   if (!map) luaL_error(L, "%s: the dictionary cannot count the variables of scripts", CalledName(L));
   const Stored<T> stored = ToStored(value);
   if (!v.all_count) {
-    if (!map->SetCounted(name, stored, kScriptMaxVariables))
-      luaL_error(L, "%s: the dictionary holds %d variables made by scripts already", CalledName(L),
-                 static_cast<int>(kScriptMaxVariables));
+    if (!map->SetCounted(name, stored, kScriptMaxVariables)) {
+      if (map->CountedCount() >= kScriptMaxVariables)
+        luaL_error(L, "%s: the dictionary holds %d variables made by scripts already", CalledName(L),
+                   static_cast<int>(kScriptMaxVariables));
+      luaL_error(L, "%s: the dictionary holds %d variables, the most it takes", CalledName(L),
+                 static_cast<int>(MapDictionary::kMaxVariables));
+    }
     return;
   }
   if (map->VariableCount() >= kScriptMaxVariables && !map->Holds(name, kVarTypeOf<Stored<T>>))

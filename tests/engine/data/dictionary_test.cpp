@@ -287,6 +287,42 @@ TEST(Dictionary, CountedVariablesFollowAPlainModel) {
   }
 }
 
+// Objects publish variables under names a level or its scripts choose, and a save file is the
+// player's to change: however they come, a dictionary stops at its most.
+TEST(Dictionary, HoldsNoMoreThanItsMostHoweverTheyCome) {
+  MapDictionary d;
+  for (size_t i = 0; i + 1 < MapDictionary::kMaxVariables; ++i) d.SetVariable(("n" + std::to_string(i)).c_str(), 1);
+  d.SetVariable("last", std::string("s"));
+  ::testing::internal::CaptureStderr();
+  d.SetVariable("one_more", 2.5f);
+  d.SetVariable("and_more", std::string("t"));
+  EXPECT_FALSE(d.SetCounted("counted", 1, MapDictionary::kMaxVariables * 2));
+  d.SetVariable("n0", 7);  // a variable that is there changes still
+  d.SetVariable("last", std::string("u"));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "Dictionary: it holds 65536 variables, the most it takes; \"one_more\" and every later new one are not "
+            "made\n");
+  EXPECT_EQ(d.VariableCount(), MapDictionary::kMaxVariables);
+  EXPECT_FALSE(d.IsDefined("one_more"));
+  EXPECT_EQ(d.GetVariableS("and_more"), "");
+  EXPECT_EQ(d.GetVariableI("n0"), 7);
+  EXPECT_EQ(d.GetVariableS("last"), "u");
+
+  // Read back from a save that holds more, it keeps the first ones.
+  MemoryStream s;
+  s.WriteU32(static_cast<uint32_t>(MapDictionary::kMaxVariables + 2));
+  for (size_t i = 0; i < MapDictionary::kMaxVariables + 2; ++i) {
+    s.WriteStr("v" + std::to_string(i));
+    s.WriteU32(kVarInt);
+    s.WriteI32(1);
+  }
+  MapDictionary back;
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(back.FromStream(&s));
+  EXPECT_NE(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(back.VariableCount(), MapDictionary::kMaxVariables);
+}
+
 TEST(FuncDictionary, RegisterComputeUnregister) {
   Doubler f1, f2;
   MapFuncDictionary d;

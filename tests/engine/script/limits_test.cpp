@@ -320,6 +320,18 @@ TEST_P(VariableCap, CountsWhatScriptsMake) {
 INSTANTIATE_TEST_SUITE_P(Scripts, VariableCap, ::testing::ValuesIn(kVariableCapCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Objects may fill a dictionary to the most it takes: a script's new variable is then refused
+// by name, before the cap of scripts is reached.
+TEST_F(ScriptTest, ADictionaryFullOfWhatObjectsPublishRefusesAScriptsNewVariable) {
+  MapDictionary& dict = *level;
+  for (size_t i = 0; dict.VariableCount() + 3 < MapDictionary::kMaxVariables; ++i)
+    dict.SetVariable(("path" + std::to_string(i) + "_x").c_str(), 1.0f);
+  EXPECT_EQ(Eval("local n = 0 while pcall(setvi, 'mine' .. n, 1) do n = n + 1 end "
+                 "return n .. ' ' .. select(2, pcall(setvi, 'mine' .. n, 1))"),
+            "3 setvi: the dictionary holds 65536 variables, the most it takes");
+  EXPECT_EQ(Eval("setvi('mine0', 2) setvf('path0_x', 2) return 'ok'"), "ok");
+}
+
 // Each session a script makes all the save variables it may, the game keeps one of its own,
 // and the save game is written and read again by the next: it does not grow from one session
 // to the next.
