@@ -1,5 +1,6 @@
 #include "engine/data/dictionary.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -24,6 +25,8 @@ float BitsFloat(uint32_t bits) {
   return f;
 }
 
+std::atomic<uint64_t> g_epochs{0};
+
 }  // namespace
 
 bool IDictionary::Assign(IDictionary* from, IDictionary* to) {
@@ -32,6 +35,8 @@ bool IDictionary::Assign(IDictionary* from, IDictionary* to) {
   to->Clear();
   return to->FromStream(&buffer);
 }
+
+MapDictionary::MapDictionary() { Displaced(); }
 
 MapDictionary::MapDictionary(const MapDictionary& other)
     : IDictionary(other), numeric_(other.numeric_), strings_(other.strings_), counted_(other.counted_) {
@@ -46,6 +51,32 @@ MapDictionary& MapDictionary::operator=(const MapDictionary& other) {
   Reindex();
   return *this;
 }
+
+MapDictionary::MapDictionary(MapDictionary&& other) noexcept
+    : IDictionary(other),
+      numeric_(std::move(other.numeric_)),
+      numeric_index_(std::move(other.numeric_index_)),
+      strings_(std::move(other.strings_)),
+      counted_(other.counted_),
+      told_full_(other.told_full_),
+      epoch_(other.epoch_) {
+  other.Clear();
+}
+
+MapDictionary& MapDictionary::operator=(MapDictionary&& other) noexcept {
+  if (this == &other) return *this;
+  numeric_ = std::move(other.numeric_);
+  numeric_index_ = std::move(other.numeric_index_);
+  strings_ = std::move(other.strings_);
+  counted_ = other.counted_;
+  told_full_ = other.told_full_;
+  // The nodes came along: slots found in the source still hold, those found here do not.
+  epoch_ = other.epoch_;
+  other.Clear();
+  return *this;
+}
+
+void MapDictionary::Displaced() { epoch_ = ++g_epochs; }
 
 MapDictionary::Numeric* MapDictionary::NumericIndex::Find(std::string_view name) const {
   if (slots_.empty()) return nullptr;
@@ -113,12 +144,33 @@ void MapDictionary::NumericIndex::Clear() {
 }
 
 void MapDictionary::Reindex() {
+  Displaced();
   numeric_index_.Clear();
   for (auto& [name, n] : numeric_) numeric_index_.Insert(name, &n);
 }
 
 MapDictionary::Numeric* MapDictionary::FindNumeric(std::string_view name) const {
   return numeric_index_.Find(name);
+}
+
+MapDictionary::Numeric* MapDictionary::FindNumeric(const VarSlot& v) const {
+  if (v.epoch_ == epoch_) return static_cast<Numeric*>(v.at_);
+  Numeric* n = FindNumeric(v.Name());
+  // Not there yet: a later write may make it.
+  if (n) {
+    v.epoch_ = epoch_;
+    v.at_ = n;
+  }
+  return n;
+}
+
+void MapDictionary::PutNumeric(const VarSlot& v, const Numeric& n) {
+  if (Numeric* found = FindNumeric(v)) {
+    found->type = n.type;
+    found->bits = n.bits;
+    return;
+  }
+  PutNumeric(v.Name().c_str(), n);
 }
 
 void MapDictionary::PutNumeric(const char* name, const Numeric& n) {
@@ -166,6 +218,22 @@ void MapDictionary::SetVariable(const char* name, float v) {
 
 void MapDictionary::SetVariable(const char* name, int32_t v) {
   PutNumeric(name, Numeric{kVarInt, static_cast<uint32_t>(v)});
+}
+
+float MapDictionary::GetVariableF(const VarSlot& v) const {
+  const Numeric* n = FindNumeric(v);
+  return n ? BitsFloat(n->bits) : 0.f;
+}
+
+int32_t MapDictionary::GetVariableI(const VarSlot& v) const {
+  const Numeric* n = FindNumeric(v);
+  return n ? static_cast<int32_t>(n->bits) : 0;
+}
+
+void MapDictionary::SetVariable(const VarSlot& v, float x) { PutNumeric(v, Numeric{kVarFloat, FloatBits(x)}); }
+
+void MapDictionary::SetVariable(const VarSlot& v, int32_t x) {
+  PutNumeric(v, Numeric{kVarInt, static_cast<uint32_t>(x)});
 }
 
 void MapDictionary::SetVariable(const char* name, const std::string& v) {
@@ -259,6 +327,7 @@ bool MapDictionary::FromStream(ReadStream* s) {
 }
 
 void MapDictionary::Clear() {
+  Displaced();
   numeric_index_.Clear();
   numeric_.clear();
   strings_.clear();
@@ -318,6 +387,7 @@ bool MapDictionary::DeleteVariable(const char* name, uint32_t type) {
     counted_ -= it->second.counted;
     numeric_index_.Erase(it->first);
     numeric_.erase(it);
+    Displaced();
     return true;
   }
   return false;

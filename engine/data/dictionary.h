@@ -19,6 +19,23 @@ class WriteStream;
 // Type codes of the stream and JSON forms.
 enum VarType : uint32_t { kVarString = 0, kVarInt = 1, kVarFloat = 2 };
 
+// A numeric variable that its user reads or writes by the same name every step. A dictionary
+// that can keeps where the variable is, so that later calls skip the lookup by name; the calls
+// through a slot read and write exactly what the same calls by name do.
+class VarSlot {
+ public:
+  VarSlot() = default;
+  explicit VarSlot(std::string name) : name_(std::move(name)) {}
+  const std::string& Name() const { return name_; }
+
+ private:
+  friend class MapDictionary;
+  std::string name_;
+  // Where the variable was found, and the dictionary state that holds it there (0: nowhere).
+  mutable uint64_t epoch_ = 0;
+  mutable void* at_ = nullptr;
+};
+
 class IDictionary {
  public:
   virtual bool IsDefined(const char* name) const = 0;
@@ -28,6 +45,11 @@ class IDictionary {
   virtual void SetVariable(const char* name, float v) = 0;
   virtual void SetVariable(const char* name, int32_t v) = 0;
   virtual void SetVariable(const char* name, const std::string& v) = 0;
+  // The same by a slot's name.
+  virtual float GetVariableF(const VarSlot& v) const { return GetVariableF(v.Name().c_str()); }
+  virtual int32_t GetVariableI(const VarSlot& v) const { return GetVariableI(v.Name().c_str()); }
+  virtual void SetVariable(const VarSlot& v, float x) { SetVariable(v.Name().c_str(), x); }
+  virtual void SetVariable(const VarSlot& v, int32_t x) { SetVariable(v.Name().c_str(), x); }
   virtual void ToStream(WriteStream* s) const = 0;
   // False on a damaged form (unknown type, count beyond the data); the dictionary is then empty.
   virtual bool FromStream(ReadStream* s) = 0;
@@ -48,12 +70,12 @@ class MapDictionary : public IDictionary {
   // make one more changes nothing, and the first such write is told.
   static constexpr size_t kMaxVariables = 65536;
 
-  MapDictionary() = default;
+  MapDictionary();
   MapDictionary(const MapDictionary& other);
   MapDictionary& operator=(const MapDictionary& other);
-  // Moving keeps the map nodes, which the index points into.
-  MapDictionary(MapDictionary&&) = default;
-  MapDictionary& operator=(MapDictionary&&) = default;
+  // Moving keeps the map nodes, which the index and slots point into; the source is left empty.
+  MapDictionary(MapDictionary&& other) noexcept;
+  MapDictionary& operator=(MapDictionary&& other) noexcept;
 
   // Only numeric variables count.
   bool IsDefined(const char* name) const override;
@@ -64,6 +86,10 @@ class MapDictionary : public IDictionary {
   void SetVariable(const char* name, float v) override;
   void SetVariable(const char* name, int32_t v) override;
   void SetVariable(const char* name, const std::string& v) override;
+  float GetVariableF(const VarSlot& v) const override;
+  int32_t GetVariableI(const VarSlot& v) const override;
+  void SetVariable(const VarSlot& v, float x) override;
+  void SetVariable(const VarSlot& v, int32_t x) override;
   void ToStream(WriteStream* s) const override;
   bool FromStream(ReadStream* s) override;
   void Clear() override;
@@ -108,7 +134,13 @@ class MapDictionary : public IDictionary {
   void SetNumeric(const char* name, const Numeric& n);
   bool ReadVariable(ReadStream* s);
   Numeric* FindNumeric(std::string_view name) const;
+  // Through the slot's place while this state of the dictionary holds it.
+  Numeric* FindNumeric(const VarSlot& v) const;
   void PutNumeric(const char* name, const Numeric& n);
+  void PutNumeric(const VarSlot& v, const Numeric& n);
+  // Numeric variables may have left their places (erased, or the map replaced): slots found
+  // before are looked up by name again.
+  void Displaced();
   // Whether one more variable may be made; tells the first refusal.
   bool Room(const char* name);
   void Reindex();
@@ -144,6 +176,9 @@ class MapDictionary : public IDictionary {
   std::map<std::string, Text> strings_;
   size_t counted_ = 0;
   bool told_full_ = false;
+  // Unique over every dictionary and every state that moved variables, so that a slot never
+  // takes one dictionary's place for another's.
+  uint64_t epoch_ = 0;
 };
 
 // A named function object (implemented by objects' named functions).

@@ -107,7 +107,8 @@ void CUSimple::Update(Level* level, GameObject* obj, float dt, const CharacterIn
   state->vel = body.vel;
 }
 
-CUPosVar::CUPosVar(const std::string& var_, const znVector2& offset_) : var(var_), offset(offset_) {}
+CUPosVar::CUPosVar(const std::string& var_, const znVector2& offset_)
+    : var(var_), offset(offset_), x_(var + "_x"), y_(var + "_y"), vx_(var + "_vx"), vy_(var + "_vy") {}
 
 void CUPosVar::Update(Level* level, GameObject*, float, const CharacterInput*, CharacterState* state,
                       ICollidable* coll) {
@@ -118,10 +119,10 @@ void CUPosVar::Update(Level* level, GameObject*, float, const CharacterInput*, C
     body.pos = offset;
     body.vel = znVector2(0, 0);
   } else {
-    const float y = level->GetVariableF((var + "_y").c_str());
-    const float x = level->GetVariableF((var + "_x").c_str());
-    const float vy = level->GetVariableF((var + "_vy").c_str());
-    const float vx = level->GetVariableF((var + "_vx").c_str());
+    const float y = level->GetVariableF(y_);
+    const float x = level->GetVariableF(x_);
+    const float vy = level->GetVariableF(vy_);
+    const float vx = level->GetVariableF(vx_);
     // Whatever a path publishes, nothing non-finite reaches the body: a bad position keeps the
     // last one, a bad velocity stops it.
     const znVector2 p = znVector2(x, y) + offset;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/data/dictionary.h"
 #include "testbed/go_characters/character.h"
 
 namespace Zarnith {
@@ -44,8 +45,13 @@ class CUPosVar : public CharacterUpdater {
   void Update(Level* level, GameObject* obj, float dt, const CharacterInput* input,
               CharacterState* state, ICollidable* coll) override;
 
-  std::string var;
+  // Fixed: the slots below are named after it.
+  const std::string var;
   znVector2 offset;
+
+ private:
+  // var_x, var_y, var_vx and var_vy, read every step.
+  VarSlot x_, y_, vx_, vy_;
 };
 
 }  // namespace Zarnith

@@ -53,8 +53,8 @@ void GOPolyline::Update(float dt) {
   GOPolylineBase::Update(dt);
   body.pos = offset;
   if (dt > 0 && !pos_var.empty() && level) {
-    const float vy = BoundFloat("_vy");
-    body.vel = znVector2(BoundFloat("_vx"), vy);
+    const float vy = BoundFloat(kBoundVY);
+    body.vel = znVector2(BoundFloat(kBoundVX), vy);
     body.prev_pos = offset - body.vel * dt;
   } else {
     // Also the load-time update at dt 0: no velocity can be told from no time.

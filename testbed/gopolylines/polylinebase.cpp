@@ -48,13 +48,22 @@ bool GOPolylineBase::InitStatic() {
 
 void GOPolylineBase::Update(float) {
   if (pos_var.empty() || !level) return;
-  enabled = level->GetLocalVars()->GetVariableI((pos_var + "_v").c_str()) != 0;
-  offset.y = BoundFloat("_y");
-  offset.x = BoundFloat("_x");
+  enabled = level->GetLocalVars()->GetVariableI(BoundVar(kBoundShown)) != 0;
+  offset.y = BoundFloat(kBoundY);
+  offset.x = BoundFloat(kBoundX);
 }
 
-float GOPolylineBase::BoundFloat(const char* suffix) const {
-  const float v = level->GetLocalVars()->GetVariableF((pos_var + suffix).c_str());
+const VarSlot& GOPolylineBase::BoundVar(Bound which) {
+  if (bound_for_ != pos_var || bound_[0].Name().empty()) {
+    bound_for_ = pos_var;
+    const char* suffixes[kBoundCount] = {"_v", "_x", "_y", "_vx", "_vy"};
+    for (int i = 0; i < kBoundCount; ++i) bound_[i] = VarSlot(pos_var + suffixes[i]);
+  }
+  return bound_[which];
+}
+
+float GOPolylineBase::BoundFloat(Bound which) {
+  const float v = level->GetLocalVars()->GetVariableF(BoundVar(which));
   return std::isfinite(v) ? v : 0.0f;
 }
 

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/data/dictionary.h"
 #include "engine/math/aabb.h"
 #include "engine/object/editing.h"
 #include "engine/object/gameobject.h"
@@ -147,9 +148,17 @@ class GOPolylineBase : public GameObject {
   // Runs on load before the geometry is built, so that a subclass can refuse fields it cannot
   // work with (saying why on stderr) or bring them into range.
   virtual bool CheckFields() { return true; }
-  // The level float pos_var + suffix; 0 when unset or not a finite number, so that nothing a
-  // script writes can put a NaN into bodies or boxes. The object must be in a level.
-  float BoundFloat(const char* suffix) const;
+  // The level variables pos_var binds: pos_var + "_v", "_x", "_y", "_vx" and "_vy".
+  enum Bound { kBoundShown, kBoundX, kBoundY, kBoundVX, kBoundVY, kBoundCount };
+  // Named again only when pos_var changes: they are read every step.
+  const VarSlot& BoundVar(Bound which);
+  // The level float bound; 0 when unset or not a finite number, so that nothing a script
+  // writes can put a NaN into bodies or boxes. The object must be in a level.
+  float BoundFloat(Bound which);
+
+ private:
+  std::string bound_for_;
+  VarSlot bound_[kBoundCount];
 };
 
 }  // namespace Zarnith

@@ -220,17 +220,17 @@ void GOPolyPath::Update(float dt) {
   if (level && !name.empty()) {
     // No time, no velocity: the load-time update runs at dt 0.
     const znVector2 vel = dt > 0 ? (pos - old_pos_) * (1 / dt) : znVector2();
-    if (published_for_ != name || published_[0].empty()) {
+    if (published_for_ != name || published_[0].Name().empty()) {
       published_for_ = name;
       const char* suffixes[5] = {"_x", "_y", "_vx", "_vy", "_v"};
-      for (int i = 0; i < 5; ++i) published_[i] = name + suffixes[i];
+      for (int i = 0; i < 5; ++i) published_[i] = VarSlot(name + suffixes[i]);
     }
     IDictionary* vars = level->GetLocalVars();
-    vars->SetVariable(published_[0].c_str(), pos.x);
-    vars->SetVariable(published_[1].c_str(), pos.y);
-    vars->SetVariable(published_[2].c_str(), vel.x);
-    vars->SetVariable(published_[3].c_str(), vel.y);
-    vars->SetVariable(published_[4].c_str(), vis);
+    vars->SetVariable(published_[0], pos.x);
+    vars->SetVariable(published_[1], pos.y);
+    vars->SetVariable(published_[2], vel.x);
+    vars->SetVariable(published_[3], vel.y);
+    vars->SetVariable(published_[4], vis);
   }
   old_pos_ = pos;
 }

@@ -80,10 +80,10 @@ class GOPolyPath : public GOPolylineBase, public TFunction {
   int32_t LevelInt(const std::string& var) const;
 
   bool name_clash_reported_ = false;
-  // The published variables' names, made again only when the name changes: they are written
-  // every step.
+  // The published variables, named again only when the name changes: they are written every
+  // step.
   std::string published_for_;
-  std::string published_[5];
+  VarSlot published_[5];
 };
 
 }  // namespace Zarnith

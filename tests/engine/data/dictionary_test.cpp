@@ -4,6 +4,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "engine/data/dictionary.h"
 #include "engine/data/records.h"
@@ -231,6 +232,54 @@ TEST(Dictionary, HashedLookupsFollowTheOrderedVariables) {
   ASSERT_EQ(d.Serialize().size(), plain.size());
 }
 
+// A slot keeps where its variable is: through every way a dictionary changes, with other
+// variables coming and going around it, and used on two dictionaries in turn, it must read and
+// write what the same calls by name do.
+TEST(Dictionary, SlotsReadAndWriteAsTheirNamesDo) {
+  std::mt19937 rng(13);
+  MapDictionary by_slot[2], by_name[2];
+  std::vector<VarSlot> slots;
+  for (int k = 0; k < 12; ++k) slots.emplace_back("v" + std::to_string(k) + (k % 2 ? "_with_a_long_tail" : ""));
+  for (int step = 0; step < 4000; ++step) {
+    const uint32_t which = rng() % 2;
+    MapDictionary& s = by_slot[which];
+    MapDictionary& n = by_name[which];
+    const VarSlot& slot = slots[rng() % slots.size()];
+    const char* name = slot.Name().c_str();
+    const uint32_t op = rng() % 100;
+    if (op < 25) {
+      const float v = float(rng() % 1000) / 8;
+      s.SetVariable(slot, v);
+      n.SetVariable(name, v);
+    } else if (op < 45) {
+      const int32_t v = int32_t(rng() % 1000) - 500;
+      s.SetVariable(slot, v);
+      n.SetVariable(name, v);
+    } else if (op < 65) {
+      // Others that grow and shift the index.
+      const std::string other = "w" + std::to_string(rng() % 60);
+      for (MapDictionary* d : {&s, &n}) d->SetVariable(other.c_str(), int32_t(step));
+    } else if (op < 75) {
+      const std::string other = "w" + std::to_string(rng() % 60);
+      EXPECT_EQ(s.DeleteVariable(other.c_str(), kVarInt), n.DeleteVariable(other.c_str(), kVarInt));
+    } else if (op < 88) {
+      EXPECT_EQ(s.DeleteVariable(name, kVarFloat), n.DeleteVariable(name, kVarFloat));
+    } else {
+      const uint32_t way = (op - 88) % 4;
+      ChangeWhole(s, way);
+      ChangeWhole(n, way);
+    }
+    for (uint32_t d = 0; d < 2; ++d)
+      for (const VarSlot& v : slots) {
+        ASSERT_EQ(by_slot[d].GetVariableI(v), by_name[d].GetVariableI(v.Name().c_str())) << v.Name() << " at step " << step;
+        // An int read as a float may be any bit pattern, NaN too.
+        const float a = by_slot[d].GetVariableF(v), b = by_name[d].GetVariableF(v.Name().c_str());
+        ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << v.Name();
+      }
+    ASSERT_EQ(s.Serialize(), n.Serialize()) << "at step " << step;
+  }
+}
+
 // Variables made through SetCounted are counted, those of SetVariable are not, whoever writes
 // them later: every way a dictionary changes must keep the count a plain model keeps, and a
 // refusal past the cap changes nothing. The stream and JSON forms keep no marks.
@@ -297,13 +346,17 @@ TEST(Dictionary, HoldsNoMoreThanItsMostHoweverTheyCome) {
   d.SetVariable("one_more", 2.5f);
   d.SetVariable("and_more", std::string("t"));
   EXPECT_FALSE(d.SetCounted("counted", 1, MapDictionary::kMaxVariables * 2));
+  d.SetVariable(VarSlot("by_slot"), 3);
   d.SetVariable("n0", 7);  // a variable that is there changes still
+  d.SetVariable(VarSlot("n1"), 8);
   d.SetVariable("last", std::string("u"));
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "Dictionary: it holds 65536 variables, the most it takes; \"one_more\" and every later new one are not "
             "made\n");
   EXPECT_EQ(d.VariableCount(), MapDictionary::kMaxVariables);
   EXPECT_FALSE(d.IsDefined("one_more"));
+  EXPECT_FALSE(d.IsDefined("by_slot"));
+  EXPECT_EQ(d.GetVariableI("n1"), 8);
   EXPECT_EQ(d.GetVariableS("and_more"), "");
   EXPECT_EQ(d.GetVariableI("n0"), 7);
   EXPECT_EQ(d.GetVariableS("last"), "u");
