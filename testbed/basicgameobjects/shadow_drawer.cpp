@@ -29,8 +29,9 @@ constexpr float kLift = 0.01f;
 constexpr float kViewDepth = -3;
 constexpr float kViewRaise = 100;
 
-bool Finite(std::initializer_list<float> values) {
-  return std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); });
+template <class... F>
+bool Finite(F... values) {
+  return (std::isfinite(values) && ...);
 }
 
 // One item on the sweep: bottom key, x-range and, for the view test, its box.
@@ -42,36 +43,41 @@ struct Event {
 
 // Items that cannot be drawn are left out: non-finite numbers, casters without width, arcs
 // without radius or with angles that run backwards, round more than once or lie outside the
-// range arc boxes are taken for.
+// range arc boxes are taken for. An arc's key and x-range wait for ArcExtent: most items lie
+// out of view, and the box that tells is the whole circle's.
 bool MakeEvent(const ShadowItem& it, Event& e) {
   e.item = &it;
   switch (it.type) {
     case ShadowItem::kCaster:
-      if (!Finite({it.x, it.y, it.r}) || !(it.r > 0)) return false;
+      if (!Finite(it.x, it.y, it.r) || !(it.r > 0)) return false;
       e = {it.y, it.x - it.r, it.x + it.r, &it,
            AABB2({it.x - it.r, it.y - it.r}, {it.x + it.r, it.y + it.r})};
       return e.x1 > e.x0;
     case ShadowItem::kSegment:
-      if (!Finite({it.x, it.y, it.c, it.d})) return false;
+      if (!Finite(it.x, it.y, it.c, it.d)) return false;
       e.box = AABB2::From2Points({it.x, it.y}, {it.c, it.d});
       e.key = e.box.min.y;
       e.x0 = e.box.min.x;
       e.x1 = e.box.max.x;
       return true;
     case ShadowItem::kArc: {
-      if (!Finite({it.x, it.y, it.c, it.d, it.r}) || !(it.r > 0)) return false;
+      if (!Finite(it.x, it.y, it.c, it.d, it.r) || !(it.r > 0)) return false;
       if (!(it.c < it.d) || it.d - it.c > 2 * kPi || it.c < -2 * kPi || it.d > 4 * kPi)
         return false;
-      AABB2 arc = AABB2::FromArc({it.x, it.y}, it.r, it.c, it.d);
-      e.key = arc.min.y;
-      e.x0 = arc.min.x;
-      e.x1 = arc.max.x;
       e.box = AABB2({it.x - it.r, it.y - it.r}, {it.x + it.r, it.y + it.r});
       return true;
     }
     default:
       ZN_FAIL("!\"unknown shadow item type\"");
   }
+}
+
+void ArcExtent(Event& e) {
+  const ShadowItem& it = *e.item;
+  const AABB2 arc = AABB2::FromArc({it.x, it.y}, it.r, it.c, it.d);
+  e.key = arc.min.y;
+  e.x0 = arc.min.x;
+  e.x1 = arc.max.x;
 }
 
 // Disjoint x-intervals of receivers, by start.
@@ -211,6 +217,10 @@ void GOShadowDrawer::UnregisterShadowyObject(IShadowy* obj) {
 
 void GOShadowDrawer::AddItem(const ShadowItem& item) { items_.push_back(item); }
 
+void GOShadowDrawer::AddItems(const ShadowItem* items, size_t count) {
+  items_.insert(items_.end(), items, items + count);
+}
+
 void GOShadowDrawer::Render(Renderer* r) {
   auto* level = dynamic_cast<Level*>(GetLevel());
   if (!level || !level->GetCameraInfo().perspective) return;
@@ -222,7 +232,9 @@ void GOShadowDrawer::Render(Renderer* r) {
   events.reserve(items_.size());
   for (const ShadowItem& item : items_) {
     Event e;
-    if (MakeEvent(item, e) && e.box.Intersects(view)) events.push_back(e);
+    if (!MakeEvent(item, e) || !e.box.Intersects(view)) continue;
+    if (item.type == ShadowItem::kArc) ArcExtent(e);
+    events.push_back(e);
   }
   // Bottom first; at one height a surface comes before the caster that sits on it.
   std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) {
