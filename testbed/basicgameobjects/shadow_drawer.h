@@ -29,6 +29,7 @@ class GOShadowDrawer : public GONonVisual, public IShadowProcessor {
   void RegisterShadowyObject(IShadowy* obj) override;
   void UnregisterShadowyObject(IShadowy* obj) override;
   void AddItem(const ShadowItem& item) override;
+  void AddItems(const ShadowItem* items, size_t count) override;
 
   const std::vector<ShadowItem>& GetItems() const { return items_; }
   size_t GetRegisteredCount() const { return registered_.size(); }

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 namespace Zarnith {
@@ -35,6 +36,10 @@ class IShadowProcessor {
  public:
   virtual ~IShadowProcessor() = default;
   virtual void AddItem(const ShadowItem& item) = 0;
+  // As AddItem for each in turn: a terrain band declares dozens every step.
+  virtual void AddItems(const ShadowItem* items, size_t count) {
+    for (size_t i = 0; i < count; ++i) AddItem(items[i]);
+  }
   virtual void RegisterShadowyObject(IShadowy* obj) = 0;
   virtual void UnregisterShadowyObject(IShadowy* obj) = 0;
 };

@@ -388,6 +388,9 @@ void GOGyroPolyline::Render(Renderer* r) {
 
 void GOGyroPolyline::DeclareShadowyItems(IShadowProcessor* processor) {
   if (!receives_shadow || !enabled || !rib_vis) return;
+  // Handed over at once, not one call each.
+  static thread_local std::vector<ShadowItem> batch;
+  batch.clear();
   for (const Component* c : components) {
     ShadowItem item;
     if (c->type == kComponentSegment) {
@@ -409,8 +412,9 @@ void GOGyroPolyline::DeclareShadowyItems(IShadowProcessor* processor) {
     } else {
       continue;
     }
-    processor->AddItem(item);
+    batch.push_back(item);
   }
+  processor->AddItems(batch.data(), batch.size());
 }
 
 }  // namespace Zarnith
