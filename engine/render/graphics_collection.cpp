@@ -69,23 +69,25 @@ void GraphicsCollection::Render(Renderer* r, const CameraInfo& cam, uint32_t mod
     }
   };
   // Culling asks every entry for its box, and a large layer has tens of thousands: the
-  // particles pass takes the geometry pass's answers (entries drawing do not move).
+  // particles pass takes the geometry pass's answers (entries drawing do not move), and walks
+  // only the entries in view.
   in_view_.clear();
   const uint64_t changes = changes_;
   for (IRenderable* item : items_) {
-    const bool in_view = Visible(item, cam);
-    in_view_.push_back(in_view);
-    if (!in_view) continue;
+    if (!Visible(item, cam)) continue;
+    in_view_.push_back(item);
     if (Renderer* target = choose(item)) item->Render(target);
   }
-  // A list changed while drawing is culled again.
-  const bool same = changes == changes_;
-  size_t k = 0;
-  for (IRenderable* item : items_) {
-    const bool in_view = same ? in_view_[k++] : Visible(item, cam);
-    if (!in_view) continue;
+  auto particles = [&](IRenderable* item) {
     if (Renderer* target = choose(item)) item->RenderParticles(target);
+  };
+  if (changes == changes_) {
+    for (IRenderable* item : in_view_) particles(item);
+    return;
   }
+  // A list changed while drawing is culled again.
+  for (IRenderable* item : items_)
+    if (Visible(item, cam)) particles(item);
 }
 
 }  // namespace Zarnith

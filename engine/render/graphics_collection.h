@@ -40,9 +40,9 @@ class GraphicsCollection {
  private:
   std::list<IRenderable*> items_;
   Position cursor_ = items_.end();
-  // Per entry, whether the last Render's geometry pass found it in view; and a count of the
-  // list's changes, which tells whether those answers still line up with the entries.
-  std::vector<bool> in_view_;
+  // The entries the last Render's geometry pass found in view, in order; and a count of the
+  // list's changes, which tells whether they are still the list's.
+  std::vector<IRenderable*> in_view_;
   uint64_t changes_ = 0;
 };
 
