@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -26,6 +27,7 @@
 #include "testbed/basicgameobjects/checkpoint.h"
 #include "testbed/basicgameobjects/player.h"
 #include "testbed/go_characters/enemies.h"
+#include "testbed/go_characters/inflatable.h"
 #include "testbed/welmiogameobjects/factory.h"
 #include "testbed/welmiogameobjects/hudobjects.h"
 #include "tests/support/family_fixture.h"
@@ -350,6 +352,97 @@ INSTANTIATE_TEST_SUITE_P(Visions, RecordedVisionWindow, testing::ValuesIn(AllMov
                            return "Vision" + std::to_string(info.param.vision) + (by < 0 ? "Earlier" : "Later") +
                                   std::to_string(by < 0 ? -by : by);
                          });
+
+
+// How far each timed action of a recording can be moved alone, either way, and still clear: the
+// window a player has for it. Not part of the suite (it plays each vision some thousand times);
+// run it with --gtest_also_run_disabled_tests --gtest_filter='*ActionWindows*' after changing a
+// vision. A side that reaches kWidest, or another hold of the same key, prints with ">=".
+class ActionWindows : public WithLua<int> {};
+
+constexpr long kWidest = 30;
+
+// The recording's lines that hold a key, in order, with their notes.
+std::vector<std::string> HoldLines(int vision) {
+  std::ifstream in(std::string(ZN_TEST_SOURCE_DIR) + "/tests/testbed/gamelogic/recordings/vision" +
+                   std::to_string(vision) + ".keys");
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) {
+    const size_t start = line.find_first_not_of(" \t");
+    if (start != std::string::npos && line[start] != '#') lines.push_back(line.substr(start));
+  }
+  return lines;
+}
+
+TEST_P(ActionWindows, DISABLED_Print) {
+  VisionPlay play(GetParam());
+  ASSERT_EQ(play.Trouble(), "");
+  const std::vector<KeyHold>& holds = play.Recorded();
+  const std::vector<std::string> lines = HoldLines(GetParam());
+  ASSERT_EQ(lines.size(), holds.size());
+  std::vector<size_t> order(holds.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  auto fork_at = [&](size_t i) { return std::max(0L, holds[i].from - kWidest); };
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return fork_at(a) < fork_at(b); });
+
+  // Where each hazard first comes into view on the recorded play: the warning a player has
+  // before the actions that deal with it.
+  std::vector<GOCharacter*> hazards;
+  for (GOCharacter* c : play.Fixture().Objects<GOCharacter>(play.Game()))
+    if (dynamic_cast<GOSpiker*>(c) || dynamic_cast<GOInflableThrowableMoo*>(c)) hazards.push_back(c);
+  std::vector<std::string> sightings;
+  std::vector<bool> seen(hazards.size(), false);
+  play.watch = [&](int step) {
+    const CameraInfo cam = play.Game()->GetCameraInfo();
+    const AABB2 view = cam.perspective ? cam.GetAABBPerspective(0) : cam.GetAABB();
+    for (size_t h = 0; h < hazards.size(); ++h) {
+      const auto& at = hazards[h]->Body().pos;
+      if (seen[h] || at.x < view.min.x || at.x > view.max.x || at.y < view.min.y || at.y > view.max.y) continue;
+      seen[h] = true;
+      sightings.push_back("  frame " + std::to_string(step) + ": " + hazards[h]->GetName() + " (" +
+                          (dynamic_cast<GOSpiker*>(hazards[h]) ? "spike ball" : "walker or flyer") + ")\n");
+    }
+  };
+
+  const KeyScript recorded = Script(holds);
+  std::vector<std::string> rows(holds.size());
+  for (size_t i : order) {
+    ASSERT_EQ(play.PlayTo(recorded, static_cast<int>(fork_at(i)), false), "");
+    // Frames it can go each way; true when the side ended on a limit rather than a failure.
+    long side[2] = {0, 0};
+    bool open[2] = {false, false};
+    for (int s = 0; s < 2; ++s) {
+      const long sign = s == 0 ? -1 : 1;
+      for (long k = 1; k <= kWidest; ++k) {
+        const std::vector<KeyHold> moved = ShiftHold(holds, i, sign * k);
+        const KeyHold& h = moved[i];
+        bool touches = holds[i].from - k < 0 && s == 0;
+        for (size_t j = 0; j < moved.size(); ++j)
+          touches |= j != i && moved[j].scancode == h.scancode && moved[j].from <= h.to && h.from <= moved[j].to;
+        if (touches) {
+          open[s] = true;
+          break;
+        }
+        if (!PlayOnInAFork(play, Script(moved), StepsFor(moved)).empty()) break;
+        side[s] = k;
+        open[s] = k == kWidest;
+      }
+    }
+    const long width = side[0] + side[1] + 1;
+    rows[i] = std::string(open[0] || open[1] ? ">=" : "") + std::to_string(width) + " frames (-" +
+              std::to_string(side[0]) + (open[0] ? "+" : "") + " / +" + std::to_string(side[1]) +
+              (open[1] ? "+" : "") + ")   " + lines[i];
+  }
+  std::string table = "vision " + std::to_string(GetParam()) + ": window of each action\n";
+  for (const std::string& row : rows) table += "  " + row + "\n";
+  ASSERT_EQ(play.PlayTo(recorded, StepsFor(holds), false), "");
+  table += "hazards first in view on the recorded play:\n";
+  for (const std::string& line : sightings) table += line;
+  std::printf("%s", table.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Visions, ActionWindows, testing::Values(1, 2, 3),
+                         [](const testing::TestParamInfo<int>& info) { return "Vision" + std::to_string(info.param); });
 
 }  // namespace
 }  // namespace Zarnith
