@@ -1,7 +1,9 @@
 #include "engine/render/graphics_collection.h"
 
+#include <iterator>
 
 #include "engine/core/check.h"
+#include "engine/core/prefetch.h"
 #include "engine/render/renderable.h"
 #include "engine/render/special_renderers.h"
 
@@ -25,6 +27,9 @@ bool Visible(IRenderable* item, const CameraInfo& cam) {
   // Touching counts as visible.
   return !(view.max.x < box.min.x || box.max.x < view.min.x || view.max.y < box.min.y || box.max.y < view.min.y);
 }
+
+// How many entries ahead culling asks for memory.
+constexpr size_t kCullAhead = 12;
 
 }  // namespace
 
@@ -73,11 +78,28 @@ void GraphicsCollection::Render(Renderer* r, const CameraInfo& cam, uint32_t mod
   // only the entries in view.
   in_view_.clear();
   const uint64_t changes = changes_;
-  for (IRenderable* item : items_) {
-    if (!Visible(item, cam)) continue;
+  auto draw = [&](IRenderable* item) {
+    if (!Visible(item, cam)) return;
     in_view_.push_back(item);
     if (Renderer* target = choose(item)) item->Render(target);
+  };
+  if (walk_changes_ != changes_) {
+    walk_.clear();
+    walk_.reserve(items_.size());
+    for (Position it = items_.begin(); it != items_.end(); ++it) walk_.push_back({*it, it});
+    walk_changes_ = changes_;
   }
+  // Culling mostly waits for memory: each entry is asked for well before its turn comes.
+  const size_t n = walk_.size();
+  size_t i = 0;
+  for (; i < n && changes_ == changes; ++i) {
+    if (i + kCullAhead < n) PrefetchObject(walk_[i + kCullAhead].item);
+    draw(walk_[i].item);
+  }
+  // An entry changed the list while drawing: the rest is walked on the list itself, as the
+  // list now is.
+  if (i < n)
+    for (Position it = std::next(walk_[i - 1].pos); it != items_.end(); ++it) draw(*it);
   auto particles = [&](IRenderable* item) {
     if (Renderer* target = choose(item)) item->RenderParticles(target);
   };

@@ -44,6 +44,14 @@ class GraphicsCollection {
   // list's changes, which tells whether they are still the list's.
   std::vector<IRenderable*> in_view_;
   uint64_t changes_ = 0;
+  // The list as an array, for walking it with memory asked for ahead; good while changes_ is
+  // walk_changes_.
+  struct Walked {
+    IRenderable* item;
+    Position pos;
+  };
+  std::vector<Walked> walk_;
+  uint64_t walk_changes_ = ~uint64_t(0);
 };
 
 }  // namespace Zarnith

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -150,6 +151,47 @@ TEST(GraphicsCollection, ParticlesFollowTheViewWhenTheListChangesWhileDrawing) {
     if (std::string(change) == "add") expected = {"first", "in", "added", "first*", "in*", "added*"};
     EXPECT_EQ(log, expected) << change;
   }
+}
+
+// Frames walk the list from an array taken when it last changed: a list sorted, added to or
+// cut between frames is drawn as it now is. Enough entries that the walk reads ahead.
+TEST(GraphicsCollection, FramesDrawTheListAsItIsAfterChangesBetweenThem) {
+  std::vector<std::string> log;
+  std::vector<std::unique_ptr<Item>> items;
+  GraphicsCollection gc;
+  std::vector<GraphicsCollection::Position> pos;
+  for (int i = 0; i < 40; ++i) {
+    const float x = i % 3 == 0 ? 100.0f : 0.0f;  // every third out of view
+    items.push_back(std::make_unique<Item>(std::to_string(i), AABB2({x, 0}, {x + 1, 1}), &log, float(40 - i)));
+    pos.push_back(gc.Add(items.back().get()));
+  }
+  auto frame = [&] {
+    log.clear();
+    RecordingRenderer r;
+    gc.Render(&r, CameraInfo(), 0, nullptr);
+    return std::vector<std::string>(log.begin(), log.begin() + log.size() / 2);
+  };
+  auto expected = [&](bool sorted) {
+    std::vector<std::string> e;
+    for (int k = 0; k < 40; ++k) {
+      const int i = sorted ? 39 - k : k;
+      if (i % 3 != 0 && items[size_t(i)]) e.push_back(std::to_string(i));
+    }
+    return e;
+  };
+  EXPECT_EQ(frame(), expected(false));
+  gc.ZSort();
+  EXPECT_EQ(frame(), expected(true));
+  for (int i : {38, 20, 1}) {
+    gc.Delete(pos[size_t(i)]);
+    items[size_t(i)].reset();
+  }
+  EXPECT_EQ(frame(), expected(true));
+  Item late("late", AABB2({0, 0}, {1, 1}), &log);
+  gc.Add(&late);
+  std::vector<std::string> with_late = expected(true);
+  with_late.push_back("late");
+  EXPECT_EQ(frame(), with_late);
 }
 
 TEST(GraphicsCollection, SortIsStableAndEnumerationSurvivesDeletes) {
