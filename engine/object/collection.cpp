@@ -2,6 +2,8 @@
 
 #include <iterator>
 
+#include "engine/core/prefetch.h"
+
 namespace Zarnith {
 
 GameObjectCollection::~GameObjectCollection() {
@@ -10,6 +12,7 @@ GameObjectCollection::~GameObjectCollection() {
 
 GameObjectCollection::Position GameObjectCollection::Add(GameObject* go) {
   Position pos = objects_.insert(objects_.end(), go);
+  ++changes_;
   const uint64_t rank = next_rank_++;
   rank_[&*pos] = rank;
   by_id_[go->GetId()][rank] = go;
@@ -25,14 +28,28 @@ void GameObjectCollection::Delete(Position pos) {
   if (update_next_ == pos) ++update_next_;
   if (updating_ == pos) updating_gone_ = true;
   objects_.erase(pos);
+  ++changes_;
 }
 
 void GameObjectCollection::Update(float dt, ILevel*) {
+  // The step over a large layer mostly waits for memory: objects are asked for a few ahead,
+  // from an array of the list taken when it last changed. The list alone says what comes next;
+  // once an update changes it, the array may be off and only asks for the wrong memory.
+  if (ahead_changes_ != changes_) {
+    ahead_.clear();
+    ahead_.reserve(objects_.size());
+    for (GameObject*& go : objects_) ahead_.push_back({go, &go});
+    ahead_changes_ = changes_;
+  }
+  size_t i = 0;
   // An update may take objects out of the collection, itself included.
-  for (Position it = objects_.begin(); it != objects_.end(); it = update_next_) {
+  for (Position it = objects_.begin(); it != objects_.end(); it = update_next_, ++i) {
     update_next_ = std::next(it);
-    // The step over a large layer mostly waits for memory: the next object is asked for now.
-    if (update_next_ != objects_.end()) __builtin_prefetch(*update_next_);
+    if (i + kUpdateAhead < ahead_.size()) {
+      const Ahead& a = ahead_[i + kUpdateAhead];
+      __builtin_prefetch(a.node);
+      PrefetchObject(a.go);
+    }
     updating_ = it;
     updating_gone_ = false;
     GameObject* go = *it;
@@ -52,6 +69,7 @@ bool GameObjectCollection::GetNext(GameObject** out) {
 void GameObjectCollection::ZSort() {
   // list::sort is stable and moves nodes, so positions held by the level stay valid.
   objects_.sort([](GameObject* a, GameObject* b) { return ZOrderBefore(a->GetZOrder(), b->GetZOrder()); });
+  ++changes_;
   Rank();
 }
 

@@ -3,6 +3,7 @@
 #include <list>
 #include <map>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/core/check.h"
 #include "engine/object/gameobject.h"
@@ -67,6 +68,15 @@ class GameObjectCollection {
   // The object being updated, and whether its update took it out.
   Position updating_ = objects_.end();
   bool updating_gone_ = false;
+  // What Update asks memory for ahead of the object it updates: good while ahead_changes_ is
+  // changes_, a count of the list's changes.
+  struct Ahead {
+    const GameObject* go;
+    const void* node;
+  };
+  static constexpr size_t kUpdateAhead = 8;
+  std::vector<Ahead> ahead_;
+  uint64_t changes_ = 0, ahead_changes_ = ~uint64_t(0);
 };
 
 }  // namespace Zarnith
