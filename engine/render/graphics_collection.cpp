@@ -90,16 +90,16 @@ void GraphicsCollection::Render(Renderer* r, const CameraInfo& cam, uint32_t mod
     walk_changes_ = changes_;
   }
   // Culling mostly waits for memory: each entry is asked for well before its turn comes.
-  const size_t n = walk_.size();
-  size_t i = 0;
-  for (; i < n && changes_ == changes; ++i) {
+  // An entry that changes the list while drawing leaves the rest to a walk of the list itself,
+  // as the list now is.
+  Position last = items_.end();
+  for (size_t i = 0, n = walk_.size(); i < n && changes_ == changes; ++i) {
     if (i + kCullAhead < n) PrefetchObject(walk_[i + kCullAhead].item);
+    last = walk_[i].pos;
     draw(walk_[i].item);
   }
-  // An entry changed the list while drawing: the rest is walked on the list itself, as the
-  // list now is.
-  if (i < n)
-    for (Position it = std::next(walk_[i - 1].pos); it != items_.end(); ++it) draw(*it);
+  if (changes_ != changes)
+    for (Position it = std::next(last); it != items_.end(); ++it) draw(*it);
   auto particles = [&](IRenderable* item) {
     if (Renderer* target = choose(item)) item->RenderParticles(target);
   };

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/render/draw.h"
@@ -191,6 +192,23 @@ TEST(GraphicsCollection, FramesDrawTheListAsItIsAfterChangesBetweenThem) {
   gc.Add(&late);
   std::vector<std::string> with_late = expected(true);
   with_late.push_back("late");
+  EXPECT_EQ(frame(), with_late);
+  // The last entry adds one while it draws: the list walk draws it in the same frame.
+  struct Adder : Item {
+    using Item::Item;
+    void Render(Renderer* r) override {
+      Item::Render(r);
+      if (add) gc->Add(std::exchange(add, nullptr));
+    }
+    GraphicsCollection* gc = nullptr;
+    Item* add = nullptr;
+  };
+  Adder adder("adder", AABB2({0, 0}, {1, 1}), &log);
+  Item added("added", AABB2({0, 0}, {1, 1}), &log);
+  adder.gc = &gc;
+  adder.add = &added;
+  gc.Add(&adder);
+  with_late.insert(with_late.end(), {"adder", "added"});
   EXPECT_EQ(frame(), with_late);
 }
 
