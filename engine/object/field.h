@@ -57,9 +57,18 @@ struct FieldDescr {
   CanonFn canonical;
   // Whether every number the member holds is finite; null for members that hold none.
   FiniteFn finite;
+  // The index of the field that stands at this one's place when the type's fields are put in
+  // name order (as an object's members are); kept by AddFieldDescriptor.
+  uint32_t by_name = 0;
 };
 
 using FieldList = std::vector<FieldDescr>;
+
+// The member of json named as each field (null where there is none), into out[0..size): one
+// walk through both in name order. json is an object.
+void FindFieldMembers(const FieldList& fields, const Json::Value& json, const Json::Value** out);
+// The same, asking json for each field in turn: the reference for FindFieldMembers.
+void FindFieldMembersPlain(const FieldList& fields, const Json::Value& json, const Json::Value** out);
 
 // Process-wide registries, keyed by type id; filled the first time a type is described.
 extern std::map<int, FieldList> go_metadata;

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <memory>
+#include <random>
+#include <vector>
 
 #include "engine/object/gameobject.h"
 #include "engine/resource/resource.h"
@@ -283,6 +287,88 @@ TEST(FieldReflectionDeathTest, AccessorOnAnotherClassStops) {
   const FieldDescr& count = (*GetObjectFields(Sample::kTypeId))[2];
   EXPECT_DEATH(count.get(&b), "tmp");
   EXPECT_DEATH(s.AssignFieldRS(&count, nullptr), "no loader available");
+}
+
+// ---- the part of an object a field belongs to ------------------------------------------------
+
+struct Padding {
+  virtual ~Padding() = default;
+  int pad[3] = {};
+};
+struct Owner : GONonVisual {
+  int GetId() override { return 9010; }
+  int own = 0;
+};
+// The Owner part away from the start of the object, and other types around it.
+template <int N>
+struct Later : Padding, Owner {
+  int more[N] = {};
+};
+struct Shared : virtual Padding, Owner {};
+struct Stranger : GONonVisual {
+  int GetId() override { return 9011; }
+};
+
+TEST(FieldOwner, FindsWhatTheCastFinds) {
+  std::vector<std::unique_ptr<GameObject>> objects;
+  objects.emplace_back(new Owner);
+  objects.emplace_back(new Shared);
+  objects.emplace_back(new Later<1>);
+  objects.emplace_back(new Later<2>);
+  objects.emplace_back(new Later<3>);
+  objects.emplace_back(new Later<4>);
+  objects.emplace_back(new Later<5>);
+  objects.emplace_back(new Later<6>);
+  objects.emplace_back(new Later<7>);
+  objects.emplace_back(new Later<8>);
+  objects.emplace_back(new Later<9>);
+  objects.emplace_back(new Owner);
+  // More types than are kept, in turn and back again, so that kept places are also replaced.
+  for (int round = 0; round < 3; ++round)
+    for (size_t i = 0; i < objects.size(); ++i) {
+      GameObject* go = objects[round == 1 ? objects.size() - 1 - i : i].get();
+      EXPECT_EQ(FieldOwner<Owner>(go), FieldOwnerPlain<Owner>(go)) << round << " " << i;
+      EXPECT_EQ(FieldOwner<GONonVisual>(go), FieldOwnerPlain<GONonVisual>(go)) << round << " " << i;
+      EXPECT_EQ(&FieldOwner<Owner>(go)->own, &dynamic_cast<Owner*>(go)->own);
+    }
+  Stranger stranger;
+  EXPECT_EQ(FieldOwner<GONonVisual>(&stranger), static_cast<GONonVisual*>(&stranger));
+  EXPECT_DEATH(FieldOwner<Owner>(&stranger), "tmp");
+  EXPECT_DEATH(FieldOwner<Owner>(nullptr), "tmp");
+}
+
+// ---- each field's member -----------------------------------------------------------------------
+
+// A type whose fields the test names.
+struct Named : GameObject {
+  explicit Named(int type) : type(type) {}
+  int GetId() override { return type; }
+  int type;
+  int x = 0;
+};
+
+TEST(FieldMembers, OneWalkFindsWhatAskingForEachFinds) {
+  const std::vector<std::string> names = {"",     "a",    "A",     "ab",         "abc",
+                                          "b",    "ba",   "\x7f", "\xc3\xa9", std::string("a\0b", 3),
+                                          "name", "names", "nodes", "z"};
+  std::mt19937 rng(7);
+  for (int trial = 0; trial < 300; ++trial) {
+    const int type = 9100 + trial;
+    Named go(type);
+    std::vector<std::string> order = names;
+    std::shuffle(order.begin(), order.end(), rng);
+    const size_t field_count = rng() % (names.size() + 1);
+    for (size_t i = 0; i < field_count; ++i) go.AddField(order[i], &Named::x, false, 0);
+    const FieldList& fields = go_metadata[type];
+    Json::Value json(Json::objectValue);
+    for (const std::string& name : names)
+      if (rng() % 2) json[name] = Json::Value(int(rng() % 100));
+    std::vector<const Json::Value*> walked(fields.size()), asked(fields.size());
+    FindFieldMembers(fields, json, walked.data());
+    FindFieldMembersPlain(fields, json, asked.data());
+    EXPECT_EQ(walked, asked) << trial;
+    go_metadata.erase(type);
+  }
 }
 
 // ---- resources -----------------------------------------------------------------------------
