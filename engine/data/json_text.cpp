@@ -64,6 +64,10 @@ class QuickReader {
   // Up to 18 digits an integer cannot overflow 64 bits.
   static constexpr ptrdiff_t kMaxIntegerDigits = 18;
 
+  // Every value read lands in a fresh null one (the document, a new member or element), whose
+  // comments and offsets are as empty as the new value's: only the payloads need trading.
+  static void Put(Json::Value& out, Json::Value value) { out.swapPayload(value); }
+
   static bool Space(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
   static bool Digit(char c) { return c >= '0' && c <= '9'; }
   // What may follow a number or a word.
@@ -101,7 +105,7 @@ class QuickReader {
 
   bool Object(Json::Value& out, int depth) {
     ++p_;
-    out = Json::Value(Json::objectValue);
+    Put(out, Json::Value(Json::objectValue));
     SkipSpace();
     if (Take('}')) return true;
     std::string key;
@@ -125,7 +129,7 @@ class QuickReader {
 
   bool Array(Json::Value& out, int depth) {
     ++p_;
-    out = Json::Value(Json::arrayValue);
+    Put(out, Json::Value(Json::arrayValue));
     SkipSpace();
     if (Take(']')) return true;
     for (;;) {
@@ -186,7 +190,7 @@ class QuickReader {
     const char* e;
     std::string buffer;
     if (!StringText(b, e, buffer)) return false;
-    out = Json::Value(b, e);
+    Put(out, Json::Value(b, e));
     return true;
   }
 
@@ -194,7 +198,7 @@ class QuickReader {
     for (const char* w = word; *w; ++w)
       if (!Take(*w)) return false;
     if (!AtDelimiter()) return false;
-    out = std::move(value);
+    Put(out, std::move(value));
     return true;
   }
 
@@ -225,13 +229,13 @@ class QuickReader {
       if (digits_end - digits > kMaxIntegerDigits) return false;
       Json::Int64 v = 0;
       for (const char* d = digits; d != digits_end; ++d) v = v * 10 + (*d - '0');
-      out = Json::Value(negative ? -v : v);
+      Put(out, Json::Value(negative ? -v : v));
       return true;
     }
     double v = 0;
     const std::from_chars_result r = std::from_chars(start, p_, v);
     if (r.ec != std::errc() || r.ptr != p_) return false;
-    out = Json::Value(v);
+    Put(out, Json::Value(v));
     return true;
   }
 
