@@ -273,17 +273,25 @@ std::string Level::GetObjectName(GameObject* go) const {
 
 bool Level::SyncName(GameObject* go) {
   std::string name = go->GetName();
-  auto registered = obj_names_.find(go);
   if (name.empty()) {
     ForgetName(go);
     return true;
   }
-  if (registered != obj_names_.end() && registered->second == name) return true;
-  auto holder = named_objs_.find(name);
-  if (holder != named_objs_.end() && holder->second != go) {
-    std::string old = registered == obj_names_.end() ? std::string() : registered->second;
+  auto registered = obj_names_.lower_bound(go);
+  const bool known = registered != obj_names_.end() && registered->first == go;
+  if (known && registered->second == name) return true;
+  auto holder = named_objs_.lower_bound(name);
+  const bool held = holder != named_objs_.end() && holder->first == name;
+  if (held && holder->second != go) {
+    std::string old = known ? registered->second : std::string();
     go->AssignField("name", Json::Value(old));
     return false;
+  }
+  // A level's objects take their names once, as it loads: the places found serve the insertions.
+  if (!known && !held) {
+    named_objs_.emplace_hint(holder, name, go);
+    obj_names_.emplace_hint(registered, go, std::move(name));
+    return true;
   }
   ForgetName(go);
   named_objs_[name] = go;
