@@ -19,6 +19,7 @@
 #include "engine/render/color.h"
 #include "engine/triangulation/triangulation.h"
 #include "engine/util/curves.h"
+#include "engine/util/uvquad.h"
 
 namespace Zarnith {
 
@@ -178,6 +179,29 @@ struct FieldType<LinearSpline> {
   static bool Assign(LinearSpline& m, const Json::Value& v) { return deserializeJson(m, v); }
   static Json::Value Get(const LinearSpline& m) { return serializeJson(m); }
 };
+
+// ---- defaults made once ------------------------------------------------------------------------
+// Member types whose assignment, when it succeeds, writes the whole member from the value alone
+// (no part of it kept from before), so that copying a value assigned once does the same.
+template <class T>
+struct AssignWritesAll
+    : std::integral_constant<bool, std::is_arithmetic<T>::value || std::is_enum<T>::value> {};
+template <>
+struct AssignWritesAll<std::string> : std::true_type {};
+template <>
+struct AssignWritesAll<UniqueVarName> : std::true_type {};
+template <>
+struct AssignWritesAll<znVector2> : std::true_type {};
+template <>
+struct AssignWritesAll<znVector3> : std::true_type {};
+template <>
+struct AssignWritesAll<VIColor> : std::true_type {};
+template <>
+struct AssignWritesAll<UVQuad> : std::true_type {};
+template <>
+struct AssignWritesAll<std::vector<gePolylineNode>> : std::true_type {};
+template <>
+struct AssignWritesAll<std::vector<znVector2>> : std::true_type {};
 
 // ---- finiteness ------------------------------------------------------------------------------
 // A level may give NaN, an infinity or a number beyond a float's range, which the member takes

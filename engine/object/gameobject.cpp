@@ -92,6 +92,7 @@ bool GameObject::FieldDefVal(const std::string& field_name, const Json::Value& v
   for (FieldDescr& f : go_metadata[GetId()]) {
     if (f.name != field_name) continue;
     f.initval = value;
+    if (f.make_assign_initval) f.assign_initval = f.make_assign_initval(value);
     return true;
   }
   EngineMessage("FieldDefVal: field not found: %s\n", field_name.c_str());
@@ -140,7 +141,7 @@ bool GameObject::AssignFieldRS(const FieldDescr* field, ReadStream* s) {
 
 void GameObject::AssignDefaults() {
   for (const FieldDescr& f : Fields())
-    if (f.type != kFieldResource) f.assign(this, f.initval);
+    if (f.type != kFieldResource) AssignInitval(f, this);
 }
 
 bool GameObject::LoadSerial(ReadStream* s) {
@@ -231,7 +232,7 @@ bool GameObject::AssignFields(const Json::Value& json, bool dynamic, bool report
     const FieldDescr& f = fields[i];
     if (f.dynamic != dynamic) continue;
     const Json::Value* member = members[i];
-    bool ok = f.assign(this, member ? *member : f.initval);
+    bool ok = member ? f.assign(this, *member) : AssignInitval(f, this);
     // Run-time state may hold what it likes; what a level gives is checked.
     if (ok && member && !dynamic && f.finite && !f.finite(this)) {
       TellNotFinite(f, *member);
@@ -283,7 +284,7 @@ bool GameObject::InitStatic() {
   const FieldList& fields = Fields();
   if (level) level->UpdateNamed(this);
   for (const FieldDescr& f : fields)
-    if (f.dynamic && !f.assign(this, f.initval)) return false;
+    if (f.dynamic && !AssignInitval(f, this)) return false;
   return true;
 }
 

@@ -244,6 +244,18 @@ void GameObject::AddField(const std::string& name, T C::*member, bool dynamic,
     f.translate = [self, member](GameObject* go, const znVector2& d) {
       TranslateMember(self(go)->*member, d);
     };
+  if constexpr (AssignWritesAll<T>::value && std::is_default_constructible<T>::value &&
+                std::is_copy_assignable<T>::value) {
+    f.make_assign_initval = [self, member](const Json::Value& initval) -> FieldDescr::DefaultFn {
+      T made{};
+      if (!FieldType<T>::Assign(made, initval)) return nullptr;
+      return [self, member, made](GameObject* go) {
+        self(go)->*member = made;
+        return true;
+      };
+    };
+    f.assign_initval = f.make_assign_initval(def);
+  }
   f.canonical = &CanonicalFieldValue<T>;
   if constexpr (HoldsFloats<T>::value)
     f.finite = [self, member](GameObject* go) { return FiniteMember(self(go)->*member); };

@@ -182,6 +182,42 @@ TEST(FieldReflection, NumbersThatAreNotFiniteKeepTheDefault) {
   }
 }
 
+// A default made once is copied in: the member must end as assigning the default's JSON leaves
+// it, whatever it held before.
+TEST(FieldReflection, DefaultsMadeOnceAssignAsTheirJson) {
+  auto check = [](GameObject& plain, GameObject& made, int type, const char* held, size_t expected) {
+    SCOPED_TRACE(held);
+    ASSERT_TRUE(plain.Load(held, true));
+    ASSERT_TRUE(made.Load(held, true));
+    ASSERT_EQ(plain.SaveJV(true, true).size(), Parse(held).size());  // none held at its default
+    size_t copied = 0;
+    for (const FieldDescr& f : *GetObjectFields(type)) {
+      if (!f.assign_initval) continue;
+      ++copied;
+      EXPECT_TRUE(f.assign(&plain, f.initval)) << f.name;
+      EXPECT_TRUE(f.assign_initval(&made)) << f.name;
+    }
+    EXPECT_EQ(copied, expected);
+    EXPECT_EQ(plain.SaveJV(true, false), made.SaveJV(true, false));
+  };
+  {
+    Sample plain, made;
+    check(plain, made, Sample::kTypeId,
+          R"({"name": "held", "style": "s", "count": 7, "speed": 0.5, "mask": 9, "flag": true,
+              "label": "held", "spot": {"x": 4, "y": 5}, "far": {"x": -1, "y": 2},
+              "tint": 4278190335, "mood": 2, "hp": 4, "shade": 200})",
+          13);
+  }
+  {
+    NodeHolder plain, made;
+    check(plain, made, NodeHolder::kTypeId,
+          R"({"nodes": [{"p": {"x": 1, "y": 1}, "r": 0.5}], "path": [{"x": 0, "y": 0}],
+              "spot3": {"x": 4, "y": 5, "z": 6},
+              "uv": {"p": [{"x": 0, "y": 0}, {"x": 1, "y": 0}, {"x": 1, "y": 3}, {"x": 0, "y": 1}]}})",
+          6);  // all but the spline
+  }
+}
+
 TEST(FieldReflection, TranslateMovesOnlyTranslatablePositions) {
   NodeHolder h;
   ASSERT_TRUE(h.Load(R"({"path": [{"x": 0, "y": 0}, {"x": 1, "y": 1}],
