@@ -1,4 +1,6 @@
+#include <array>
 #include <charconv>
+#include <cstring>
 #include <memory>
 #include <sstream>
 #include <system_error>
@@ -64,6 +66,23 @@ class QuickReader {
   // Up to 18 digits an integer cannot overflow 64 bits.
   static constexpr ptrdiff_t kMaxIntegerDigits = 18;
 
+  // The names most members of a level's records have (a point's coordinates, a node's parts,
+  // every object's name), kept for the program's life: a member so named points at the kept
+  // text instead of holding a copy of its own, which costs two allocations and a free each.
+  static const char* KeptName(const char* b, const char* e) {
+    static const auto kOne = [] {
+      std::array<std::array<char, 2>, 0x5F> one{};
+      for (size_t i = 0; i < one.size(); ++i) one[i] = {static_cast<char>(0x20 + i), 0};
+      return one;
+    }();
+    static constexpr const char* kWords[] = {"name", "nodes", "pos", "style", "tex"};
+    const size_t size = static_cast<size_t>(e - b);
+    if (size == 1) return Printable(*b) ? kOne[*b - 0x20].data() : nullptr;
+    for (const char* w : kWords)
+      if (std::strlen(w) == size && std::memcmp(w, b, size) == 0) return w;
+    return nullptr;
+  }
+
   // Every value read lands in a fresh null one (the document, a new member or element), whose
   // comments and offsets are as empty as the new value's: only the payloads need trading.
   static void Put(Json::Value& out, Json::Value value) { out.swapPayload(value); }
@@ -117,7 +136,8 @@ class QuickReader {
       if (!Take(':')) return false;
       SkipSpace();
       const Json::ArrayIndex before = out.size();
-      Json::Value& member = *out.demand(kb, ke);
+      const char* kept = KeptName(kb, ke);
+      Json::Value& member = kept ? out[Json::StaticString(kept)] : *out.demand(kb, ke);
       if (out.size() == before) return false;  // a repeated key
       if (!Read(member, depth)) return false;
       SkipSpace();
