@@ -1,8 +1,8 @@
 #include <array>
 #include <charconv>
-#include <cstring>
 #include <memory>
 #include <sstream>
+#include <string_view>
 #include <system_error>
 
 #include "engine/data/records.h"
@@ -75,11 +75,11 @@ class QuickReader {
       for (size_t i = 0; i < one.size(); ++i) one[i] = {static_cast<char>(0x20 + i), 0};
       return one;
     }();
-    static constexpr const char* kWords[] = {"name", "nodes", "pos", "style", "tex"};
-    const size_t size = static_cast<size_t>(e - b);
-    if (size == 1) return Printable(*b) ? kOne[*b - 0x20].data() : nullptr;
-    for (const char* w : kWords)
-      if (std::strlen(w) == size && std::memcmp(w, b, size) == 0) return w;
+    static constexpr std::string_view kWords[] = {"name", "nodes", "pos", "style", "tex"};
+    const std::string_view name(b, static_cast<size_t>(e - b));
+    if (name.size() == 1) return Printable(*b) ? kOne[*b - 0x20].data() : nullptr;
+    for (const std::string_view w : kWords)
+      if (w == name) return w.data();  // a literal's text, ended by its null
     return nullptr;
   }
 
