@@ -133,6 +133,61 @@ TEST(FieldReflection, PolylineNodeList) {
 
 // A number that is not finite, or beyond what a float holds, leaves the field at its default
 // and is told in one line; the object still loads. Lists and records are checked throughout.
+// Points and node lists are read by walking their members; asking for each by name is the
+// reference.
+TEST(FieldReflection, PointsAndNodesReadAsAskingForEachMember) {
+  using Nodes = FieldType<std::vector<gePolylineNode>>;
+  using Point = FieldType<znVector2>;
+  const Json::Value node = Parse(R"({"p": {"x": 1, "y": 2}, "r": 0.5})");
+  Json::Value late(Json::arrayValue), gap(Json::arrayValue);
+  late[3] = node;  // nothing at 0..2
+  gap[0] = node;
+  gap[2] = node;
+  const Json::Value cases[] = {
+      Parse("[]"),
+      Parse(R"([{"p": {"x": 1, "y": 2}, "r": 0.5}, {"p": {"y": 4, "x": 3}, "r": 1}])"),
+      Parse(R"([{"r": 1, "p": {"x": 1, "y": 2}, "q": 3, "a": 0, "P": 1, "pp": 2}])"),
+      Parse(R"([{"p": {"x": 1, "y": 2, "xx": 5, "": 1, "Y": 0}, "r": 0}])"),
+      Parse(R"([{"p": {"x": 1}, "r": 1}])"),
+      Parse(R"([{"p": {"y": 1}, "r": 1}])"),
+      Parse(R"([{"p": {"x": 1, "y": 2}}])"),
+      Parse(R"([{"r": 2}])"),
+      Parse(R"([{"p": [1, 2], "r": 1}])"),
+      Parse(R"([{"p": {"x": "1", "y": 2}, "r": 1}])"),
+      Parse(R"([{"p": {"x": 1, "y": null}, "r": 1}])"),
+      Parse(R"([{"p": {"x": 1, "y": 2}, "r": true}])"),
+      Parse(R"([{"p": {"x": 1, "y": 2}, "r": 0}, 1, {"p": {"x": 1, "y": 2}, "r": 0}])"),
+      Parse(R"([{}, {"p": {}}])"),
+      node,
+      Parse("null"),
+      Parse("5"),
+      late,
+      gap,
+  };
+  for (const Json::Value& v : cases) {
+    SCOPED_TRACE(JsonToText(v));
+    std::vector<gePolylineNode> walked(2, gePolylineNode{9, 9, 9}), asked = walked;
+    EXPECT_EQ(Nodes::Assign(walked, v), Nodes::AssignPlain(asked, v));
+    ASSERT_EQ(walked.size(), asked.size());
+    for (size_t i = 0; i < walked.size(); ++i) {
+      EXPECT_EQ(walked[i].x, asked[i].x) << i;
+      EXPECT_EQ(walked[i].y, asked[i].y) << i;
+      EXPECT_EQ(walked[i].r, asked[i].r) << i;
+    }
+    std::vector<Json::Value> points = {v};
+    if (v.isArray())
+      for (const Json::Value& item : v) {
+        points.push_back(item);
+        if (item.isObject()) points.push_back(item["p"]);
+      }
+    for (const Json::Value& p : points) {
+      znVector2 a(7, 7), b(7, 7);
+      EXPECT_EQ(Point::Assign(a, p), Point::AssignPlain(b, p)) << JsonToText(p);
+      EXPECT_EQ(a, b) << JsonToText(p);
+    }
+  }
+}
+
 TEST(FieldReflection, NumbersThatAreNotFiniteKeepTheDefault) {
   struct Case {
     const char* json;
