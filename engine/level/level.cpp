@@ -277,20 +277,20 @@ bool Level::SyncName(GameObject* go) {
     ForgetName(go);
     return true;
   }
-  auto registered = obj_names_.lower_bound(go);
-  const bool known = registered != obj_names_.end() && registered->first == go;
+  auto registered = obj_names_.find(go);
+  const bool known = registered != obj_names_.end();
   if (known && registered->second == name) return true;
-  auto holder = named_objs_.lower_bound(name);
-  const bool held = holder != named_objs_.end() && holder->first == name;
+  auto holder = named_objs_.find(name);
+  const bool held = holder != named_objs_.end();
   if (held && holder->second != go) {
     std::string old = known ? registered->second : std::string();
     go->AssignField("name", Json::Value(old));
     return false;
   }
-  // A level's objects take their names once, as it loads: the places found serve the insertions.
+  // A level's objects take their names once, as it loads: nothing to forget first.
   if (!known && !held) {
-    named_objs_.emplace_hint(holder, name, go);
-    obj_names_.emplace_hint(registered, go, std::move(name));
+    named_objs_.emplace(name, go);
+    obj_names_.emplace(go, std::move(name));
     return true;
   }
   ForgetName(go);
