@@ -1,6 +1,8 @@
+#include <array>
 #include <charconv>
 #include <memory>
 #include <sstream>
+#include <string_view>
 #include <system_error>
 
 #include "engine/data/records.h"
@@ -64,6 +66,27 @@ class QuickReader {
   // Up to 18 digits an integer cannot overflow 64 bits.
   static constexpr ptrdiff_t kMaxIntegerDigits = 18;
 
+  // The names most members of a level's records have (a point's coordinates, a node's parts,
+  // every object's name), kept for the program's life: a member so named points at the kept
+  // text instead of holding a copy of its own, which costs two allocations and a free each.
+  static const char* KeptName(const char* b, const char* e) {
+    static const auto kOne = [] {
+      std::array<std::array<char, 2>, 0x5F> one{};
+      for (size_t i = 0; i < one.size(); ++i) one[i] = {static_cast<char>(0x20 + i), 0};
+      return one;
+    }();
+    static constexpr std::string_view kWords[] = {"name", "nodes", "pos", "style", "tex"};
+    const std::string_view name(b, static_cast<size_t>(e - b));
+    if (name.size() == 1) return Printable(*b) ? kOne[*b - 0x20].data() : nullptr;
+    for (const std::string_view w : kWords)
+      if (w == name) return w.data();  // a literal's text, ended by its null
+    return nullptr;
+  }
+
+  // Every value read lands in a fresh null one (the document, a new member or element), whose
+  // comments and offsets are as empty as the new value's: only the payloads need trading.
+  static void Put(Json::Value& out, Json::Value value) { out.swapPayload(value); }
+
   static bool Space(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
   static bool Digit(char c) { return c >= '0' && c <= '9'; }
   // What may follow a number or a word.
@@ -101,7 +124,7 @@ class QuickReader {
 
   bool Object(Json::Value& out, int depth) {
     ++p_;
-    out = Json::Value(Json::objectValue);
+    Put(out, Json::Value(Json::objectValue));
     SkipSpace();
     if (Take('}')) return true;
     std::string key;
@@ -113,7 +136,8 @@ class QuickReader {
       if (!Take(':')) return false;
       SkipSpace();
       const Json::ArrayIndex before = out.size();
-      Json::Value& member = *out.demand(kb, ke);
+      const char* kept = KeptName(kb, ke);
+      Json::Value& member = kept ? out[Json::StaticString(kept)] : *out.demand(kb, ke);
       if (out.size() == before) return false;  // a repeated key
       if (!Read(member, depth)) return false;
       SkipSpace();
@@ -125,7 +149,7 @@ class QuickReader {
 
   bool Array(Json::Value& out, int depth) {
     ++p_;
-    out = Json::Value(Json::arrayValue);
+    Put(out, Json::Value(Json::arrayValue));
     SkipSpace();
     if (Take(']')) return true;
     for (;;) {
@@ -186,7 +210,7 @@ class QuickReader {
     const char* e;
     std::string buffer;
     if (!StringText(b, e, buffer)) return false;
-    out = Json::Value(b, e);
+    Put(out, Json::Value(b, e));
     return true;
   }
 
@@ -194,7 +218,7 @@ class QuickReader {
     for (const char* w = word; *w; ++w)
       if (!Take(*w)) return false;
     if (!AtDelimiter()) return false;
-    out = std::move(value);
+    Put(out, std::move(value));
     return true;
   }
 
@@ -225,13 +249,13 @@ class QuickReader {
       if (digits_end - digits > kMaxIntegerDigits) return false;
       Json::Int64 v = 0;
       for (const char* d = digits; d != digits_end; ++d) v = v * 10 + (*d - '0');
-      out = Json::Value(negative ? -v : v);
+      Put(out, Json::Value(negative ? -v : v));
       return true;
     }
     double v = 0;
     const std::from_chars_result r = std::from_chars(start, p_, v);
     if (r.ec != std::errc() || r.ptr != p_) return false;
-    out = Json::Value(v);
+    Put(out, Json::Value(v));
     return true;
   }
 

@@ -273,17 +273,25 @@ std::string Level::GetObjectName(GameObject* go) const {
 
 bool Level::SyncName(GameObject* go) {
   std::string name = go->GetName();
-  auto registered = obj_names_.find(go);
   if (name.empty()) {
     ForgetName(go);
     return true;
   }
-  if (registered != obj_names_.end() && registered->second == name) return true;
+  auto registered = obj_names_.find(go);
+  const bool known = registered != obj_names_.end();
+  if (known && registered->second == name) return true;
   auto holder = named_objs_.find(name);
-  if (holder != named_objs_.end() && holder->second != go) {
-    std::string old = registered == obj_names_.end() ? std::string() : registered->second;
+  const bool held = holder != named_objs_.end();
+  if (held && holder->second != go) {
+    std::string old = known ? registered->second : std::string();
     go->AssignField("name", Json::Value(old));
     return false;
+  }
+  // A level's objects take their names once, as it loads: nothing to forget first.
+  if (!known && !held) {
+    named_objs_.emplace(name, go);
+    obj_names_.emplace(go, std::move(name));
+    return true;
   }
   ForgetName(go);
   named_objs_[name] = go;

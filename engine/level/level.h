@@ -3,6 +3,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/data/dictionary.h"
@@ -244,8 +245,9 @@ class Level : public MapDictionary, public MapFuncDictionary, public ILevel {
   size_t linked_ = 0;  // how many of added_ the running ProcessAddedList has put in layers
   std::vector<GameObject*> destroyed_;
   std::vector<GameObject*> detached_;  // out of the level already, deleted with destroyed_
-  std::map<std::string, GameObject*> named_objs_;
-  std::map<GameObject*, std::string> obj_names_;
+  // Looked up, never walked: a large level holds tens of thousands of names.
+  std::unordered_map<std::string, GameObject*> named_objs_;
+  std::unordered_map<GameObject*, std::string> obj_names_;
   std::map<int, GameObject*> handle_obj_;
   float first_update_real_time_ = -1.0f;
   bool suspended_ = false;

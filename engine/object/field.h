@@ -57,9 +57,30 @@ struct FieldDescr {
   CanonFn canonical;
   // Whether every number the member holds is finite; null for members that hold none.
   FiniteFn finite;
+  // Does what assign(go, initval) does, from a member value made from initval once; null where
+  // assigning a value might leave part of the member as it was, or initval does not assign.
+  using DefaultFn = std::function<bool(GameObject*)>;
+  DefaultFn assign_initval;
+  // Makes assign_initval for an initval (kept together by AddField and FieldDefVal).
+  std::function<DefaultFn(const Json::Value&)> make_assign_initval;
+  // The index of the field that stands at this one's place when the type's fields are put in
+  // name order (as an object's members are); kept by AddFieldDescriptor.
+  uint32_t by_name = 0;
 };
 
 using FieldList = std::vector<FieldDescr>;
+
+// Assigns the field's initval to go: from the value made once where there is one, else as
+// assign does (the reference).
+inline bool AssignInitval(const FieldDescr& f, GameObject* go) {
+  return f.assign_initval ? f.assign_initval(go) : f.assign(go, f.initval);
+}
+
+// The member of json named as each field (null where there is none), into out[0..size): one
+// walk through both in name order. json is an object.
+void FindFieldMembers(const FieldList& fields, const Json::Value& json, const Json::Value** out);
+// The same, asking json for each field in turn: the reference for FindFieldMembers.
+void FindFieldMembersPlain(const FieldList& fields, const Json::Value& json, const Json::Value** out);
 
 // Process-wide registries, keyed by type id; filled the first time a type is described.
 extern std::map<int, FieldList> go_metadata;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "engine/render/color.h"
 #include "engine/triangulation/triangulation.h"
 #include "engine/util/curves.h"
+#include "engine/util/uvquad.h"
 
 namespace Zarnith {
 
@@ -106,11 +108,36 @@ struct FieldType<UniqueVarName> {
   static Json::Value Get(const UniqueVarName& m) { return Json::Value(m); }
 };
 
+// The members of obj (an object) named a and b, null where there is none: one walk through its
+// members, which for a point or a node are two, rather than a search for each.
+inline void MembersNamed(const Json::Value& obj, std::string_view a, std::string_view b,
+                         const Json::Value*& at_a, const Json::Value*& at_b) {
+  at_a = at_b = nullptr;
+  for (auto it = obj.begin(), end = obj.end(); it != end && !(at_a && at_b); ++it) {
+    const char* name_end = nullptr;
+    const char* name = it.memberName(&name_end);
+    const std::string_view key(name, static_cast<size_t>(name_end - name));
+    if (key == a)
+      at_a = &*it;
+    else if (key == b)
+      at_b = &*it;
+  }
+}
+
+inline const Json::Value& OrNull(const Json::Value* v) { return v ? *v : Json::Value::nullSingleton(); }
+
 // "x" is read and stored before "y" is looked at, so a bad "y" leaves the new x behind.
 template <>
 struct FieldType<znVector2> {
   static constexpr uint32_t code = kFieldVector2;
   static bool Assign(znVector2& m, const Json::Value& v) {
+    if (!v.isObject()) return false;
+    const Json::Value *x, *y;
+    MembersNamed(v, "x", "y", x, y);
+    return deserializeJson(m.x, OrNull(x)) && deserializeJson(m.y, OrNull(y));
+  }
+  // Asking for each member by name: the reference for Assign.
+  static bool AssignPlain(znVector2& m, const Json::Value& v) {
     return v.isObject() && deserializeJson(m.x, v["x"]) && deserializeJson(m.y, v["y"]);
   }
   static Json::Value Get(const znVector2& m) { return serializeJson(m); }
@@ -148,12 +175,36 @@ struct FieldType<std::vector<gePolylineNode>> {
   static constexpr uint32_t code = kFieldPolylineNodes;
   static bool Assign(std::vector<gePolylineNode>& m, const Json::Value& v) {
     if (!v.isArray()) return false;
+    const Json::ArrayIndex n = v.size();
+    m.resize(n);
+    // The elements in index order, walked along; an index the array holds nothing at reads
+    // as null, as asking for it does.
+    Json::Value::const_iterator next = v.begin();
+    const Json::Value::const_iterator end = v.end();
+    for (Json::ArrayIndex i = 0; i < n; ++i) {
+      const Json::Value* at = nullptr;
+      if (next != end && next.index() == i) at = &*next++;
+      const Json::Value& item = OrNull(at);
+      if (!item.isObject()) return false;
+      const Json::Value *point, *size;
+      MembersNamed(item, "p", "r", point, size);
+      znVector2 p(m[i].x, m[i].y);
+      bool point_ok = FieldType<znVector2>::Assign(p, OrNull(point));
+      m[i].x = p.x;
+      m[i].y = p.y;
+      if (!point_ok || !deserializeJson(m[i].r, OrNull(size))) return false;
+    }
+    return true;
+  }
+  // Asking for each element and member: the reference for Assign.
+  static bool AssignPlain(std::vector<gePolylineNode>& m, const Json::Value& v) {
+    if (!v.isArray()) return false;
     m.resize(v.size());
     for (Json::ArrayIndex i = 0; i < v.size(); ++i) {
       const Json::Value& item = v[i];
       if (!item.isObject()) return false;
       znVector2 p(m[i].x, m[i].y);
-      bool point_ok = FieldType<znVector2>::Assign(p, item["p"]);
+      bool point_ok = FieldType<znVector2>::AssignPlain(p, item["p"]);
       m[i].x = p.x;
       m[i].y = p.y;
       if (!point_ok || !deserializeJson(m[i].r, item["r"])) return false;
@@ -178,6 +229,29 @@ struct FieldType<LinearSpline> {
   static bool Assign(LinearSpline& m, const Json::Value& v) { return deserializeJson(m, v); }
   static Json::Value Get(const LinearSpline& m) { return serializeJson(m); }
 };
+
+// ---- defaults made once ------------------------------------------------------------------------
+// Member types whose assignment, when it succeeds, writes the whole member from the value alone
+// (no part of it kept from before), so that copying a value assigned once does the same.
+template <class T>
+struct AssignWritesAll
+    : std::integral_constant<bool, std::is_arithmetic<T>::value || std::is_enum<T>::value> {};
+template <>
+struct AssignWritesAll<std::string> : std::true_type {};
+template <>
+struct AssignWritesAll<UniqueVarName> : std::true_type {};
+template <>
+struct AssignWritesAll<znVector2> : std::true_type {};
+template <>
+struct AssignWritesAll<znVector3> : std::true_type {};
+template <>
+struct AssignWritesAll<VIColor> : std::true_type {};
+template <>
+struct AssignWritesAll<UVQuad> : std::true_type {};
+template <>
+struct AssignWritesAll<std::vector<gePolylineNode>> : std::true_type {};
+template <>
+struct AssignWritesAll<std::vector<znVector2>> : std::true_type {};
 
 // ---- finiteness ------------------------------------------------------------------------------
 // A level may give NaN, an infinity or a number beyond a float's range, which the member takes

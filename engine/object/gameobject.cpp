@@ -1,8 +1,12 @@
 #include "engine/object/gameobject.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <iterator>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "engine/core/message.h"
 #include "engine/object/levelinterface.h"
@@ -64,6 +68,11 @@ void GameObject::AddFieldDescriptor(const FieldDescr& field) {
     ZN_FAIL("field names are unique within a type");
   }
   fields.push_back(field);
+  std::vector<uint32_t> order(fields.size());
+  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(),
+            [&fields](uint32_t a, uint32_t b) { return fields[a].name < fields[b].name; });
+  for (uint32_t k = 0; k < order.size(); ++k) fields[k].by_name = order[k];
 }
 
 void GameObject::SetName(const std::string& display_name) { go_names[GetId()] = display_name; }
@@ -83,6 +92,7 @@ bool GameObject::FieldDefVal(const std::string& field_name, const Json::Value& v
   for (FieldDescr& f : go_metadata[GetId()]) {
     if (f.name != field_name) continue;
     f.initval = value;
+    if (f.make_assign_initval) f.assign_initval = f.make_assign_initval(value);
     return true;
   }
   EngineMessage("FieldDefVal: field not found: %s\n", field_name.c_str());
@@ -131,7 +141,7 @@ bool GameObject::AssignFieldRS(const FieldDescr* field, ReadStream* s) {
 
 void GameObject::AssignDefaults() {
   for (const FieldDescr& f : Fields())
-    if (f.type != kFieldResource) f.assign(this, f.initval);
+    if (f.type != kFieldResource) AssignInitval(f, this);
 }
 
 bool GameObject::LoadSerial(ReadStream* s) {
@@ -168,11 +178,61 @@ void GameObject::TellNotFinite(const FieldDescr& f, const Json::Value& given) {
                 shown.c_str());
 }
 
+void FindFieldMembersPlain(const FieldList& fields, const Json::Value& json, const Json::Value** out) {
+  for (const FieldDescr& f : fields) *out++ = json.find(f.name.data(), f.name.data() + f.name.size());
+}
+
+namespace {
+
+// The order of an object's member names.
+int CompareNames(const char* a, size_t a_size, const std::string& b) {
+  const int c = std::memcmp(a, b.data(), std::min(a_size, b.size()));
+  if (c != 0) return c;
+  return a_size < b.size() ? -1 : a_size > b.size() ? 1 : 0;
+}
+
+}  // namespace
+
+void FindFieldMembers(const FieldList& fields, const Json::Value& json, const Json::Value** out) {
+  const size_t n = fields.size();
+  std::fill(out, out + n, nullptr);
+  Json::Value::const_iterator member = json.begin();
+  const Json::Value::const_iterator end = json.end();
+  for (size_t k = 0; k < n && member != end; ++k) {
+    const uint32_t i = fields[k].by_name;
+    ZN_CHECK_MSG(i < n, "field order within its list");
+    const std::string& name = fields[i].name;
+    int c = -1;
+    while (member != end) {
+      const char* name_end = nullptr;
+      const char* member_name = member.memberName(&name_end);
+      c = CompareNames(member_name, static_cast<size_t>(name_end - member_name), name);
+      if (c >= 0) break;
+      ++member;
+    }
+    if (c == 0) out[i] = &*member++;
+  }
+}
+
 bool GameObject::AssignFields(const Json::Value& json, bool dynamic, bool report) {
-  for (const FieldDescr& f : Fields()) {
+  const FieldList& fields = Fields();
+  // Members by field, found in one walk; a type's list is short, so it mostly fits here.
+  const Json::Value* kept[64];
+  std::vector<const Json::Value*> more;
+  const Json::Value** members = kept;
+  if (fields.size() > std::size(kept)) {
+    more.resize(fields.size());
+    members = more.data();
+  }
+  if (json.isObject())
+    FindFieldMembers(fields, json, members);
+  else
+    FindFieldMembersPlain(fields, json, members);
+  for (size_t i = 0; i < fields.size(); ++i) {
+    const FieldDescr& f = fields[i];
     if (f.dynamic != dynamic) continue;
-    const Json::Value* member = json.find(f.name.data(), f.name.data() + f.name.size());
-    bool ok = f.assign(this, member ? *member : f.initval);
+    const Json::Value* member = members[i];
+    bool ok = member ? f.assign(this, *member) : AssignInitval(f, this);
     // Run-time state may hold what it likes; what a level gives is checked.
     if (ok && member && !dynamic && f.finite && !f.finite(this)) {
       TellNotFinite(f, *member);
@@ -224,7 +284,7 @@ bool GameObject::InitStatic() {
   const FieldList& fields = Fields();
   if (level) level->UpdateNamed(this);
   for (const FieldDescr& f : fields)
-    if (f.dynamic && !f.assign(this, f.initval)) return false;
+    if (f.dynamic && !AssignInitval(f, this)) return false;
   return true;
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 #include <json/json.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <list>
 #include <string>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -186,14 +188,44 @@ class GameObject : public IRenderable, public ICollidable {
   bool restoring_ = false;
 };
 
+// The C part of go, or a stop when go has none: the plain dynamic_cast, the reference for
+// FieldOwner.
+template <class C>
+C* FieldOwnerPlain(GameObject* go) {
+  C* tmp = dynamic_cast<C*>(go);
+  ZN_CHECK_MSG(tmp, "tmp");
+  return tmp;
+}
+
+// As FieldOwnerPlain. A level loads thousands of objects of a few types and every field access
+// cast anew, so where the C part lies in the whole object is kept per most-derived type and
+// place of the GameObject part in it (each thread keeps its own few).
+template <class C>
+C* FieldOwner(GameObject* go) {
+  struct Seen {
+    const std::type_info* type = nullptr;
+    ptrdiff_t go_at = 0;
+    ptrdiff_t c_at = 0;
+  };
+  constexpr int kSeen = 8;
+  thread_local Seen seen[kSeen];
+  thread_local int next = 0;
+  if (!go) return FieldOwnerPlain<C>(go);
+  char* top = static_cast<char*>(dynamic_cast<void*>(go));
+  const std::type_info* type = &typeid(*go);
+  const ptrdiff_t go_at = reinterpret_cast<char*>(go) - top;
+  for (const Seen& s : seen)
+    if (s.type == type && s.go_at == go_at) return reinterpret_cast<C*>(top + s.c_at);
+  C* c = FieldOwnerPlain<C>(go);
+  seen[next] = Seen{type, go_at, reinterpret_cast<char*>(c) - top};
+  next = (next + 1) % kSeen;
+  return c;
+}
+
 template <class T, class C>
 void GameObject::AddField(const std::string& name, T C::*member, bool dynamic,
                           const Json::Value& def, uint32_t flags) {
-  auto self = [](GameObject* go) -> C* {
-    C* tmp = dynamic_cast<C*>(go);
-    ZN_CHECK_MSG(tmp, "tmp");
-    return tmp;
-  };
+  auto self = [](GameObject* go) -> C* { return FieldOwner<C>(go); };
   FieldDescr f;
   f.flags = flags;
   f.name = name;
@@ -212,6 +244,18 @@ void GameObject::AddField(const std::string& name, T C::*member, bool dynamic,
     f.translate = [self, member](GameObject* go, const znVector2& d) {
       TranslateMember(self(go)->*member, d);
     };
+  if constexpr (AssignWritesAll<T>::value && std::is_default_constructible<T>::value &&
+                std::is_copy_assignable<T>::value) {
+    f.make_assign_initval = [self, member](const Json::Value& initval) -> FieldDescr::DefaultFn {
+      T made{};
+      if (!FieldType<T>::Assign(made, initval)) return nullptr;
+      return [self, member, made](GameObject* go) {
+        self(go)->*member = made;
+        return true;
+      };
+    };
+    f.assign_initval = f.make_assign_initval(def);
+  }
   f.canonical = &CanonicalFieldValue<T>;
   if constexpr (HoldsFloats<T>::value)
     f.finite = [self, member](GameObject* go) { return FiniteMember(self(go)->*member); };

@@ -29,6 +29,11 @@ TEST(JsonText, ReadsAsJsoncppDoes) {
       // what objects' fields look like
       R"({"name":"g0_t1","pos":{"x":12.5,"y":-3},"nodes":[{"p":{"x":1,"y":2},"r":0}],"mask":1})",
       " {\n \"a\" : [ 1 ,2\t,\r\n3 ] , \"b\" : { } , \"c\" : [ ] } \n",
+      // the member names the reader keeps for good, and ones next to them
+      R"({"x":1,"name":"n","nodes":[],"X":2,"names":3,"node":4,"po":5,"style":"","tex":"t","p":6})",
+      R"({" ":1,"~":2,"\n":3,"\"":4,"é":5,"\/":6})",
+      R"({"x":1,"name":"n","x":2})",
+      R"({"name":1,"name":2})",
       R"({"script":"if x then\n  setvi(\"a\", 1) -- \\ and \/ \t\b\f\r\nend"})",
       R"([true, false, null, "", 0])",
       // integers and reals at the edges of their kinds

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <memory>
+#include <random>
+#include <vector>
 
 #include "engine/object/gameobject.h"
 #include "engine/resource/resource.h"
@@ -129,6 +133,61 @@ TEST(FieldReflection, PolylineNodeList) {
 
 // A number that is not finite, or beyond what a float holds, leaves the field at its default
 // and is told in one line; the object still loads. Lists and records are checked throughout.
+// Points and node lists are read by walking their members; asking for each by name is the
+// reference.
+TEST(FieldReflection, PointsAndNodesReadAsAskingForEachMember) {
+  using Nodes = FieldType<std::vector<gePolylineNode>>;
+  using Point = FieldType<znVector2>;
+  const Json::Value node = Parse(R"({"p": {"x": 1, "y": 2}, "r": 0.5})");
+  Json::Value late(Json::arrayValue), gap(Json::arrayValue);
+  late[3] = node;  // nothing at 0..2
+  gap[0] = node;
+  gap[2] = node;
+  const Json::Value cases[] = {
+      Parse("[]"),
+      Parse(R"([{"p": {"x": 1, "y": 2}, "r": 0.5}, {"p": {"y": 4, "x": 3}, "r": 1}])"),
+      Parse(R"([{"r": 1, "p": {"x": 1, "y": 2}, "q": 3, "a": 0, "P": 1, "pp": 2}])"),
+      Parse(R"([{"p": {"x": 1, "y": 2, "xx": 5, "": 1, "Y": 0}, "r": 0}])"),
+      Parse(R"([{"p": {"x": 1}, "r": 1}])"),
+      Parse(R"([{"p": {"y": 1}, "r": 1}])"),
+      Parse(R"([{"p": {"x": 1, "y": 2}}])"),
+      Parse(R"([{"r": 2}])"),
+      Parse(R"([{"p": [1, 2], "r": 1}])"),
+      Parse(R"([{"p": {"x": "1", "y": 2}, "r": 1}])"),
+      Parse(R"([{"p": {"x": 1, "y": null}, "r": 1}])"),
+      Parse(R"([{"p": {"x": 1, "y": 2}, "r": true}])"),
+      Parse(R"([{"p": {"x": 1, "y": 2}, "r": 0}, 1, {"p": {"x": 1, "y": 2}, "r": 0}])"),
+      Parse(R"([{}, {"p": {}}])"),
+      node,
+      Parse("null"),
+      Parse("5"),
+      late,
+      gap,
+  };
+  for (const Json::Value& v : cases) {
+    SCOPED_TRACE(JsonToText(v));
+    std::vector<gePolylineNode> walked(2, gePolylineNode{9, 9, 9}), asked = walked;
+    EXPECT_EQ(Nodes::Assign(walked, v), Nodes::AssignPlain(asked, v));
+    ASSERT_EQ(walked.size(), asked.size());
+    for (size_t i = 0; i < walked.size(); ++i) {
+      EXPECT_EQ(walked[i].x, asked[i].x) << i;
+      EXPECT_EQ(walked[i].y, asked[i].y) << i;
+      EXPECT_EQ(walked[i].r, asked[i].r) << i;
+    }
+    std::vector<Json::Value> points = {v};
+    if (v.isArray())
+      for (const Json::Value& item : v) {
+        points.push_back(item);
+        if (item.isObject()) points.push_back(item["p"]);
+      }
+    for (const Json::Value& p : points) {
+      znVector2 a(7, 7), b(7, 7);
+      EXPECT_EQ(Point::Assign(a, p), Point::AssignPlain(b, p)) << JsonToText(p);
+      EXPECT_EQ(a, b) << JsonToText(p);
+    }
+  }
+}
+
 TEST(FieldReflection, NumbersThatAreNotFiniteKeepTheDefault) {
   struct Case {
     const char* json;
@@ -175,6 +234,42 @@ TEST(FieldReflection, NumbersThatAreNotFiniteKeepTheDefault) {
   for (const Case& c : holder_cases) {
     NodeHolder loaded, fresh;
     check(loaded, fresh, c);
+  }
+}
+
+// A default made once is copied in: the member must end as assigning the default's JSON leaves
+// it, whatever it held before.
+TEST(FieldReflection, DefaultsMadeOnceAssignAsTheirJson) {
+  auto check = [](GameObject& plain, GameObject& made, int type, const char* held, size_t expected) {
+    SCOPED_TRACE(held);
+    ASSERT_TRUE(plain.Load(held, true));
+    ASSERT_TRUE(made.Load(held, true));
+    ASSERT_EQ(plain.SaveJV(true, true).size(), Parse(held).size());  // none held at its default
+    size_t copied = 0;
+    for (const FieldDescr& f : *GetObjectFields(type)) {
+      if (!f.assign_initval) continue;
+      ++copied;
+      EXPECT_TRUE(f.assign(&plain, f.initval)) << f.name;
+      EXPECT_TRUE(f.assign_initval(&made)) << f.name;
+    }
+    EXPECT_EQ(copied, expected);
+    EXPECT_EQ(plain.SaveJV(true, false), made.SaveJV(true, false));
+  };
+  {
+    Sample plain, made;
+    check(plain, made, Sample::kTypeId,
+          R"({"name": "held", "style": "s", "count": 7, "speed": 0.5, "mask": 9, "flag": true,
+              "label": "held", "spot": {"x": 4, "y": 5}, "far": {"x": -1, "y": 2},
+              "tint": 4278190335, "mood": 2, "hp": 4, "shade": 200})",
+          13);
+  }
+  {
+    NodeHolder plain, made;
+    check(plain, made, NodeHolder::kTypeId,
+          R"({"nodes": [{"p": {"x": 1, "y": 1}, "r": 0.5}], "path": [{"x": 0, "y": 0}],
+              "spot3": {"x": 4, "y": 5, "z": 6},
+              "uv": {"p": [{"x": 0, "y": 0}, {"x": 1, "y": 0}, {"x": 1, "y": 3}, {"x": 0, "y": 1}]}})",
+          6);  // all but the spline
   }
 }
 
@@ -283,6 +378,88 @@ TEST(FieldReflectionDeathTest, AccessorOnAnotherClassStops) {
   const FieldDescr& count = (*GetObjectFields(Sample::kTypeId))[2];
   EXPECT_DEATH(count.get(&b), "tmp");
   EXPECT_DEATH(s.AssignFieldRS(&count, nullptr), "no loader available");
+}
+
+// ---- the part of an object a field belongs to ------------------------------------------------
+
+struct Padding {
+  virtual ~Padding() = default;
+  int pad[3] = {};
+};
+struct Owner : GONonVisual {
+  int GetId() override { return 9010; }
+  int own = 0;
+};
+// The Owner part away from the start of the object, and other types around it.
+template <int N>
+struct Later : Padding, Owner {
+  int more[N] = {};
+};
+struct Shared : virtual Padding, Owner {};
+struct Stranger : GONonVisual {
+  int GetId() override { return 9011; }
+};
+
+TEST(FieldOwner, FindsWhatTheCastFinds) {
+  std::vector<std::unique_ptr<GameObject>> objects;
+  objects.emplace_back(new Owner);
+  objects.emplace_back(new Shared);
+  objects.emplace_back(new Later<1>);
+  objects.emplace_back(new Later<2>);
+  objects.emplace_back(new Later<3>);
+  objects.emplace_back(new Later<4>);
+  objects.emplace_back(new Later<5>);
+  objects.emplace_back(new Later<6>);
+  objects.emplace_back(new Later<7>);
+  objects.emplace_back(new Later<8>);
+  objects.emplace_back(new Later<9>);
+  objects.emplace_back(new Owner);
+  // More types than are kept, in turn and back again, so that kept places are also replaced.
+  for (int round = 0; round < 3; ++round)
+    for (size_t i = 0; i < objects.size(); ++i) {
+      GameObject* go = objects[round == 1 ? objects.size() - 1 - i : i].get();
+      EXPECT_EQ(FieldOwner<Owner>(go), FieldOwnerPlain<Owner>(go)) << round << " " << i;
+      EXPECT_EQ(FieldOwner<GONonVisual>(go), FieldOwnerPlain<GONonVisual>(go)) << round << " " << i;
+      EXPECT_EQ(&FieldOwner<Owner>(go)->own, &dynamic_cast<Owner*>(go)->own);
+    }
+  Stranger stranger;
+  EXPECT_EQ(FieldOwner<GONonVisual>(&stranger), static_cast<GONonVisual*>(&stranger));
+  EXPECT_DEATH(FieldOwner<Owner>(&stranger), "tmp");
+  EXPECT_DEATH(FieldOwner<Owner>(nullptr), "tmp");
+}
+
+// ---- each field's member -----------------------------------------------------------------------
+
+// A type whose fields the test names.
+struct Named : GameObject {
+  explicit Named(int type) : type(type) {}
+  int GetId() override { return type; }
+  int type;
+  int x = 0;
+};
+
+TEST(FieldMembers, OneWalkFindsWhatAskingForEachFinds) {
+  const std::vector<std::string> names = {"",     "a",    "A",     "ab",         "abc",
+                                          "b",    "ba",   "\x7f", "\xc3\xa9", std::string("a\0b", 3),
+                                          "name", "names", "nodes", "z"};
+  std::mt19937 rng(7);
+  for (int trial = 0; trial < 300; ++trial) {
+    const int type = 9100 + trial;
+    Named go(type);
+    std::vector<std::string> order = names;
+    std::shuffle(order.begin(), order.end(), rng);
+    const size_t field_count = rng() % (names.size() + 1);
+    for (size_t i = 0; i < field_count; ++i) go.AddField(order[i], &Named::x, false, 0);
+    const FieldList& fields = go_metadata[type];
+    Json::Value json(Json::objectValue);
+    for (const std::string& name : names)
+      if (rng() % 2) json[name] = Json::Value(int(rng() % 100));
+    std::vector<const Json::Value*> walked(fields.size()), asked(fields.size());
+    FindFieldMembers(fields, json, walked.data());
+    FindFieldMembersPlain(fields, json, asked.data());
+    EXPECT_EQ(walked, asked) << trial;
+    go_metadata.erase(type);
+  }
 }
 
 // ---- resources -----------------------------------------------------------------------------
