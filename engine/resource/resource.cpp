@@ -165,16 +165,24 @@ uint32_t ResourceManager::GetResId(const char* name, ZNResourceClass res_class) 
   return id;
 }
 
-bool ResourceManager::IsInData(const char* name, ZNResourceClass res_class) {
-  if (cache_.count(ZNResourceDescriptor{name, res_class})) return true;
+ResourceManager::NameFault ResourceManager::FaultOfName(const char* name) {
+  if (name[0] == '*') return NameFault::kPlayerFolder;
+  // "$" names the data root, which plain names are relative to as well.
   const char* path = name[0] == '$' ? name + 1 : name;
-  if (!*path || name[0] == '*' || path[0] == '/' || path[0] == '\\') return false;
+  if (path[0] == '/' || path[0] == '\\') return NameFault::kAbsolute;
   for (const char* part = path; *part;) {
     const size_t length = std::strcspn(part, "/\\");
-    if (length == 2 && part[0] == '.' && part[1] == '.') return false;
+    if (length == 2 && part[0] == '.' && part[1] == '.') return NameFault::kClimbsOut;
     part += length;
     if (*part) ++part;
   }
+  return NameFault::kNone;
+}
+
+bool ResourceManager::IsInData(const char* name, ZNResourceClass res_class) {
+  if (cache_.count(ZNResourceDescriptor{name, res_class})) return true;
+  const char* path = name[0] == '$' ? name + 1 : name;
+  if (!*path || FaultOfName(name) != NameFault::kNone) return false;
   std::unique_ptr<ReadStream> file(fs_ ? fs_->OpenBinary(name) : nullptr);
   return file != nullptr;
 }

@@ -94,6 +94,11 @@ class ResourceManager {
   bool CanLoad(ZNResourceClass res_class) const;
 
   uint32_t GetResId(const char* name, ZNResourceClass res_class);
+  // What in a name's shape alone keeps it from naming a file of the game's data, whatever the
+  // data holds: a file of the player's folder ("*"), an absolute path, or a part ".." that
+  // climbs out. The level compiler refuses such names with the same rule.
+  enum class NameFault { kNone, kPlayerFolder, kAbsolute, kClimbsOut };
+  static NameFault FaultOfName(const char* name);
   // Whether the name is one of the data's: known already (the catalogue's), or a file of the
   // data (not the player's folder, no absolute path, nothing climbing out with ".."). Keeps
   // nothing.

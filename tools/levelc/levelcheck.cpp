@@ -326,12 +326,18 @@ LevelChecker::~LevelChecker() {
 
 std::string LevelChecker::CheckResourceName(const std::string& name, uint32_t res_class) {
   if (name.empty()) return "";
-  if (name[0] == '*') return Quoted(name) + " names a file of the player's folder, not of the game's data";
-  // "$" names the data root, which the plain names are relative to as well.
+  switch (ResourceManager::FaultOfName(name.c_str())) {
+    case ResourceManager::NameFault::kPlayerFolder:
+      return Quoted(name) + " names a file of the player's folder, not of the game's data";
+    case ResourceManager::NameFault::kAbsolute:
+      return Quoted(name) + " is an absolute path; resources are named by their path in the game's data";
+    case ResourceManager::NameFault::kClimbsOut:
+      return Quoted(name) + " climbs out of the game's data (\"..\")";
+    case ResourceManager::NameFault::kNone:
+      break;
+  }
   const bool rooted = name[0] == '$';
   const std::string path = rooted ? name.substr(1) : name;
-  if (!path.empty() && (path[0] == '/' || path[0] == '\\'))
-    return Quoted(name) + " is an absolute path; resources are named by their path in the game's data";
   // The package knows each file by one name only: without "." and empty parts.
   std::string plain = rooted ? "$" : "";
   bool is_plain = true;
@@ -340,7 +346,6 @@ std::string LevelChecker::CheckResourceName(const std::string& name, uint32_t re
     size_t end = path.find_first_of("/\\", begin);
     if (end == std::string::npos) end = path.size();
     const std::string part = path.substr(begin, end - begin);
-    if (part == "..") return Quoted(name) + " climbs out of the game's data (\"..\")";
     if (part.empty() || part == ".") {
       is_plain = false;
     } else {
