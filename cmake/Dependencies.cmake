@@ -7,8 +7,11 @@ pkg_check_modules(SDL2_TTF IMPORTED_TARGET SDL2_ttf)
 set(OpenGL_GL_PREFERENCE GLVND)
 find_package(OpenGL REQUIRED COMPONENTS OpenGL)
 find_package(jsoncpp CONFIG REQUIRED)
-# The C++ build of Lua, so that a Lua error unwinds C++ destructors.
-pkg_check_modules(LUA REQUIRED IMPORTED_TARGET lua5.2-c++)
+# The interpreter is our own build (engine/lua); the stock C library is the reference that the
+# tests, the benchmarks and the fuzz targets hold it to.
+if(ZN_TESTS OR ZN_BENCH OR ZN_FUZZ)
+  pkg_check_modules(LUA_REFERENCE REQUIRED IMPORTED_TARGET lua5.2)
+endif()
 pkg_check_modules(VORBISFILE REQUIRED IMPORTED_TARGET vorbisfile)
 pkg_check_modules(VORBISENC REQUIRED IMPORTED_TARGET vorbisenc vorbis ogg)
 pkg_check_modules(MPG123 REQUIRED IMPORTED_TARGET libmpg123)

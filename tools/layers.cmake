@@ -4,6 +4,7 @@
 # area's library lists only libraries of the lines above it, so nothing runs back up and the
 # libraries form no circle. Stops with every include or library that breaks the order.
 set(layers
+  "engine/lua"
   "engine/core"
   "engine/math"
   "engine/io"

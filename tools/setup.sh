@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what a Debian 12 machine needs, asking apt only for what is missing (safe to run
-# again). `setup.sh test` is enough to build everything and run the tests; `setup.sh fuzz` adds
-# clang for the fuzz targets; with no argument it installs all, down to the diagnostics tools.
+# again), and fetches the interpreter's source package into the machine's cache once
+# (tools/lua_source.sh). `setup.sh test` is enough to build everything and run the tests;
+# `setup.sh fuzz` adds clang for the fuzz targets; with no argument it installs all, down to the
+# diagnostics tools.
 set -euo pipefail
 
 # The build, the game, the tests and the data tools.
@@ -9,7 +11,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config git python3 ccache
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev
   libgl-dev libglu1-mesa-dev libgl1-mesa-dri libegl-mesa0 libegl-dev libgles-dev
-  liblua5.2-dev
+  liblua5.2-dev  # the stock library, the reference the tests hold our interpreter to
   libjsoncpp-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libvorbis-dev libogg-dev libmpg123-dev
@@ -34,12 +36,11 @@ for p in "${PACKAGES[@]}"; do
   fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  echo "setup: installing ${missing[*]}"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
-
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-echo "setup: installing ${missing[*]}"
-$SUDO apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+bash "$(dirname "$0")/lua_source.sh" >/dev/null

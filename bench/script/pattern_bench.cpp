@@ -3,13 +3,14 @@
 // two states that differ only in those functions: "lua/..." with Lua's own, "counted/..." with
 // the engine's; the ratio of their times is the cost of counting.
 #include <benchmark/benchmark.h>
-#include <lua5.2/lua.hpp>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "engine/lua/interpreter.h"
 #include "engine/script/pattern_functions.h"
+#include "tests/support/reference_lua.h"
 
 namespace {
 
@@ -42,25 +43,36 @@ const Case kCases[] = {
     {"gmatch_kib", kKiB, "for w in string.gmatch(text, '%a+') do end"},
 };
 
-// A state with the standard libraries (and the counted functions when asked) holding a loop of
-// kCallsPerLoop calls of the case, as a function left on its stack.
-lua_State* LoopState(const Case& c, bool counted) {
-  lua_State* L = luaL_newstate();
-  luaL_openlibs(L);
-  if (counted) Zarnith::UseCountedPatterns(L);
-  const std::string chunk = std::string(c.setup) + " return function() for _ = 1, " +
-                            std::to_string(kCallsPerLoop) + " do " + c.call + " end end";
-  if (luaL_loadstring(L, chunk.c_str()) != LUA_OK || lua_pcall(L, 0, 1, 0) != LUA_OK) {
-    fprintf(stderr, "%s: %s\n", c.name, lua_tostring(L, -1));
-    exit(1);
-  }
-  return L;
+std::string LoopChunk(const Case& c) {
+  return std::string(c.setup) + " loop = function() for _ = 1, " + std::to_string(kCallsPerLoop) +
+         " do " + c.call + " end end";
 }
 
-void BM_Pattern(benchmark::State& state, const Case& c, bool counted) {
-  lua_State* L = LoopState(c, counted);
+[[noreturn]] void Fail(const Case& c, const std::string& error) {
+  fprintf(stderr, "%s: %s\n", c.name, error.c_str());
+  exit(1);
+}
+
+// The stock library.
+void BM_Lua(benchmark::State& state, const Case& c) {
+  Zarnith::ReferenceLua lua;
+  const std::string answer = lua.Run(LoopChunk(c));
+  if (answer.rfind("chunk failed", 0) == 0) Fail(c, answer);
+  std::string error;
+  for (auto _ : state)
+    if (!lua.Call("loop", &error)) Fail(c, error);
+  state.SetItemsProcessed(state.iterations() * kCallsPerLoop);
+}
+
+// Our interpreter, with the standard libraries and the counted functions.
+void BM_Counted(benchmark::State& state, const Case& c) {
+  lua_State* L = luaL_newstate();
+  luaL_openlibs(L);
+  Zarnith::UseCountedPatterns(L);
+  const std::string chunk = LoopChunk(c);
+  if (luaL_loadstring(L, chunk.c_str()) != LUA_OK || lua_pcall(L, 0, 0, 0) != LUA_OK) Fail(c, lua_tostring(L, -1));
   for (auto _ : state) {
-    lua_pushvalue(L, -1);
+    lua_getglobal(L, "loop");
     lua_call(L, 0, 0);
   }
   state.SetItemsProcessed(state.iterations() * kCallsPerLoop);
@@ -69,8 +81,8 @@ void BM_Pattern(benchmark::State& state, const Case& c, bool counted) {
 
 const bool registered = [] {
   for (const Case& c : kCases) {
-    benchmark::RegisterBenchmark((std::string("lua/") + c.name).c_str(), BM_Pattern, c, false);
-    benchmark::RegisterBenchmark((std::string("counted/") + c.name).c_str(), BM_Pattern, c, true);
+    benchmark::RegisterBenchmark((std::string("lua/") + c.name).c_str(), BM_Lua, c);
+    benchmark::RegisterBenchmark((std::string("counted/") + c.name).c_str(), BM_Counted, c);
   }
   return true;
 }();

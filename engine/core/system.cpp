@@ -1,7 +1,6 @@
 #include "engine/core/system.h"
 
 #include <SDL.h>
-#include <lua5.2/lua.hpp>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +12,7 @@
 #include <ctime>
 
 #include "engine/core/check.h"
+#include "engine/lua/interpreter.h"
 
 namespace Zarnith {
 

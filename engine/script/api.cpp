@@ -1,7 +1,6 @@
 // The engine's functions as scripts see them. Each works on the current level and object
 // (System::cur_level, System::cur_object). A function that cannot work without a level, an
 // engine or save data raises a Lua error naming itself; the script's runner reports it.
-#include <lua5.2/lua.hpp>
 
 #include <cmath>
 #include <cstring>
@@ -14,6 +13,7 @@
 #include "engine/input/input.h"
 #include "engine/level/engine_services.h"
 #include "engine/level/level.h"
+#include "engine/lua/interpreter.h"
 #include "engine/object/gameobject.h"
 #include "engine/resource/resource.h"
 #include "engine/script/computation.h"

@@ -1,6 +1,5 @@
 #include "engine/script/guards.h"
 
-#include <lua5.2/lua.hpp>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -15,6 +14,7 @@
 #include <thread>
 
 #include "engine/core/system.h"
+#include "engine/lua/interpreter.h"
 
 namespace Zarnith {
 

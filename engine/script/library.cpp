@@ -1,11 +1,10 @@
 #include "engine/script/library.h"
 
-#include <lua5.2/lua.hpp>
-
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 
+#include "engine/lua/interpreter.h"
 #include "engine/script/guards.h"
 #include "engine/script/sandbox.h"
 #include "engine/script/text_buffer.h"

@@ -2,12 +2,11 @@
 // against the run's budget. Arguments, results and error messages are those of Lua 5.2's own.
 #include "engine/script/pattern_functions.h"
 
-#include <lua5.2/lua.hpp>
-
 #include <cctype>
 #include <cstring>
 #include <string_view>
 
+#include "engine/lua/interpreter.h"
 #include "engine/script/guards.h"
 #include "engine/script/lua_patterns.h"
 #include "engine/script/text_buffer.h"

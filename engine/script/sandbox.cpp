@@ -1,12 +1,11 @@
 #include "engine/script/sandbox.h"
 
-#include <lua5.2/lua.hpp>
-
 #include <algorithm>
 #include <cstring>
 #include <string>
 #include <unordered_set>
 
+#include "engine/lua/interpreter.h"
 #include "engine/script/guards.h"
 
 namespace Zarnith {

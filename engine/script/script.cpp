@@ -1,7 +1,5 @@
 #include "engine/script/script.h"
 
-#include <lua5.2/lua.hpp>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +9,7 @@
 #include "engine/core/check.h"
 #include "engine/core/message.h"
 #include "engine/core/system.h"
+#include "engine/lua/interpreter.h"
 #include "engine/level/engine_services.h"
 #include "engine/level/level.h"
 #include "engine/object/gameobject.h"

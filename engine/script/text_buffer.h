@@ -3,9 +3,9 @@
 // the script gave it could reach and change with debug.setlocal). Beyond a short text its memory
 // comes from the state's allocator, so the state's ceiling holds for it; running out raises
 // "not enough memory" as the interpreter does.
-#include <lua5.2/lua.hpp>
-
 #include <cstring>
+
+#include "engine/lua/interpreter.h"
 
 namespace Zarnith {
 

@@ -12,6 +12,7 @@
 #include "engine/core/system.h"
 #include "engine/script/script.h"
 #include "tests/support/pattern_probe.h"
+#include "tests/support/reference_lua.h"
 
 using namespace Zarnith;
 
@@ -58,14 +59,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider in(data, size);
   FuzzChoices choices(in);
   const ProbeCall call = MakeProbeCall(choices);
-  SetProbeCall(System::L, call);
+  const std::string chunk = ProbeCallChunk(call);
   std::string error;
-  if (!RunLuaText(kRunProbe, "=probe", &error)) {
+  if (!RunLuaText(chunk, "=probe", &error)) {
     if (error.find("script ran too long") == std::string::npos) Differ(call, error, "(not asked)");
     return 0;
   }
   const std::string counted = ProbeAnswer(System::L);
-  const std::string lua = reference->Run(call);
+  const std::string lua = reference->Run(chunk);
   if (counted != lua) Differ(call, counted, lua);
   return 0;
 }

@@ -1,7 +1,8 @@
 #include "tests/support/pattern_probe.h"
 
 #include <cstdio>
-#include <stdexcept>
+
+#include "engine/lua/interpreter.h"
 
 namespace Zarnith {
 
@@ -63,25 +64,11 @@ function probe(args)
 end
 )lua";
 
-const char* const kRunProbe = "probe_answer = probe(probe_args)";
-
 std::string ProbeExpression(const std::string& expression) {
   return "probe_answer = probe_expression(function() return " + expression + " end)";
 }
 
 namespace {
-
-void PushArg(lua_State* L, const ProbeArg& arg) {
-  switch (arg.kind) {
-    case ProbeArg::kNil: lua_pushnil(L); break;
-    case ProbeArg::kString: lua_pushlstring(L, arg.text.data(), arg.text.size()); break;
-    case ProbeArg::kNumber: lua_pushnumber(L, arg.number); break;
-    case ProbeArg::kTrue: lua_pushboolean(L, 1); break;
-    case ProbeArg::kFalse: lua_pushboolean(L, 0); break;
-    case ProbeArg::kTable: lua_getglobal(L, "probe_table"); break;
-    case ProbeArg::kFunction: lua_getglobal(L, "probe_function"); break;
-  }
-}
 
 std::string Quote(const std::string& text) {
   std::string out = "\"";
@@ -269,17 +256,12 @@ ProbeCall MakeProbeCall(ProbeChoices& c) {
   return call;
 }
 
-void SetProbeCall(lua_State* L, const ProbeCall& call) {
-  lua_createtable(L, static_cast<int>(call.args.size()), 2);
-  lua_pushlstring(L, call.function.data(), call.function.size());
-  lua_setfield(L, -2, "name");
-  lua_pushinteger(L, static_cast<lua_Integer>(call.args.size()));
-  lua_setfield(L, -2, "n");
-  for (size_t i = 0; i < call.args.size(); ++i) {
-    PushArg(L, call.args[i]);
-    lua_rawseti(L, -2, static_cast<int>(i + 1));
-  }
-  lua_setglobal(L, "probe_args");
+std::string ProbeCallChunk(const ProbeCall& call) {
+  std::string chunk = "probe_answer = probe({name = " + Quote(call.function) +
+                      ", n = " + std::to_string(call.args.size());
+  for (size_t i = 0; i < call.args.size(); ++i)
+    chunk += ", [" + std::to_string(i + 1) + "] = " + DescribeArg(call.args[i]);
+  return chunk + "})";
 }
 
 std::string ProbeAnswer(lua_State* L) {
@@ -303,34 +285,6 @@ std::string DescribeProbeCall(const ProbeCall& call) {
   for (size_t i = first; i < call.args.size(); ++i)
     out += (i > first ? ", " : "") + DescribeArg(call.args[i]);
   return out + ")";
-}
-
-ReferenceLua::ReferenceLua() : L_(luaL_newstate()) {
-  if (!L_) throw std::runtime_error("no Lua state");
-  luaL_openlibs(L_);
-  std::string error;
-  if (!Execute(kPatternProbeCode, &error)) throw std::runtime_error("the probe does not load: " + error);
-}
-
-ReferenceLua::~ReferenceLua() { lua_close(L_); }
-
-bool ReferenceLua::Execute(const std::string& chunk, std::string* error) {
-  if (luaL_loadbufferx(L_, chunk.data(), chunk.size(), "=probe", "t") == LUA_OK &&
-      lua_pcall(L_, 0, 0, 0) == LUA_OK)
-    return true;
-  *error = lua_tostring(L_, -1) ? lua_tostring(L_, -1) : "(error)";
-  lua_pop(L_, 1);
-  return false;
-}
-
-std::string ReferenceLua::Run(const std::string& chunk) {
-  std::string error;
-  return Execute(chunk, &error) ? ProbeAnswer(L_) : "chunk failed: " + error;
-}
-
-std::string ReferenceLua::Run(const ProbeCall& call) {
-  SetProbeCall(L_, call);
-  return Run(kRunProbe);
 }
 
 }  // namespace Zarnith

@@ -1,18 +1,16 @@
 #pragma once
-// Calls of the string library's pattern functions, made the same way in two Lua states and
-// answered as text, so that the engine's counted functions can be compared with Lua's own.
-// Each state runs kPatternProbeCode first; then, per call, SetProbeCall (or a Lua expression)
-// and the chunk kRunProbe (or ProbeExpression), and ProbeAnswer reads the answer.
-#include <lua5.2/lua.hpp>
-
+// Calls of the string library's functions, made the same way in two Lua states and answered as
+// text, so that our interpreter can be compared with the stock library (ReferenceLua). Each
+// state runs kPatternProbeCode first; then, per call, the chunk ProbeCallChunk (or
+// ProbeExpression), and ProbeAnswer reads the answer.
 #include <string>
 #include <vector>
+
+struct lua_State;
 
 namespace Zarnith {
 
 extern const char* const kPatternProbeCode;
-// The chunk that answers the call set by SetProbeCall.
-extern const char* const kRunProbe;
 
 struct ProbeArg {
   enum Kind { kNil, kString, kNumber, kTrue, kFalse, kTable, kFunction };
@@ -42,31 +40,14 @@ class ProbeChoices {
 // kind of item (and now and then a malformed one or raw bytes), every kind of argument.
 ProbeCall MakeProbeCall(ProbeChoices& choices);
 
-void SetProbeCall(lua_State* L, const ProbeCall& call);
+// A chunk that makes the call and answers it.
+std::string ProbeCallChunk(const ProbeCall& call);
 // A chunk that answers the Lua expression `expression` (for example "string.find('a', 'a')").
 std::string ProbeExpression(const std::string& expression);
-// The answer of the last call run in L ("ok" or "error" and each value).
+// The answer of the last chunk run in L, a state of our interpreter ("ok" or "error" and each
+// value).
 std::string ProbeAnswer(lua_State* L);
 // The call as Lua source, for a message.
 std::string DescribeProbeCall(const ProbeCall& call);
-
-// A state with Lua's own string library and the probe loaded: the reference.
-class ReferenceLua {
- public:
-  ReferenceLua();
-  ~ReferenceLua();
-  ReferenceLua(const ReferenceLua&) = delete;
-  ReferenceLua& operator=(const ReferenceLua&) = delete;
-
-  // Runs a chunk of the probe and answers ProbeAnswer (or "chunk failed: " and its error).
-  std::string Run(const std::string& chunk);
-  std::string Run(const ProbeCall& call);
-  lua_State* state() const { return L_; }
-
- private:
-  bool Execute(const std::string& chunk, std::string* error);
-
-  lua_State* L_;
-};
 
 }  // namespace Zarnith

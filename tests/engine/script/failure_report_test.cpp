@@ -1,6 +1,5 @@
 // How failures of scripts are told: few lines whatever fails, counts for the rest, lines of
 // the script's own calls only, and in bounded memory.
-#include <lua5.2/lua.hpp>
 
 #include <iterator>
 #include <random>
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/message.h"
+#include "engine/lua/interpreter.h"
 #include "engine/script/failure_report.h"
 #include "tests/engine/script/script_fixture.h"
 

@@ -1,11 +1,11 @@
 // Scripts written to take the program down, each run by a real scripted object: every one of
 // them fails its own runs only, told in one line that names the object, and the level goes on.
-#include <lua5.2/lua.hpp>
 
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "engine/lua/interpreter.h"
 #include "engine/object/factory.h"
 #include "engine/object/goresource.h"
 #include "engine/resource/resource.h"

@@ -8,6 +8,7 @@
 #include "engine/script/library.h"
 #include "tests/engine/script/script_fixture.h"
 #include "tests/support/pattern_probe.h"
+#include "tests/support/reference_lua.h"
 
 namespace Zarnith {
 namespace {

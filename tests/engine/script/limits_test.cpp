@@ -1,4 +1,3 @@
-#include <lua5.2/lua.hpp>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "engine/io/memorystream.h"
+#include "engine/lua/interpreter.h"
 #include "engine/script/failure_report.h"
 #include "tests/engine/script/script_fixture.h"
 

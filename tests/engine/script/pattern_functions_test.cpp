@@ -1,4 +1,3 @@
-#include <lua5.2/lua.hpp>
 
 #include <cstdint>
 #include <random>
@@ -7,9 +6,11 @@
 #include <vector>
 
 #include "engine/core/system.h"
+#include "engine/lua/interpreter.h"
 #include "engine/script/failure_report.h"
 #include "tests/engine/script/script_fixture.h"
 #include "tests/support/pattern_probe.h"
+#include "tests/support/reference_lua.h"
 
 namespace Zarnith {
 namespace {
@@ -35,8 +36,7 @@ class PatternFunctionsTest : public ScriptTest {
     return ProbeAnswer(System::L);
   }
   std::string Counted(const ProbeCall& call) {
-    SetProbeCall(System::L, call);
-    return Counted(kRunProbe);
+    return Counted(ProbeCallChunk(call));
   }
 
   ReferenceLua reference;
@@ -148,7 +148,7 @@ TEST_F(PatternFunctionsTest, RandomCallsAnswerAsLuaDoes) {
       const std::string counted = Counted(call);
       if (counted.find("script ran too long") != std::string::npos) continue;
       ++compared;
-      const std::string expected = reference.Run(call);
+      const std::string expected = reference.Run(ProbeCallChunk(call));
       if (counted != expected && ++mismatches <= 10)
         ADD_FAILURE() << "seed " << seed << ", call " << i << ": " << DescribeProbeCall(call)
                       << "\n  counted: " << counted << "\n  Lua:     " << expected;
@@ -289,7 +289,9 @@ void CollectCFunctions(lua_State* L, int index, std::set<const void*>* seen,
 // are out of a script's reach: not in the string table, the strings' metatable, package.loaded,
 // the registry or any upvalue.
 TEST_F(PatternFunctionsTest, LuasOwnFunctionsAreOutOfReach) {
-  lua_State* R = reference.state();
+  // The library's functions, as a plain state of the interpreter has them.
+  lua_State* R = luaL_newstate();
+  luaL_openlibs(R);
   std::vector<lua_CFunction> originals;
   lua_getglobal(R, "string");
   for (const char* name : {"find", "match", "gmatch", "gsub"}) {
@@ -330,6 +332,7 @@ TEST_F(PatternFunctionsTest, LuasOwnFunctionsAreOutOfReach) {
     lua_pop(R, 1);
   }
   lua_pop(R, 2);
+  lua_close(R);
 
   lua_State* L = System::L;
   std::set<const void*> seen;

@@ -1,7 +1,6 @@
 #pragma once
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <lua5.2/lua.hpp>
 
 #include <map>
 #include <memory>
@@ -11,6 +10,7 @@
 #include "engine/core/system.h"
 #include "engine/engine/save_data.h"
 #include "engine/level/level.h"
+#include "engine/lua/interpreter.h"
 #include "engine/script/computation.h"
 #include "engine/script/script.h"
 #include "engine/script/script_host.h"
