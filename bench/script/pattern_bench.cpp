@@ -9,7 +9,6 @@
 #include <string>
 
 #include "engine/lua/interpreter.h"
-#include "engine/script/pattern_functions.h"
 #include "tests/support/reference_lua.h"
 
 namespace {
@@ -64,11 +63,10 @@ void BM_Lua(benchmark::State& state, const Case& c) {
   state.SetItemsProcessed(state.iterations() * kCallsPerLoop);
 }
 
-// Our interpreter, with the standard libraries and the counted functions.
+// Our interpreter, with its standard libraries, which count their work.
 void BM_Counted(benchmark::State& state, const Case& c) {
   lua_State* L = luaL_newstate();
   luaL_openlibs(L);
-  Zarnith::UseCountedPatterns(L);
   const std::string chunk = LoopChunk(c);
   if (luaL_loadstring(L, chunk.c_str()) != LUA_OK || lua_pcall(L, 0, 0, 0) != LUA_OK) Fail(c, lua_tostring(L, -1));
   for (auto _ : state) {

@@ -55,7 +55,7 @@ void Run(benchmark::State& state, GOComputation* go) {
 void BM_RunBookkeeping(benchmark::State& state) {
   Env();
   for (auto _ : state) {
-    RunScope run(state.range(0) != 0);
+    RunScope run(state.range(0) ? RunKind::kScript : RunKind::kProgram);
     benchmark::DoNotOptimize(&run);
   }
   state.SetLabel(state.range(0) ? "time bound" : "instruction budget alone");

@@ -4,10 +4,14 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -20,34 +24,67 @@ namespace Zarnith {
 
 namespace {
 
-// The hook looks at every kHookPeriod-th instruction.
+// The hook looks at every kHookPeriod-th instruction, and charges the meter for them.
 constexpr int kHookPeriod = 1000;
 
 constexpr const char* kTooLong = "script ran too long";
 constexpr const char* kStopped = "stopped: the program is ending";
 
+// What the meter allows when no run counts.
+constexpr lua_Integer kNever = INT64_MAX / 4;
+constexpr int64_t kForever = INT64_MAX;
+
 int run_depth = 0;
+RunKind run_kind = RunKind::kScript;
 lua_State* run_state = nullptr;  // of the outermost run
-uint64_t run_instructions = 0;
 uint64_t budget = kScriptInstructionBudget;
+// The outermost run's work (as of the meter's last look), what it may do, and its times.
+uint64_t run_work = 0;
+uint64_t run_allowed = 0;
+int64_t run_start = 0;
+int64_t run_deadline = kForever;
+uint64_t last_run_work = 0;
+
+// The open step: what its runs did so far. A step is the engine's; nested ones are one.
+int step_depth = 0;
+uint64_t step_work = 0;
+int64_t step_time = 0;
+bool step_refused = false;
+
+int64_t CoarseClock() {
+  timespec now;
+  // Resolution of a few milliseconds, and a tenth of the cost of the fine clock: a run reads
+  // it when it starts and ends and at every look of the meter.
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
+}
+ScriptClock run_clock = &CoarseClock;
 
 // Why the runs must end, once they must: from then on every instruction of every thread
 // raises again, so a pcall, a message handler or a coroutine that catches the failure gets no
 // further than its next instruction. Cleared when the outermost run returns.
 const char* ending = nullptr;
 std::string ending_text;
+bool ending_placed = false;  // ending_text tells the place of `ending`
 
-// ---- the time bound ---------------------------------------------------------------------------
-// A watchdog thread looks at the runs from outside. A run it finds still going a whole bound
-// after it first saw it gets a signal, whose handler (on the thread that runs scripts) sets the
-// hook of every running Lua thread to the next instruction and marks the run overdue, which
-// the next charge of a library function's work sees too. A run pays a few stores for this.
+void StopEnding() {
+  ending = nullptr;
+  ending_placed = false;
+}
+
+// ---- the watchdog -----------------------------------------------------------------------------
+// The meter looks at the clock as the interpreter works; what it does not charge (a long call
+// of the C library, or of the engine) a watchdog thread sees from outside. A run it finds
+// still going its whole time after it first saw it gets a signal, whose handler (on the thread
+// that runs scripts) sets the hook of every running Lua thread to the next instruction and
+// marks the run overdue, which the meter's next look sees too. A run pays a few stores for it.
 
 // Ignored by default, and nothing else in the program uses it; one sent by anything but the
 // watchdog is ignored again by the handler.
 constexpr int kOverdueSignal = SIGURG;
 
 std::atomic<int64_t> bound_ms{kScriptTimeBoundMs};
+std::atomic<int64_t> run_time_ms{kScriptTimeBoundMs};  // the time of the run going on
 std::atomic<uint64_t> run_serial{0};  // counts the outermost timed runs
 std::atomic<bool> run_active{false};
 std::atomic<uint64_t> overdue_serial{0};  // the run the watchdog found over its time
@@ -113,6 +150,7 @@ class Watchdog {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
       const int64_t bound = bound_ms.load(std::memory_order_relaxed);
+      const int64_t time = run_time_ms.load(std::memory_order_relaxed);
       // A run is found over at most a tenth of the bound late.
       const auto period = std::chrono::milliseconds(std::clamp<int64_t>(bound / 20, 1, 50));
       if (wake_.wait_for(lock, period, [this] { return stop_; })) return;
@@ -130,7 +168,7 @@ class Watchdog {
         since = now;
         continue;
       }
-      if (bound <= 0 || now - since < std::chrono::milliseconds(bound)) continue;
+      if (bound <= 0 || now - since < std::chrono::milliseconds(time)) continue;
       // Again at every look while the run goes on: the hook the handler set may have been set
       // back by the thread it interrupted.
       Signal(serial);
@@ -155,7 +193,7 @@ Watchdog& TheWatchdog() {
   return watchdog;
 }
 
-// ---- the hook ---------------------------------------------------------------------------------
+// ---- the hook and the meter --------------------------------------------------------------------
 
 std::string AtCurrentLine(lua_State* L, const char* what) {
   lua_Debug ar;
@@ -174,24 +212,70 @@ void SetPeriod(lua_State* L, int period) {
     lua_sethook(L, &LimitHook, LUA_MASKCOUNT, period);
 }
 
-void LimitHook(lua_State* L, lua_Debug*) {
-  if (!ending) {
-    if (System::StopRequested()) {
-      ending = kStopped;
-    } else if (run_depth > 0) {
-      run_instructions += static_cast<uint64_t>(lua_gethookcount(L));
-      if (overdue || run_instructions > budget) ending = kTooLong;
-    }
-    if (!ending) {
-      // A coroutine made while its maker was held to every instruction keeps that count.
-      SetPeriod(L, kHookPeriod);
-      return;
-    }
+// What the meter may count before it looks again.
+lua_Integer NextLook() {
+  const uint64_t left = run_allowed > run_work ? run_allowed - run_work : 0;
+  return static_cast<lua_Integer>(std::min<uint64_t>(left, kScriptLookEvery));
+}
+
+// Whether the runs must end, without looking at the clock.
+bool MustEndNow() {
+  if (ending) return true;
+  if (System::StopRequested()) {
+    ending = kStopped;
+    return true;
+  }
+  if (run_depth > 0 && (overdue || run_work > run_allowed)) {
+    ending = kTooLong;
+    return true;
+  }
+  return false;
+}
+
+bool MustEnd() {
+  if (MustEndNow()) return true;
+  if (run_depth > 0 && run_deadline != kForever && run_clock() >= run_deadline) {
+    ending = kTooLong;
+    return true;
+  }
+  return false;
+}
+
+// Raises the error that ends the runs, at the script's line. The meter counts no more until
+// the next run: making the message is work as well.
+[[noreturn]] void EndRuns(lua_State* L) {
+  if (run_depth > 0 && run_state) run_work += lua_meter(run_state, kNever);
+  if (!ending) ending = kTooLong;
+  if (!ending_placed) {
     ending_text = AtCurrentLine(L, ending);
+    ending_placed = true;
   }
   SetPeriod(L, 1);
   lua_pushstring(L, AtCurrentLine(L, ending).c_str());
   lua_error(L);
+  std::abort();  // lua_error does not return
+}
+
+// The meter's function: the run's work so far, then the clock and the flags.
+void OnMeter(lua_State* L, void* state) {
+  const lua_Integer spent = lua_meter(L, kNever);
+  if (run_depth == 0 || state != run_state) return;
+  run_work += static_cast<uint64_t>(spent);
+  if (MustEnd()) EndRuns(L);
+  lua_meter(L, NextLook());
+}
+
+void LimitHook(lua_State* L, lua_Debug*) {
+  if (!ending) {
+    // Charged to the meter, which may end the run here.
+    lua_charge(L, lua_gethookcount(L));
+    if (!MustEndNow()) {
+      // A coroutine made while its maker was held to every instruction keeps that count.
+      SetPeriod(L, kHookPeriod);
+      return;
+    }
+  }
+  EndRuns(L);
 }
 
 // ---- coroutines -------------------------------------------------------------------------------
@@ -327,12 +411,31 @@ int InstallFn(lua_State* L) {
 
 // ---- runs -------------------------------------------------------------------------------------
 
-RunScope::RunScope(bool timed, lua_State* state) {
+RunScope::RunScope(RunKind kind, lua_State* state) {
   if (run_depth++ > 0) return;
+  run_kind = kind;
   run_state = state ? state : System::L;
-  run_instructions = 0;
   overdue = 0;
-  if (!timed || bound_ms.load(std::memory_order_relaxed) <= 0) return;
+  // An object's script takes what its step left.
+  const bool shares = kind == RunKind::kScript && step_depth > 0;
+  const uint64_t done = shares ? step_work : 0;
+  run_allowed = budget > done ? budget - done : 0;
+  run_work = 0;
+  const int64_t bound_ns = bound_ms.load(std::memory_order_relaxed) * 1000000;
+  const bool timed = kind != RunKind::kProgram && bound_ns > 0;
+  int64_t time_ns = 0;
+  if (timed || shares) run_start = run_clock();
+  if (timed) {
+    time_ns = std::max<int64_t>(bound_ns - (shares ? step_time : 0), 0);
+    run_deadline = run_start + time_ns;
+  } else {
+    run_deadline = kForever;
+  }
+  if (run_state) {
+    lua_setmeter(run_state, &OnMeter, run_state);
+    lua_meter(run_state, NextLook());
+  }
+  if (!timed) return;
   running[0] = run_state;
   n_running = run_state ? 1 : 0;
   static bool watching = (TheWatchdog().Start(), true);
@@ -340,6 +443,7 @@ RunScope::RunScope(bool timed, lua_State* state) {
   const pthread_t self = pthread_self();
   if (!pthread_equal(runner.load(std::memory_order_relaxed), self))
     runner.store(self, std::memory_order_relaxed);
+  run_time_ms.store(time_ns / 1000000, std::memory_order_relaxed);
   run_serial.store(run_serial.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
   run_active.store(true, std::memory_order_release);
 }
@@ -349,16 +453,45 @@ RunScope::~RunScope() {
   run_active.store(false, std::memory_order_relaxed);
   n_running = 0;
   overdue = 0;
-  // A stop stays asked for; the budget of the next run is whole again.
-  if (ending == kTooLong) ending = nullptr;
   lua_State* L = run_state;
   run_state = nullptr;
+  if (L) run_work += static_cast<uint64_t>(lua_meter(L, kNever));
+  last_run_work = run_work;
+  if (run_kind == RunKind::kScript && step_depth > 0) {
+    step_work += run_work;
+    step_time += run_clock() - run_start;
+  }
+  // A stop stays asked for; the budget of the next run is whole again.
+  if (ending == kTooLong) StopEnding();
   if (!L) return;
   if (!ending) SetPeriod(L, kHookPeriod);
   RestartCollector(L);
 }
 
 bool RunScope::Outermost() const { return run_depth == 1; }
+
+uint64_t LastRunWork() { return last_run_work; }
+
+ScriptStep::ScriptStep() {
+  if (step_depth++ > 0) return;
+  step_work = 0;
+  step_time = 0;
+  step_refused = false;
+}
+
+ScriptStep::~ScriptStep() { --step_depth; }
+
+bool ScriptStepSpent() {
+  if (step_depth == 0 || run_depth > 0) return false;
+  const int64_t bound_ns = bound_ms.load(std::memory_order_relaxed) * 1000000;
+  return step_work >= budget || (bound_ns > 0 && step_time >= bound_ns);
+}
+
+bool FirstRunRefused() {
+  const bool first = !step_refused;
+  step_refused = true;
+  return first;
+}
 
 bool RunsEnding() { return ending != nullptr; }
 const std::string& EndingText() { return ending_text; }
@@ -370,8 +503,10 @@ void RestartCollector(lua_State* L) {
 void LimitRuns(lua_State* L) {
   // Coroutines take the hook of the thread that makes them.
   lua_sethook(L, &LimitHook, LUA_MASKCOUNT, kHookPeriod);
+  lua_setmeter(L, &OnMeter, L);
   run_depth = 0;
-  ending = System::StopRequested() ? kStopped : nullptr;
+  StopEnding();
+  if (System::StopRequested()) ending = kStopped;
   lua_pushcfunction(L, &InstallFn);
   if (lua_pcall(L, 0, 0, 0) != LUA_OK) {
     // Only a state out of memory from the start fails here; it runs nothing then.
@@ -379,26 +514,36 @@ void LimitRuns(lua_State* L) {
   }
 }
 
-bool ChargeScriptRun(uint64_t steps) {
+bool ChargeScriptRun(uint64_t units) {
   if (ending || System::StopRequested()) return false;
   if (run_depth == 0) return true;
   if (overdue) return false;
-  run_instructions += steps;
-  return run_instructions <= budget;
+  run_work += units;
+  return run_work <= run_allowed && (run_deadline == kForever || run_clock() < run_deadline);
 }
 
 int EndScriptRun(lua_State* L) {
-  LimitHook(L, nullptr);  // raises once the run must end, as it does between instructions
-  return luaL_error(L, "%s", kTooLong);
+  if (!ending) ending = System::StopRequested() ? kStopped : kTooLong;
+  EndRuns(L);
 }
 
-uint64_t SetScriptInstructionBudget(uint64_t instructions) {
+void ChargeScriptCall(lua_State* L, uint64_t units) {
+  lua_charge(L, static_cast<lua_Integer>(std::min<uint64_t>(units, kNever)));
+}
+
+uint64_t SetScriptInstructionBudget(uint64_t units) {
   uint64_t before = budget;
-  budget = instructions;
+  budget = units;
   return before;
 }
 
 int64_t SetScriptTimeBound(int64_t milliseconds) { return bound_ms.exchange(milliseconds); }
 int64_t ScriptTimeBound() { return bound_ms.load(); }
+
+ScriptClock SetScriptClock(ScriptClock clock) {
+  ScriptClock before = run_clock;
+  run_clock = clock ? clock : &CoarseClock;
+  return before == &CoarseClock ? nullptr : before;
+}
 
 }  // namespace Zarnith

@@ -161,7 +161,7 @@ lua_State* ThreadArg(lua_State* L, int* arg) {
 }
 
 lua_CFunction raw_setmetatable, raw_getinfo, raw_getlocal, raw_setlocal, raw_getupvalue,
-    raw_setupvalue, raw_upvaluejoin, raw_tinsert, raw_tremove;
+    raw_setupvalue, raw_upvaluejoin, raw_tinsert, raw_tremove, raw_tsort;
 
 // Finalizers run with every hook off, so a looping one would hold the program for good (even
 // at its end, when the state closes): scripts get none.
@@ -442,7 +442,8 @@ void MakeTableWriters(lua_State* L, int globals) {
     lua_CFunction* raw;
     lua_CFunction guard;
   } writers[] = {{"insert", &raw_tinsert, &TableWriter<&raw_tinsert>},
-                 {"remove", &raw_tremove, &TableWriter<&raw_tremove>}};
+                 {"remove", &raw_tremove, &TableWriter<&raw_tremove>},
+                 {"sort", &raw_tsort, &TableWriter<&raw_tsort>}};
   for (const auto& w : writers) {
     lua_getfield(L, -1, w.name);
     *w.raw = lua_tocfunction(L, -1);

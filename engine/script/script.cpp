@@ -9,14 +9,12 @@
 #include "engine/core/check.h"
 #include "engine/core/message.h"
 #include "engine/core/system.h"
-#include "engine/lua/interpreter.h"
 #include "engine/level/engine_services.h"
 #include "engine/level/level.h"
+#include "engine/lua/interpreter.h"
 #include "engine/object/gameobject.h"
 #include "engine/script/failure_report.h"
 #include "engine/script/guards.h"
-#include "engine/script/library.h"
-#include "engine/script/pattern_functions.h"
 #include "engine/script/sandbox.h"
 #include "engine/script/script_host.h"
 
@@ -112,7 +110,7 @@ bool LoadBounded(lua_State* L, const std::string& text, const char* chunk_name, 
   int status;
   bool ended;
   {
-    RunScope run(true, L);
+    RunScope run(RunKind::kCompile, L);
     status = LoadText(L, text.data(), text.size(), chunk_name, kTextOnly);
     ended = RunsEnding();
   }
@@ -311,6 +309,13 @@ void LuaScript::Release() {
 
 bool LuaScript::Run(const char* label, int ns) {
   if (ref_ == kNoLuaRef) return true;
+  if (ScriptStepSpent()) {
+    // Told once for the step, by the first run refused.
+    if (FirstRunRefused())
+      ReportScriptFailure(System::cur_level, nullptr, label,
+                          "the scripts of this step used its whole budget; its other runs are not made");
+    return false;
+  }
   if (!IsCurrent()) {
     Release();
     if (!Compile()) return false;
@@ -331,8 +336,6 @@ bool LuaScript::Run(const char* label, int ns) {
 
 void LimitScriptRuns(lua_State* L) {
   LimitRuns(L);
-  UseCountedPatterns(L);
-  UseBoundedLibrary(L);
   SealScriptWorld(L);
   lua_pushglobaltable(L);
   for (int i = 0; i < kParams; ++i) {
@@ -390,7 +393,7 @@ bool RunLuaText(const std::string& text, const char* chunk_name, std::string* er
         bool ended;
         {
           // The program's own library, run once at the start: its budget is its bound.
-          RunScope run(false);
+          RunScope run(RunKind::kProgram);
           ok = lua_pcall(L, 0, 0, 0) == LUA_OK;
           ended = RunsEnding();
         }

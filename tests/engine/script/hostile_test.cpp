@@ -196,11 +196,9 @@ const HostileCase kCases[] = {
     {"OptionalItemsBeforeABigSet",
      "string.find(('c'):rep(100000), ('c?'):rep(40) .. '[' .. ('b'):rep(2^20) .. ']')", kTooLong},
     // Bounded by size instead.
-    {"QuoteOfAHugeText", "string.format('%q', ('\\1'):rep(2^21))",
-     "bad argument #2 to 'format' (more than 1048576 bytes to quote with '%q' in one call)"},
-    {"QuotesOfManyTexts", "local s = ('\\1'):rep(2^19) string.format('%q%q%q', s, s, s)",
-     "bad argument #4 to 'format' (more than 1048576 bytes to quote with '%q' in one call)"},
-    {"DateOfAHugeFormat", "os.date(('%c'):rep(2^16))", "bad argument #1 to 'date' (format longer than 4096 bytes)"},
+    {"QuoteOfAHugeText", LONG_CALLS("local s = ('\\1'):rep(2^21)", "string.format('%q', s)"), kTooLong},
+    {"QuotesOfManyTexts", LONG_CALLS("local s = ('\\1'):rep(2^19)", "string.format('%q%q%q', s, s, s)"), kTooLong},
+    {"DateOfAHugeFormat", LONG_CALLS("local f = ('%c'):rep(2^16)", "os.date(f)"), kTooLong},
 
     // What the engine would keep for the script.
     {"HugeStringVariable", "setvs('big' .. level_time(), ('z'):rep(2^16))",

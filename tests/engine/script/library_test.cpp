@@ -5,7 +5,6 @@
 #include <random>
 #include <string>
 
-#include "engine/script/library.h"
 #include "tests/engine/script/script_fixture.h"
 #include "tests/support/pattern_probe.h"
 #include "tests/support/reference_lua.h"

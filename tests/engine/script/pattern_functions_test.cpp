@@ -285,32 +285,20 @@ void CollectCFunctions(lua_State* L, int index, std::set<const void*>* seen,
   }
 }
 
-// Lua's own pattern functions, and the library's functions that the engine guards or refuses,
-// are out of a script's reach: not in the string table, the strings' metatable, package.loaded,
-// the registry or any upvalue.
-TEST_F(PatternFunctionsTest, LuasOwnFunctionsAreOutOfReach) {
+// The library's functions that the engine guards or refuses are out of a script's reach: not in
+// the library's tables, the strings' metatable, package.loaded, the registry or any upvalue.
+TEST_F(PatternFunctionsTest, GuardedLibraryFunctionsAreOutOfReach) {
   // The library's functions, as a plain state of the interpreter has them.
   lua_State* R = luaL_newstate();
   luaL_openlibs(R);
   std::vector<lua_CFunction> originals;
-  lua_getglobal(R, "string");
-  for (const char* name : {"find", "match", "gmatch", "gsub"}) {
-    lua_getfield(R, -1, name);
-    originals.push_back(lua_tocfunction(R, -1));
-    lua_pop(R, 1);
-  }
-  lua_getfield(R, -1, "gmatch");
-  lua_pushliteral(R, "a");
-  lua_pushliteral(R, "a");
-  lua_call(R, 2, 1);
-  originals.push_back(lua_tocfunction(R, -1));
-  lua_pop(R, 2);
   const struct {
     const char* library;  // null: a global
     const char* name;
   } guarded[] = {
       {nullptr, "xpcall"},        {nullptr, "setmetatable"},  {nullptr, "load"},
-      {nullptr, "loadfile"},      {nullptr, "dofile"},        {"string", "rep"},
+      {nullptr, "loadfile"},      {nullptr, "dofile"},        {"table", "sort"},
+      {"table", "insert"},        {"table", "remove"},
       {"coroutine", "resume"},    {"coroutine", "wrap"},      {"debug", "setmetatable"},
       {"debug", "getinfo"},       {"debug", "setupvalue"},    {"debug", "setlocal"},
       {"debug", "sethook"},       {"debug", "getregistry"},   {"debug", "debug"},
