@@ -2,6 +2,7 @@
 #include "engine/input/input.h"
 #include "engine/level/level.h"
 #include "engine/render/renderer.h"
+#include "engine/script/guards.h"
 #include "engine/sound/sound.h"
 
 namespace Zarnith {
@@ -21,10 +22,15 @@ bool Engine::Process(bool no_render, bool force_step) {
   if (info_.pause_unrendered && !last_frame_drawn_) SuspendUnrendered();
 
   int steps = 0;
-  while (accumulator_ >= kStep && steps < kMaxStepsPerCall) {
-    Step();
-    ++steps;
-    if (focus_ && positions_.count(focus_) && focus_->GetState() != 0) break;
+  {
+    // The scripts of the frame's steps (one, or two when it catches up) share one budget, so
+    // that however many objects a level runs scripts for, a frame ends soon after it.
+    ScriptStep scripts;
+    while (accumulator_ >= kStep && steps < kMaxStepsPerCall) {
+      Step();
+      ++steps;
+      if (focus_ && positions_.count(focus_) && focus_->GetState() != 0) break;
+    }
   }
   if (accumulator_ >= kStep) accumulator_ = kCatchUp;
   if (no_render) return steps > 0;

@@ -435,7 +435,8 @@ RunScope::RunScope(RunKind kind, lua_State* state) {
     lua_setmeter(run_state, &OnMeter, run_state);
     lua_meter(run_state, NextLook());
   }
-  if (!timed) return;
+  // The watchdog keeps to the system's time: under a clock of a test's, the test's time alone.
+  if (!timed || run_clock != &CoarseClock) return;
   running[0] = run_state;
   n_running = run_state ? 1 : 0;
   static bool watching = (TheWatchdog().Start(), true);

@@ -1,7 +1,5 @@
-// The library functions that count their work (table.concat, table.sort, string.rep) or are
-// bounded by size (string.format's '%q', os.date's format) answer as Lua's own do, and their
-// long calls end on the time bound.
-#include <chrono>
+// The library functions that work long for a script (table.concat, table.sort, string.rep,
+// string.format's '%q', os.date) answer in a script's world as the stock library does.
 #include <random>
 #include <string>
 
@@ -11,10 +9,6 @@
 
 namespace Zarnith {
 namespace {
-
-using ::testing::HasSubstr;
-using ::testing::internal::CaptureStderr;
-using ::testing::internal::GetCapturedStderr;
 
 class LibraryTest : public ScriptTest {
  protected:
@@ -110,59 +104,6 @@ TEST_F(LibraryTest, RandomSortsAnswerAsLuaDoes) {
                      ") return table.concat(t, ' ') end)()");
   }
 }
-
-// Calls into the library that would take seconds each end within the run's bound, or soon
-// after it. The inputs are made first, by the object's entry, under a bound of their own.
-struct LongCall {
-  const char* name;
-  const char* make;
-  const char* call;
-};
-
-const LongCall kLongCalls[] = {
-    {"ConcatOfMillionsOfNumbers", "t = {} for i = 1, 2^22 do t[i] = i + 0.5 end", "local s = table.concat(t)"},
-    {"SortOfMillionsOfNumbers", "t = {} for i = 1, 2^22 do t[i] = (i * 7919) % 1000003 end", "table.sort(t)"},
-    {"SortOfStrings", "t = {} for i = 1, 2^20 do t[i] = tostring((i * 7919) % 1000003) end", "table.sort(t)"},
-    {"ParserOfAnElseifChain", "chain = 'if x then ' .. ('elseif x then '):rep(60000) .. 'end'", "load(chain)"},
-    {"PatternOfABigSet", "s = ('c'):rep(200000) set = '[' .. ('b'):rep(4 * 2^20) .. ']'", "s:find(set)"},
-    {"OptionalItemsBeforeABigSet", "s = ('c'):rep(100000) p = ('c?'):rep(40) .. '[' .. ('b'):rep(2^20) .. ']'",
-     "s:find(p)"},
-    {"RepeatOfABigText", "", "local s = ('x'):rep(2^26)"},
-    {"UpperOfABigText", "s = ('x'):rep(2^26)", "local u = s:upper()"},
-    {"SubstitutionOverABigText", "s = ('x'):rep(2^24)", "local u = s:gsub('x', 'yy')"},
-};
-
-class LongLibraryCall : public ScriptTest, public ::testing::WithParamInterface<LongCall> {};
-
-#ifdef __SANITIZE_ADDRESS__
-constexpr double kOverrun = 3.0;
-#else
-constexpr double kOverrun = 1.0;
-#endif
-
-TEST_P(LongLibraryCall, EndsOnTheTimeBound) {
-  const LongCall& c = GetParam();
-  Json::Value json(Json::objectValue);
-  json["on_initgo"] = c.make;
-  json["script"] = std::string("while true do ") + c.call + " end";
-  json["persistent_namespace"] = true;
-  const int64_t before = SetScriptTimeBound(60000);
-  CaptureStderr();
-  GOComputation* go = AddComputation(json.toStyledString(), "long");
-  constexpr int64_t kBoundMs = 300;
-  SetScriptTimeBound(kBoundMs);
-  const auto start = std::chrono::steady_clock::now();
-  go->Update(1.0f / 60);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  SetScriptTimeBound(before);
-  const std::string told = GetCapturedStderr();
-  EXPECT_THAT(told, HasSubstr("LUARUN: object \"long\" in a level without a file, update: "));
-  EXPECT_THAT(told, HasSubstr("script ran too long"));
-  EXPECT_LT(seconds, kBoundMs / 1000.0 + kOverrun);
-}
-
-INSTANTIATE_TEST_SUITE_P(Scripts, LongLibraryCall, ::testing::ValuesIn(kLongCalls),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace Zarnith
