@@ -159,7 +159,7 @@ bool SecureWriter::Finish() {
   StoreU32(&file[4], tag_);
   file.insert(file.end(), data_.begin(), data_.end());
   Encrypter(kSaveSeed).Apply(file.data(), file.size(), 0);
-  for (uint8_t b : file) target_->WriteU8(b);
+  target_->WriteBytes(file.data(), file.size());
   Clear();
   result_ = target_->Close();
   return result_;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include "engine/io/stream.h"
 #include "engine/io/textstream.h"
@@ -121,6 +122,13 @@ class FileWriteStream : public WriteStream {
   void WriteU32(uint32_t v) override { Put(Encoding::U32(v, bytes_)); }
   void WriteF32(float v) override { Put(Encoding::F32(v, bytes_)); }
   void WriteStr(const std::string& s) override { Put(Encoding::Str(s, bytes_)); }
+  // The binary encoding writes a byte as it is: a block goes to the file in one piece.
+  void WriteBytes(const uint8_t* data, size_t n) override {
+    if constexpr (std::is_same<Encoding, BinaryEncoding>::value)
+      file_->Write(data, n);
+    else
+      WriteStream::WriteBytes(data, n);
+  }
   bool Good() const override { return file_->Good(); }
   bool Close() override { return file_->Close(); }
   void Discard() override { file_->Fail(); }

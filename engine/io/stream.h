@@ -54,6 +54,10 @@ class WriteStream {
   virtual void WriteU32(uint32_t v) = 0;
   virtual void WriteF32(float v) = 0;
   virtual void WriteStr(const std::string& s) = 0;
+  // Bytes as WriteU8 writes them one after another; a stream may take them in one piece.
+  virtual void WriteBytes(const uint8_t* data, size_t n) {
+    for (size_t i = 0; i < n; ++i) WriteU8(data[i]);
+  }
 
   // True while every write so far has succeeded.
   virtual bool Good() const { return true; }

@@ -135,6 +135,12 @@ Json::Value GameObject::GetFieldByName(const std::string& field_name) {
   return f ? GetField(f) : Json::Value();
 }
 
+Json::Value GameObject::GetNumberFieldByName(const std::string& field_name) {
+  const FieldDescr* f = FindField(field_name);
+  if (!f || (f->type != kFieldInt && f->type != kFieldFloat && f->type != kFieldU32)) return Json::Value();
+  return GetField(f);
+}
+
 bool GameObject::AssignFieldRS(const FieldDescr* field, ReadStream* s) {
   return field->load(this, s, field->flags);
 }

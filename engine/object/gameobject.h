@@ -112,6 +112,9 @@ class GameObject : public IRenderable, public ICollidable {
   Json::Value GetField(const FieldDescr* field);
   // Null when the type has no such field.
   Json::Value GetFieldByName(const std::string& name);
+  // The field's JSON when it can be a number (the integer and float types, and records); null
+  // for the others, whose JSON is not made (a node list's is as long as the list).
+  Json::Value GetNumberFieldByName(const std::string& name);
   bool AssignFieldRS(const FieldDescr* field, ReadStream* s);
   // Assigns and then reinitialises: a dynamic field through InitDynamic, a static one by a
   // full reload from the object's own state.

@@ -18,6 +18,7 @@
 #include "engine/resource/resource.h"
 #include "engine/script/computation.h"
 #include "engine/script/failure_report.h"
+#include "engine/script/guards.h"
 #include "engine/script/script.h"
 #include "engine/script/script_host.h"
 
@@ -489,7 +490,7 @@ int GetFieldFFn(lua_State* L) {
   const char* field = CheckString(L, 2);
   Level* level = System::cur_level;
   if (!level || !level->HasNamedObject(name)) return 0;
-  Json::Value v = level->GetNamedObject(name)->GetFieldByName(field);
+  Json::Value v = level->GetNamedObject(name)->GetNumberFieldByName(field);
   if (!v.isNumeric()) return 0;
   lua_pushnumber(L, v.asDouble());
   return 1;
@@ -497,13 +498,25 @@ int GetFieldFFn(lua_State* L) {
 
 // ---- save game and misc -------------------------------------------------------------------
 
+// Writing or reading the save game takes as long as the game holds (a whole save game of long
+// texts, some 14 MB, a tenth of a second): the run's time is looked at before and after each,
+// so a run out of time starts none and ends after the one that ran past its time.
+void ChargeSaveGame(lua_State* L) { ChargeScriptCall(L, kScriptLookEvery); }
+
 int SaveGameFn(lua_State* L) {
-  RequireHost(L)->SaveGame();
+  IScriptHost* host = RequireHost(L);
+  ChargeSaveGame(L);
+  host->SaveGame();
+  ChargeSaveGame(L);
   return 0;
 }
 
 int LoadGameFn(lua_State* L) {
-  lua_pushboolean(L, RequireHost(L)->LoadGame());
+  IScriptHost* host = RequireHost(L);
+  ChargeSaveGame(L);
+  const bool loaded = host->LoadGame();
+  ChargeSaveGame(L);
+  lua_pushboolean(L, loaded);
   return 1;
 }
 
@@ -513,7 +526,9 @@ int ResetSaveFn(lua_State* L) {
 }
 
 int CPrintFn(lua_State* L) {
-  const char* text = CheckString(L, 1);
+  size_t size = 0;
+  const char* text = luaL_checklstring(L, 1, &size);
+  ChargeScriptCall(L, 1 + size / LUA_METERBYTES);
   if (System::cprinter) System::cprinter(text);
   return 0;
 }

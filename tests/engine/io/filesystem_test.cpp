@@ -145,6 +145,32 @@ TEST(BinaryStream, RoundTripsEveryEncoding) {
   EXPECT_EQ(r->ReadI32(), 0);
 }
 
+// A block written in one piece gives the file what the same bytes give written one by one:
+// the binary writer takes it whole, the text writer byte by byte as it always did.
+TEST(Writers, BlocksWriteAsTheirBytesOneByOne) {
+  std::string bytes;
+  for (int i = 0; i < 70000; ++i) bytes += static_cast<char>((i * 7919) >> 3);
+  const uint8_t* data = reinterpret_cast<const uint8_t*>(bytes.data());
+  FileSystemOS fs;
+  for (bool binary : {true, false}) {
+    SCOPED_TRACE(binary ? "binary" : "text");
+    for (const char* name : {"block.out", "bytes.out"}) {
+      std::unique_ptr<WriteStream> w(binary ? fs.WriteBinary(name) : fs.WriteText(name));
+      w->WriteU32(7);
+      if (std::string(name) == "block.out") {
+        w->WriteBytes(data, bytes.size());
+        w->WriteBytes(data, 0);
+      } else {
+        for (char c : bytes) w->WriteU8(static_cast<uint8_t>(c));
+      }
+      w->WriteStr("end");
+      ASSERT_TRUE(w->Close());
+    }
+    EXPECT_EQ(ReadFile("block.out"), ReadFile("bytes.out"));
+    EXPECT_GT(ReadFile("block.out").size(), bytes.size());
+  }
+}
+
 struct StrCountCase {
   uint32_t count;
   uint32_t bytes_present;
