@@ -33,9 +33,10 @@ constexpr const char* kStopped = "stopped: the program is ending";
 // What the meter allows when no run counts.
 constexpr lua_Integer kNever = INT64_MAX / 4;
 constexpr int64_t kForever = INT64_MAX;
+constexpr int64_t kNotYet = INT64_MIN;  // a deadline set at the meter's first look
 
 int run_depth = 0;
-RunKind run_kind = RunKind::kScript;
+bool run_shares = false;  // the outermost run takes its budget from the open step
 lua_State* run_state = nullptr;  // of the outermost run
 uint64_t budget = kScriptInstructionBudget;
 // The outermost run's work (as of the meter's last look), what it may do, and its times.
@@ -43,6 +44,7 @@ uint64_t run_work = 0;
 uint64_t run_allowed = 0;
 int64_t run_start = 0;
 int64_t run_deadline = kForever;
+int64_t run_time = 0;  // from the start to the deadline, in nanoseconds
 uint64_t last_run_work = 0;
 
 // The open step: what its runs did so far. A step is the engine's; nested ones are one.
@@ -232,9 +234,22 @@ bool MustEndNow() {
   return false;
 }
 
+// Whether the run is past its time. A run outside a step reads the clock first at the meter's
+// first look (a short run never does), and is timed from there.
+bool PastDeadline() {
+  if (run_deadline == kForever) return false;
+  const int64_t now = run_clock();
+  if (run_deadline == kNotYet) {
+    run_start = now;
+    run_deadline = now + run_time;
+    return false;
+  }
+  return now >= run_deadline;
+}
+
 bool MustEnd() {
   if (MustEndNow()) return true;
-  if (run_depth > 0 && run_deadline != kForever && run_clock() >= run_deadline) {
+  if (run_depth > 0 && PastDeadline()) {
     ending = kTooLong;
     return true;
   }
@@ -413,21 +428,22 @@ int InstallFn(lua_State* L) {
 
 RunScope::RunScope(RunKind kind, lua_State* state) {
   if (run_depth++ > 0) return;
-  run_kind = kind;
   run_state = state ? state : System::L;
   overdue = 0;
   // An object's script takes what its step left.
-  const bool shares = kind == RunKind::kScript && step_depth > 0;
+  const bool shares = run_shares = kind == RunKind::kScript && step_depth > 0;
   const uint64_t done = shares ? step_work : 0;
   run_allowed = budget > done ? budget - done : 0;
   run_work = 0;
   const int64_t bound_ns = bound_ms.load(std::memory_order_relaxed) * 1000000;
   const bool timed = kind != RunKind::kProgram && bound_ns > 0;
   int64_t time_ns = 0;
-  if (timed || shares) run_start = run_clock();
+  // A step's runs are timed from their start, for the step's time is theirs together.
+  if (shares) run_start = run_clock();
   if (timed) {
     time_ns = std::max<int64_t>(bound_ns - (shares ? step_time : 0), 0);
-    run_deadline = run_start + time_ns;
+    run_time = time_ns;
+    run_deadline = shares ? run_start + time_ns : kNotYet;
   } else {
     run_deadline = kForever;
   }
@@ -458,7 +474,7 @@ RunScope::~RunScope() {
   run_state = nullptr;
   if (L) run_work += static_cast<uint64_t>(lua_meter(L, kNever));
   last_run_work = run_work;
-  if (run_kind == RunKind::kScript && step_depth > 0) {
+  if (run_shares && step_depth > 0) {
     step_work += run_work;
     step_time += run_clock() - run_start;
   }
@@ -520,7 +536,7 @@ bool ChargeScriptRun(uint64_t units) {
   if (run_depth == 0) return true;
   if (overdue) return false;
   run_work += units;
-  return run_work <= run_allowed && (run_deadline == kForever || run_clock() < run_deadline);
+  return run_work <= run_allowed && !PastDeadline();
 }
 
 int EndScriptRun(lua_State* L) {
