@@ -68,9 +68,7 @@ std::string ProbeExpression(const std::string& expression) {
   return "probe_answer = probe_expression(function() return " + expression + " end)";
 }
 
-namespace {
-
-std::string Quote(const std::string& text) {
+std::string QuoteForLua(const std::string& text) {
   std::string out = "\"";
   for (unsigned char c : text) {
     if (c == '"' || c == '\\') {
@@ -87,10 +85,12 @@ std::string Quote(const std::string& text) {
   return out + "\"";
 }
 
+namespace {
+
 std::string DescribeArg(const ProbeArg& arg) {
   switch (arg.kind) {
     case ProbeArg::kNil: return "nil";
-    case ProbeArg::kString: return Quote(arg.text);
+    case ProbeArg::kString: return QuoteForLua(arg.text);
     case ProbeArg::kNumber: {
       char number[32];
       snprintf(number, sizeof number, "%.17g", arg.number);
@@ -257,7 +257,7 @@ ProbeCall MakeProbeCall(ProbeChoices& c) {
 }
 
 std::string ProbeCallChunk(const ProbeCall& call) {
-  std::string chunk = "probe_answer = probe({name = " + Quote(call.function) +
+  std::string chunk = "probe_answer = probe({name = " + QuoteForLua(call.function) +
                       ", n = " + std::to_string(call.args.size());
   for (size_t i = 0; i < call.args.size(); ++i)
     chunk += ", [" + std::to_string(i + 1) + "] = " + DescribeArg(call.args[i]);

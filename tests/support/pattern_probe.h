@@ -49,5 +49,7 @@ std::string ProbeExpression(const std::string& expression);
 std::string ProbeAnswer(lua_State* L);
 // The call as Lua source, for a message.
 std::string DescribeProbeCall(const ProbeCall& call);
+// A Lua string literal of `text`, whatever bytes it holds.
+std::string QuoteForLua(const std::string& text);
 
 }  // namespace Zarnith

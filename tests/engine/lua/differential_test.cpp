@@ -4,7 +4,6 @@
 // in tests/engine/script, where scripts call them.)
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <random>
 #include <string>
 
@@ -80,18 +79,9 @@ class Expressions {
 
   std::string Short() {
     static const char kChars[] = "aabcxyzAZ09 %.-\0\n\xe9\xff";
-    std::string s = "'";
-    for (int n = Pick(10); n > 0; --n) {
-      const unsigned char c = static_cast<unsigned char>(kChars[Pick(sizeof kChars - 1)]);
-      if (c == '\'' || c == '\\' || c < 32 || c >= 127) {
-        char escape[8];
-        snprintf(escape, sizeof escape, "\\%03u", c);
-        s += escape;
-      } else {
-        s += static_cast<char>(c);
-      }
-    }
-    return s + "'";
+    std::string text;
+    for (int n = Pick(10); n > 0; --n) text += kChars[Pick(sizeof kChars - 1)];
+    return QuoteForLua(text);
   }
 
   std::string Text() {
