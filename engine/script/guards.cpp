@@ -55,8 +55,8 @@ bool step_refused = false;
 
 int64_t CoarseClock() {
   timespec now;
-  // Resolution of a few milliseconds, and a tenth of the cost of the fine clock: a run reads
-  // it when it starts and ends and at every look of the meter.
+  // Resolution of a few milliseconds, and a tenth of the cost of the fine clock: a step's runs
+  // read it when they start and end, and every run at the meter's looks.
   clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
   return int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
 }

@@ -47,7 +47,7 @@ class Expressions {
   explicit Expressions(uint32_t seed) : random_(seed) {}
 
   std::string Call() {
-    switch (Pick(16)) {
+    switch (Pick(17)) {
       case 0: return "string.sub(" + Text() + ", " + Int() + (Pick(2) ? ", " + Int() : "") + ")";
       case 1: return std::string("string.") + (Pick(3) == 0 ? "upper" : Pick(2) ? "lower" : "reverse") + "(" + Text() + ")";
       case 2: return "string.rep(" + Text() + ", " + Int() + (Pick(2) ? ", " + Text() : "") + ")";
@@ -63,6 +63,7 @@ class Expressions {
       case 12: return LongKeys();
       case 13: return "string.len(" + Text() + ")";
       case 14: return "select('#', table.unpack(" + List() + ", " + Int() + ", " + Int() + "))";
+      case 15: return Pick(2) ? "os.date('!%Y-%m-%d %H:%M', " + Int() + ")" : "os.difftime(" + Int() + ", " + Int() + ")";
       default: return "table.concat(" + List() + (Pick(2) ? ", " + Text() : "") + ")";
     }
   }
@@ -73,8 +74,10 @@ class Expressions {
   int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random_); }
 
   std::string Int() {
-    static const char* const kOdd[] = {"0", "-1", "2^31", "-2^31", "1.5", "-0.5", "'3'", "nil", "'x'", "2^53"};
-    return Pick(5) == 0 ? kOdd[Pick(10)] : std::to_string(Pick(24) - 6);
+    // Numbers beyond the integer types as well, whose conversion C leaves undefined.
+    static const char* const kOdd[] = {"0",  "-1",   "2^31", "-2^31",  "1.5",   "-0.5",  "'3'",
+                                       "nil", "'x'", "2^53", "2^63", "-2^64", "1e300", "0/0"};
+    return Pick(5) == 0 ? kOdd[Pick(14)] : std::to_string(Pick(24) - 6);
   }
 
   std::string Short() {
@@ -108,13 +111,13 @@ class Expressions {
   }
 
   std::string Format() {
-    static const char* const kItems[] = {"%d", "%5.2f", "%q", "%s", "%x", "%c", "%10s", "%-5d", "%%", "%i",
-                                         "%o", "%e", "%g", "%5q", "%.3s", "%y", "%", "%05X", "%+.1e", "%#o"};
+    static const char* const kItems[] = {"%d", "%5.2f", "%q", "%s", "%x", "%c", "%10s", "%-5d", "%%", "%i", "%o",
+                                         "%e", "%g", "%5q", "%.3s", "%y", "%", "%05X", "%+.1e", "%#o", "%a", "%u"};
     std::string format = "'";
     int items = 0;
     for (int n = 1 + Pick(3); n > 0; --n) {
       if (Pick(3) == 0) format += "ab";
-      const std::string item = kItems[Pick(20)];
+      const std::string item = kItems[Pick(22)];
       format += item;
       if (item != "%%") ++items;
     }
