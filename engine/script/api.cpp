@@ -535,9 +535,15 @@ int CPrintFn(lua_State* L) {
 
 // A function that reaches into levels, objects, resources or the save game: what the engine
 // says meanwhile is told as a failure of the calling script.
+// Such a call does work of the engine's the meter does not see (a created object loads, a
+// notified object answers), up to a millisecond or so: each is charged as that much, so the run's
+// time is looked at every few dozen of them.
+constexpr uint64_t kEngineCallUnits = 1024;
+
 template <lua_CFunction F>
 int Told(lua_State* L) {
   static const char* const name = ApiName(&Told<F>);
+  ChargeScriptCall(L, kEngineCallUnits);
   EngineMessages messages(System::cur_level, System::cur_object, CurrentRunLabel(), name);
   return F(L);
 }

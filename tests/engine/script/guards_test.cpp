@@ -2,6 +2,7 @@
 // makes, read from a clock the test steps; the runs of one step share one budget, and once it
 // is spent the step's other runs fail at once, told in one line; the engine's long calls are
 // charged.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -163,16 +164,34 @@ TEST_F(StepBudgetTest, SpinningObjectsTakeOneBudgetAStep) {
   EXPECT_EQ(Runs(), 0);  // no run got past its loop
 }
 
-// save_game and load_game look at the run's time before and after each: a run that saves again
-// and again saves a few times within its budget, and a run past its time saves no more.
-TEST_F(ScriptTest, SavesAreChargedToTheRun) {
-  Bounds bounds(0, 0, 10 * kScriptLookEvery);
-  GOComputation* go = AddComputation("{\"script\": \"while true do save_game() load_game() end\"}", "saver");
-  CaptureStderr();
-  go->Update(1.0f / 60);
-  EXPECT_THAT(GetCapturedStderr(), HasSubstr("script ran too long"));
-  EXPECT_LE(engine.saves, 3);
-  EXPECT_LE(engine.loads, 3);
+// Calls into the engine do work the meter does not see: each is charged, save_game and
+// load_game as a look at the clock before and after each. A run that makes them again and again
+// makes as many as its budget pays for.
+TEST_F(ScriptTest, EngineCallsAreChargedToTheRun) {
+  AddProbe("target", level.get());
+  ProbeLog().clear();
+  const struct {
+    const char* loop;
+    std::function<int()> made;
+    int most;
+  } cases[] = {
+      {"save_game() load_game()", [this] { return engine.saves; }, 3},
+      {"notify('target', 7)", [] { return static_cast<int>(ProbeLog().size()); }, 700},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.loop);
+    Bounds bounds(0, 0, 10 * kScriptLookEvery);
+    Json::Value json(Json::objectValue);
+    json["script"] = std::string("while true do ") + c.loop + " end";
+    GOComputation* go = AddComputation(json.toStyledString(), "caller");
+    ForgetScriptFailures();
+    CaptureStderr();
+    go->Update(1.0f / 60);
+    EXPECT_THAT(GetCapturedStderr(), HasSubstr("script ran too long"));
+    EXPECT_GT(c.made(), 0);
+    EXPECT_LE(c.made(), c.most);
+    level->DestroyObject(go, true);
+  }
 }
 
 }  // namespace
