@@ -52,6 +52,7 @@ int step_depth = 0;
 uint64_t step_work = 0;
 int64_t step_time = 0;
 bool step_refused = false;
+uint64_t step_round = 0;
 
 int64_t CoarseClock() {
   timespec now;
@@ -496,13 +497,20 @@ ScriptStep::ScriptStep() {
   step_refused = false;
 }
 
-ScriptStep::~ScriptStep() { --step_depth; }
+ScriptStep::~ScriptStep() {
+  if (--step_depth > 0) return;
+  if (!step_refused) ++step_round;
+}
 
 bool ScriptStepSpent() {
   if (step_depth == 0 || run_depth > 0) return false;
   const int64_t bound_ns = bound_ms.load(std::memory_order_relaxed) * 1000000;
   return step_work >= budget || (bound_ns > 0 && step_time >= bound_ns);
 }
+
+bool ScriptStepOpen() { return step_depth > 0 && run_depth == 0; }
+
+uint64_t ScriptStepRound() { return step_round; }
 
 bool FirstRunRefused() {
   const bool first = !step_refused;

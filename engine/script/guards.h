@@ -85,6 +85,14 @@ bool ScriptStepSpent();
 // True for the first run of the step that asks (the one that tells of it).
 bool FirstRunRefused();
 
+// So that an object that spends every step's budget does not starve the ones after it, a script
+// whose run spent it rests: its runs in the steps to come fail at once, until a step in which
+// no run failed for a spent budget (every other object has had its turn). The round changes
+// then; a script rests while the round is the one it spent the budget in. Both hold for the
+// runs that start in a step, not for a run that another one makes (a notified object's).
+bool ScriptStepOpen();
+uint64_t ScriptStepRound();
+
 // The runs must end (budget, time or stop): every instruction of every thread raises until the
 // outermost run returns. While it holds, EndingText is where the end came, which the outermost
 // run reports instead of whatever the script made of its error on the way out.

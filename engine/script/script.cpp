@@ -309,6 +309,8 @@ void LuaScript::Release() {
 
 bool LuaScript::Run(const char* label, int ns) {
   if (ref_ == kNoLuaRef) return true;
+  const bool in_step = ScriptStepOpen();
+  if (in_step && rest_round_ == ScriptStepRound()) return false;  // it rests
   if (ScriptStepSpent()) {
     // Told once for the step, by the first run refused.
     if (FirstRunRefused())
@@ -329,6 +331,7 @@ bool LuaScript::Run(const char* label, int ns) {
     if (Compile()) out = RunChunk(ref_, ns);
   }
   run_label = outer_label;
+  if (in_step && !out.ok && out.ended && !System::StopRequested()) rest_round_ = ScriptStepRound();
   if (!out.ok) ReportRunError(label, out);
   TellHeldBackFailures();
   return out.ok;

@@ -48,6 +48,8 @@ class LuaScript {
 
   std::string source_;
   std::string chunk_name_ = "script";
+  // The step round in which a run of it spent the step's budget (ScriptStepRound).
+  uint64_t rest_round_ = UINT64_MAX;
   int ref_ = kNoLuaRef;
   // The state the reference belongs to (System::lua_generation); a state made since needs
   // the chunk compiled again.

@@ -116,19 +116,20 @@ class StepBudgetTest : public ScriptTest {
 };
 
 // The step's runs share one budget of work: three runs of a third of it each fit, the fourth
-// runs out, and the others are not made, told once for the step. The next step has it whole.
+// runs out, and the others are not made, told once for the step. The next step has it whole,
+// and the script that ran out rests in it, so the budget goes on to the next ones.
 TEST_F(StepBudgetTest, RunsShareTheStepsWork) {
   Bounds bounds(0, 0, 100000);
   const auto objects = Counters(8, "for i = 1, 30000 do end");
-  for (int step = 1; step <= 2; ++step) {
+  for (int step = 0; step < 2; ++step) {
     SCOPED_TRACE(step);
     ForgetScriptFailures();
     level->SetVariable("runs", 0);
     const auto lines = Step(objects);
     EXPECT_EQ(Runs(), 3);
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_THAT(lines[0], HasSubstr("object \"counter3\" in a level without a file, update: "
-                                    "script:1: script ran too long"));
+    EXPECT_THAT(lines[0], HasSubstr("object \"counter" + std::to_string(3 + step) +
+                                    "\" in a level without a file, update: script:1: script ran too long"));
     EXPECT_THAT(lines[1], HasSubstr("a script in a level without a file, update: the scripts of this step "
                                     "used its whole budget; its other runs are not made"));
   }
@@ -136,6 +137,23 @@ TEST_F(StepBudgetTest, RunsShareTheStepsWork) {
   level->SetVariable("runs", 0);
   for (GOComputation* go : objects) go->Update(1.0f / 60);
   EXPECT_EQ(Runs(), 8);
+}
+
+// Objects that spin before others do not starve them: each spinner takes a step's budget in
+// turn, and once all have, the others run in a step of their own; every step ends on the budget.
+TEST_F(StepBudgetTest, SpinnersTakeTurnsWithTheOthers) {
+  Bounds bounds(0, 0, 100000);
+  std::vector<GOComputation*> objects;
+  for (const char* name : {"spinner0", "spinner1"})
+    objects.push_back(AddComputation("{\"script\": \"while true do end\"}", name));
+  for (GOComputation* go : Counters(2, "")) objects.push_back(go);
+  std::vector<int> runs;
+  for (int step = 0; step < 6; ++step) {
+    Step(objects);
+    runs.push_back(Runs());
+    EXPECT_LE(LastRunWork(), 100000u + 1000);
+  }
+  EXPECT_THAT(runs, ::testing::ElementsAre(0, 0, 2, 2, 2, 4));
 }
 
 // The same with time: runs of a tenth of the bound each, as the clock tells.
