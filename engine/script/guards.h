@@ -45,6 +45,8 @@ ScriptClock SetScriptClock(ScriptClock clock);
 // EndScriptRun(L), which raises the error that ends the run.
 bool ChargeScriptRun(uint64_t units);
 int EndScriptRun(lua_State* L);
+// Copying or reading text costs a unit for this many bytes (as the interpreter's LUA_METERBYTES).
+constexpr uint64_t kBytesPerStep = 16;
 // Work the engine does in a script's call (a function of the script API): charged to the
 // run, and the run ends here when it must.
 void ChargeScriptCall(lua_State* L, uint64_t units);
