@@ -449,7 +449,8 @@ RunScope::RunScope(RunKind kind, lua_State* state) {
     run_deadline = kForever;
   }
   if (run_state) {
-    lua_setmeter(run_state, &OnMeter, run_state);
+    // The program's state has the meter's function from LimitRuns; a compiling state gets it.
+    if (state) lua_setmeter(run_state, &OnMeter, run_state);
     lua_meter(run_state, NextLook());
   }
   // The watchdog keeps to the system's time: under a clock of a test's, the test's time alone.

@@ -2,6 +2,12 @@
 
 #include <lua5.2/lua.hpp>
 
+// In a batch of files with one that includes our interpreter's headers, the stock ones would be
+// taken for them already read (the include guards are the same), and the reference would be ours.
+#if defined(LUA_METERBYTES)
+#error "reference_lua.cpp is compiled with our interpreter's headers: compile it on its own"
+#endif
+
 #include <stdexcept>
 
 #include "tests/support/pattern_probe.h"
