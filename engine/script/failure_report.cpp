@@ -360,6 +360,19 @@ void Report(Level* level, GameObject* go, const char* label, const char* functio
   HoldBack(object);
 }
 
+// What the engine says while an event a script's call queued runs is that call's failure,
+// told of its object while it lives.
+void TellCallerLine(Level* level, const EventCaller& caller, const char* line, size_t size) {
+  try {
+    GameObject* go = level && caller.object >= 0 ? level->GetObjectByHandle(caller.object) : nullptr;
+    Report(level, go, caller.run ? caller.run : "run", caller.function, std::string_view(line, size));
+  } catch (...) {
+    // Without the memory to tell it, the line is dropped; the engine goes on.
+  }
+}
+
+const bool caller_teller_set = (Level::caller_teller = &TellCallerLine, true);
+
 }  // namespace
 
 void ReportScriptFailure(Level* level, GameObject* go, const char* label, const std::string& message) {

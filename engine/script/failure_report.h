@@ -9,10 +9,10 @@ class GameObject;
 class Level;
 
 // Every failed run of a script goes through here, and so does every line the engine says
-// while a script's call into it runs (EngineMessages). A script that fails on every step would
-// fill standard error sixty lines a second, so each distinct failure (the object, its level,
-// the run's label and the message, numbers in the object's name and the message aside) is
-// told once as
+// while a script's call into it runs (EngineMessages), or later for it (a timed event the call
+// queued). A script that fails on every step would fill standard error sixty lines a second,
+// so each distinct failure (the object, its level, the run's label and the message, numbers in
+// the object's name and the message aside) is told once as
 //   LUARUN: object "manager" in data/levels/x.lev, update: script:3: boom
 // and once more when it has come back kRepeatsRetold times, with that count. `go` and
 // `level` may be null. Names and the message are shown Printable (message.h): one failure is

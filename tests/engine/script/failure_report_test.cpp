@@ -246,6 +246,36 @@ TEST_F(ReportTest, LinesOfOtherThreadsAreNotTheScripts) {
   EXPECT_THAT(told, HasSubstr("said by another thread\n"));
 }
 
+// What the engine says when an event a script's call queued runs, a step or more later, is that
+// call's failure, told as seldom as the others (four hundred in a few steps: twice); when the
+// calling object is gone by then, the line still names the script's level.
+TEST_F(ReportTest, LinesOfATimedEventAreTheFailureOfTheCallThatQueuedIt) {
+  for (const bool caller_stays : {true, false}) {
+    SCOPED_TRACE(caller_stays ? "caller stays" : "caller gone");
+    ForgetScriptFailures();
+    level->SetSource(caller_stays ? "test/later.lev" : "test/gone.lev");
+    Probe* probe = AddProbe(caller_stays ? "probe" : "probe_b", level.get());
+    probe->on_notify = [](Probe*, uint32_t code) { EngineMessage("%u: Unhandled notification\n", code); };
+    const std::string target = probe->GetName();
+    GOComputation* caller = AddComputation("{\"script\": \"if not queued then queued = true for i = 1, 400 do "
+                                           "notify_delayed('" + target + "', 0.05, 7) end end\", "
+                                           "\"persistent_namespace\": true}",
+                                           "caller");
+    CaptureStderr();
+    Step();
+    if (!caller_stays) level->DestroyObject(caller, true);
+    for (int step = 0; step < 10; ++step) Step();
+    if (caller_stays) level->DestroyObject(caller, true);
+    level->ProcessDestroyedList();
+    const std::string told = GetCapturedStderr();
+    const std::string line = std::string("LUARUN: ") + (caller_stays ? "object \"caller\"" : "a script") + " in " +
+                             level->GetSource() + ", update: notify_delayed: 7: Unhandled notification";
+    EXPECT_THAT(LinesStarting(told, "LUARUN: "),
+                testing::ElementsAre(line, line + " (failed 300 times; not told again)"));
+    EXPECT_THAT(told, Not(HasSubstr("\n7: Unhandled")));
+  }
+}
+
 // Names and messages come from level files and scripts: each failure is one line, nothing in it
 // reaches the terminal as a control, and a long name or message is cut, saying where.
 struct NameCase {
