@@ -44,9 +44,9 @@ double refilled_at = -1;
 long held_back = 0;
 double counted_at = -1e9;
 
-// A line held back while lines were scarce, of an object none of whose lines was held back
-// lately. Lines that wait are told first when lines may come, oldest first, unless their
-// object fails again meanwhile: then it is no quiet one.
+// A line that could not come at once, of an object none of whose lines was held back lately.
+// Lines that wait are told first when lines may come, oldest first, unless their object fails
+// again meanwhile, at a later moment of its level: then it is no quiet one.
 struct WaitingLine {
   int handle;
   std::string key;
@@ -115,7 +115,8 @@ void TellWhatWaits() {
     auto object = Objects().find(waiting.front().handle);
     if (object != Objects().end()) {
       auto& lines = object->second.lines;
-      lines.erase(std::find(lines.begin(), lines.end(), waiting.begin()));
+      auto it = std::find(lines.begin(), lines.end(), waiting.begin());
+      if (it != lines.end()) lines.erase(it);
     }
     WaitingLine first = std::move(waiting.front());
     waiting.pop_front();

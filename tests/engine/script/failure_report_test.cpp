@@ -33,6 +33,20 @@ std::string Letters(size_t n) {
   return s;
 }
 
+// The fields of an object whose script makes `each_step` scripted objects with new names every
+// step, for its first `steps` steps; each of them fails on every step after, in a way of its own.
+std::string SpawnerFields(int each_step, int steps) {
+  Json::Value spawner(Json::objectValue);
+  spawner["script"] = "n = (n or 0) + 1 for i = 1, n <= " + std::to_string(steps) + " and " +
+                      std::to_string(each_step) + R"lua( or 0 do
+  local k, name = n * 100 + i, ''
+  while k > 0 do name = name .. string.char(97 + k % 26) k = math.floor(k / 26) end
+  create_object(name, 700, '{"script": "error(\'down ' .. name .. '\')"}')
+end)lua";
+  spawner["persistent_namespace"] = true;
+  return spawner.toStyledString();
+}
+
 // The steps of a level advance the reporter's clock as they advance the program's.
 class ReportTest : public ScriptTest {
  protected:
@@ -60,15 +74,7 @@ class ReportTest : public ScriptTest {
 // another level after it: each is told at once.
 TEST_F(ReportTest, FloodHoldsBackItselfAndAQuietObjectIsStillTold) {
   level->SetSource("test/flood.lev");
-  Json::Value spawner(Json::objectValue);
-  spawner["script"] = R"lua(n = (n or 0) + 1
-for i = 1, n <= 20 and 20 or 0 do
-  local k, name = n * 20 + i, ''
-  while k > 0 do name = name .. string.char(97 + k % 26) k = math.floor(k / 26) end
-  create_object(name, 700, '{"script": "error(\'down ' .. name .. '\')"}')
-end)lua";
-  spawner["persistent_namespace"] = true;
-  AddComputation(spawner.toStyledString(), "spawner");
+  AddComputation(SpawnerFields(20, 20), "spawner");
   AddComputation("{\"script\": \"if getGvb('wake') then error('woke up') end\"}", "quiet");
   constexpr int kSeconds = 3;
   CaptureStderr();
@@ -116,16 +122,7 @@ class FloodTest : public ReportTest, public ::testing::WithParamInterface<FloodC
 TEST_P(FloodTest, EveryQuietObjectIsTold) {
   const FloodCase& c = GetParam();
   level->SetSource("test/flood.lev");
-  if (c.made_each_step > 0) {
-    Json::Value spawner(Json::objectValue);
-    spawner["script"] = "n = (n or 0) + 1 for i = 1, " + std::to_string(c.made_each_step) + R"lua( do
-  local k, name = n * 100 + i, ''
-  while k > 0 do name = name .. string.char(97 + k % 26) k = math.floor(k / 26) end
-  create_object(name, 700, '{"script": "error(\'down ' .. name .. '\')"}')
-end)lua";
-    spawner["persistent_namespace"] = true;
-    AddComputation(spawner.toStyledString(), "spawner");
-  }
+  if (c.made_each_step > 0) AddComputation(SpawnerFields(c.made_each_step, c.steps), "spawner");
   for (int i = 1; i <= c.in_level; ++i)
     AddComputation("{\"script\": \"error('down " + Letters(i) + "')\"}", Letters(i));
   const std::string told = "LUARUN: object \"quiet_";
