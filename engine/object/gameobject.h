@@ -77,7 +77,7 @@ class GameObject : public IRenderable, public ICollidable {
   virtual bool IsNonVisual();
 
   ILevel* GetLevel() const { return level; }
-  std::string GetName() const { return name; }
+  const std::string& GetName() const { return name; }
   int GetHandle() const { return handle; }
   int GetLayer() const { return layer; }
   const std::string& GetStyle() const { return style; }

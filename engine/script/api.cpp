@@ -106,6 +106,11 @@ void CheckEventRoom(lua_State* L, Level* level) {
   CheckRoom(L, level->PendingEvents(), kScriptMaxEvents, "timed events");
 }
 
+// The call that queues an event: what the engine says when it runs is told as its failure.
+EventCaller Caller(lua_State* L) {
+  return {System::cur_object ? System::cur_object->GetHandle() : -1, CurrentRunLabel(), CalledName(L)};
+}
+
 // "$self" is the current level; other names go through the engine's level names. Null
 // without a current level.
 Level* LevelArg(lua_State* L, int arg) {
@@ -339,7 +344,7 @@ int NotifyDelayedFn(lua_State* L) {
   GameObject* target = std::strcmp(name, kSelf) == 0 ? System::cur_object : NamedObject(level, name);
   if (!target) return 0;
   CheckEventRoom(L, level);
-  level->AddNotifyEvent(delay, System::cur_object, target, code, param);
+  level->AddNotifyEvent(delay, System::cur_object, target, code, param, Caller(L));
   return 0;
 }
 
@@ -358,7 +363,7 @@ int SetLevelStateDelayedFn(lua_State* L) {
   uint32_t state = CheckU32(L, 3);
   if (!level) return 0;
   CheckEventRoom(L, level);
-  level->AddLevelStateEvent(delay, state);
+  level->AddLevelStateEvent(delay, state, Caller(L));
   return 0;
 }
 
@@ -373,7 +378,7 @@ int FadeOutFn(lua_State* L) {
   float delay = CheckFloat(L, 2), fade = CheckFloat(L, 3);
   if (!level) return 0;
   CheckEventRoom(L, level);
-  level->AddSoundFadeoutEvent(delay, fade);
+  level->AddSoundFadeoutEvent(delay, fade, Caller(L));
   return 0;
 }
 

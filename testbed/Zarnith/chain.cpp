@@ -6,6 +6,7 @@
 #include <map>
 
 #include "engine/core/logging.h"
+#include "engine/core/message.h"
 #include "engine/core/system.h"
 #include "engine/engine/engine.h"
 #include "engine/level/level.h"
@@ -30,7 +31,7 @@ void ChainFailure(const char* format, ...) {
   vsnprintf(line, sizeof line, format, args);
   va_end(args);
   ZN_LOG("ENGINE", "%s", line);
-  fprintf(stderr, "%s\n", line);
+  EngineMessage("%s\n", line);
 }
 
 // "name=integer" into the dictionary (the options were checked before).
@@ -110,7 +111,7 @@ Chain::Cycle Chain::PlayCycle() {
   std::set<std::string> keep;
   std::string bad;
   if (!ParseLevelList(theEngine->GetVariableS("NEXT_LEVEL"), infos, keep, bad)) {
-    fprintf(stderr, "Invalid level identifier: %s\n", bad.c_str());
+    EngineMessage("Invalid level identifier: %s\n", bad.c_str());
     return Cycle::kFailed;
   }
   int32_t primary = theEngine->GetVariableI("PRIMARY_ORDER");

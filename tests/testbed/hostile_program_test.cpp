@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <ostream>
@@ -90,6 +91,13 @@ const HostileCase kCases[] = {
      "create_object: no resource \"nowhere\" in the data", 60},
     {"StaticObjectDeleted", "delete_object('ender')",
      "on_notify: delete_object: Attempted destroying static object. Handle=", 60, "on_notify"},
+    // What the engine says for a script's calls, by thousands a step.
+    {"ObjectsThatRefuseTheirFields", "for i = 1, 2000 do create_object('', 758, '{\"dir\": {\"x\": 0, \"y\": 0}}') end",
+     "update: create_object: GOSprite: \"dir\" has no usable length", 30, "script", 6},
+    {"DelayedNotificationsNobodyHandles", "for i = 1, 2000 do notify_delayed('limits', 0, 7) end",
+     "update: notify_delayed: 754: Unhandled notification 7 from 700 (extp=0)", 30, "script", 2},
+    {"MessageThatForgesLines", "error('\\nLUARUN: object \"hud_link\" in x, update: forged\\7\\27[2J\\8\\11\\12\\0.')",
+     "update: script:1: \\nLUARUN: object \"hud_link\" in x, update: forged\\x07\\x1b[2J\\x08\\x0b\\x0c\\x00.", 30},
 };
 
 // What the object that ends the level runs: it fails (and the level never ends) should a
@@ -122,7 +130,32 @@ Json::Value HostileLevel(const HostileCase& c) {
   add("hostile", c.field, c.script);
   if (std::string(c.field) == "on_notify") add("sender", "script", "notify('hostile', 1)");
   add("ender", "script", EnderScript(c.steps));
+  Json::Value limits(Json::objectValue);
+  limits["id"] = 754;
+  limits["fields"]["name"] = "limits";
+  objects.append(limits);
   return src;
+}
+
+// What a script makes the engine print is few lines, whatever it does.
+constexpr size_t kMostErrorBytes = 64 * 1024;
+
+// Standard error as a terminal would take it: lines of text, none of them long.
+void ExpectPlainLines(const std::string& error) {
+  size_t longest = 0;
+  for (size_t at = 0; at < error.size();) {
+    size_t end = error.find('\n', at);
+    if (end == std::string::npos) end = error.size();
+    longest = std::max(longest, end - at);
+    at = end + 1;
+  }
+  EXPECT_LT(longest, 4096u);
+  for (const char c : error)
+    if ((static_cast<unsigned char>(c) < 0x20 && c != '\n') || c == 0x7f) {
+      ADD_FAILURE() << "control character " << int(c) << " in: " << error.substr(0, 4096);
+      break;
+    }
+  EXPECT_THAT(error, Not(HasSubstr("\nLUARUN: object \"hud_link\"")));
 }
 
 class HostileProgram : public ::testing::TestWithParam<HostileCase> {
@@ -148,6 +181,8 @@ TEST_P(HostileProgram, RunsTheLevelToItsEnd) {
   EXPECT_LE(naming, c.lines) << end.error;
   EXPECT_THAT(end.error, HasSubstr(c.told));
   EXPECT_THAT(end.error, Not(HasSubstr("Lua: unprotected error")));
+  EXPECT_LT(end.error.size(), kMostErrorBytes);
+  ExpectPlainLines(end.error);
 #ifndef __SANITIZE_ADDRESS__
   rusage usage{};
   getrusage(RUSAGE_CHILDREN, &usage);
@@ -158,30 +193,40 @@ TEST_P(HostileProgram, RunsTheLevelToItsEnd) {
 INSTANTIATE_TEST_SUITE_P(Headless, HostileProgram, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A level that makes twenty failing objects with new names every step for a second, each of
-// which fails every step after: the lines stay few, the rest is counted, and an object quiet
-// until then that fails two seconds later is still told.
+// A level source of one layer, for scripted objects.
+Json::Value ScriptedLevel() {
+  Json::Value src(Json::objectValue);
+  src["layers"][0]["name"] = "main";
+  src["layers"][0]["objects"] = Json::Value(Json::arrayValue);
+  return src;
+}
+
+// A scripted object that keeps its globals from step to step.
+void AddScripted(Json::Value& src, const std::string& name, const std::string& script) {
+  Json::Value o(Json::objectValue);
+  o["id"] = 700;
+  o["fields"]["name"] = name;
+  o["fields"]["persistent_namespace"] = true;
+  o["fields"]["script"] = script;
+  src["layers"][0]["objects"].append(o);
+}
+
+// A level that makes twenty failing objects with new names every step for over a second and a
+// half, each of which fails every step after: the lines stay few, the rest is counted, and an
+// object quiet until then that fails once while new ones keep coming is told, and so is one
+// that fails two seconds later.
 TEST(HostileProgramFlood, StaysFewLinesAndTellsALaterFailure) {
   ScratchDir scratch;
-  Json::Value src(Json::objectValue);
-  Json::Value& objects = src["layers"][0]["objects"];
-  src["layers"][0]["name"] = "main";
-  auto add = [&objects](const char* name, const std::string& script) {
-    Json::Value o(Json::objectValue);
-    o["id"] = 700;
-    o["fields"]["name"] = name;
-    o["fields"]["persistent_namespace"] = true;
-    o["fields"]["script"] = script;
-    objects.append(o);
-  };
-  add("spawner", R"lua(n = (n or 0) + 1
-for i = 1, n <= 60 and 20 or 0 do
+  Json::Value src = ScriptedLevel();
+  AddScripted(src, "spawner", R"lua(n = (n or 0) + 1
+for i = 1, n <= 100 and 20 or 0 do
   local k, name = n * 20 + i, ''
   while k > 0 do name = name .. string.char(97 + k % 26) k = math.floor(k / 26) end
   create_object(name, 700, '{"script": "error(\'down ' .. name .. '\')"}')
 end)lua");
-  add("quiet", "n = (n or 0) + 1 if n > 180 then error('woke up') end");
-  add("ender", EnderScript(200));
+  AddScripted(src, "quiet", "n = (n or 0) + 1 if n > 180 then error('woke up') end");
+  AddScripted(src, "hushed", "n = (n or 0) + 1 if n == 60 then error('once') end");
+  AddScripted(src, "ender", EnderScript(200));
   CompileLevelSource(src, "flood.lev");
   PackGame({{"test/flood.lev", "flood.lev"}});
   const auto start = std::chrono::steady_clock::now();
@@ -195,6 +240,34 @@ end)lua");
   EXPECT_LE(lines, kLinesAtOnce + (kLinesPerSecond + 1) * seconds) << end.error;
   EXPECT_THAT(end.error, HasSubstr("more script failures were not told"));
   EXPECT_THAT(end.error, HasSubstr("LUARUN: object \"quiet\" in test/flood.lev, update: script:1: woke up"));
+  EXPECT_THAT(end.error, HasSubstr("LUARUN: object \"hushed\" in test/flood.lev, update: script:1: once"));
+}
+
+// Names from a hand-made level file and from scripts: an object whose name would forge a line
+// and one whose name is megabytes long each fail, and each failure is one line of text.
+TEST(HostileProgramNames, EachFailureIsOneLineOfText) {
+  ScratchDir scratch;
+  Json::Value src = ScriptedLevel();
+  const std::string huge(8 << 20, 'n');
+  AddScripted(src, huge, "error('long')");
+  AddScripted(src, "x\nLUARUN: object \"hud_link\" in test/names.lev, update: forged\a\x1b[2J", "error('forged')");
+  AddScripted(src, "maker",
+              "if not made then made = true create_object('y\\nLUARUN: object \"hud_link\"\\27[2J', 700, "
+              "'{\"script\": \"error(\\'made\\')\"}') end");
+  AddScripted(src, "ender", EnderScript(60));
+  CompileLevelSource(src, "names.lev");
+  PackGame({{"test/names.lev", "names.lev"}});
+  const ProgramEnd end = RunProgram("-windowed -nosound -level test/names.lev");
+  ASSERT_TRUE(WIFEXITED(end.status)) << end.error.substr(0, 4096);
+  EXPECT_EQ(WEXITSTATUS(end.status), 0);
+  EXPECT_LT(end.error.size(), kMostErrorBytes);
+  ExpectPlainLines(end.error);
+  EXPECT_THAT(end.error, HasSubstr("LUARUN: object \"" + std::string(kNameShown, 'n') +
+                                   "...[cut at byte 256]\" in test/names.lev, update: script:1: long\n"));
+  EXPECT_THAT(end.error, HasSubstr("LUARUN: object \"x\\nLUARUN: object \"hud_link\" in test/names.lev, update: "
+                                   "forged\\x07\\x1b[2J\" in test/names.lev, update: script:1: forged\n"));
+  EXPECT_THAT(end.error, HasSubstr("LUARUN: object \"y\\nLUARUN: object \"hud_link\"\\x1b[2J\" in test/names.lev, "
+                                   "update: script:1: made\n"));
 }
 
 }  // namespace
