@@ -1,0 +1,78 @@
+// Stretches of the visions as a new player reads them, stepped headless on the family fixture:
+// vision 3's second step platform sets a player who walks off it on the castle's ground, where Z
+// jumps at every step of the way.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "testbed/go_characters/enemies.h"
+#include "testbed/gopolylines/gyropolyline.h"
+#include "testbed/gopolylines/polypath.h"
+#include "tests/testbed/basicgameobjects/vision_play.h"
+
+namespace Zarnith {
+namespace visiontest {
+namespace {
+
+class VisionStretch : public WithLua<int> {};
+
+// The recorded play of vision 3 up to the step the second step platform comes to rest at the
+// castle's ground with the player on its deck; from there the player walks right. Walked on, the
+// player stands on the ground within a second and a half; with Z pressed at any step of the walk
+// up to the ground, a jump rises (a hover, or nothing, would show that the deck's rounded end let
+// the player fall between it and the ground).
+TEST_F(VisionStretch, StepPlatformTwoSetsAWalkerOnTheGroundAndZJumpsAllTheWay) {
+  VisionPlay play(3);
+  ASSERT_EQ(play.Trouble(), "");
+  Level* game = play.Game();
+  GOPlayerCharacter* player = play.Player();
+  auto* path = play.Fixture().Named<GOPolyPath>(game, "step2");
+  auto* deck = play.Fixture().Named<GOGyroPolyline>(game, "step2_platform");
+  auto* ground = play.Fixture().Named<GOGyroPolyline>(game, "g1");
+  ASSERT_TRUE(path && deck && ground);
+  const float far = path->nodes.back().x;
+  const float deck_from = deck->nodes.front().x + far, deck_to = deck->nodes.back().x + far;
+  // The ground's top and its edge towards the platform: the corner node of its near wall.
+  const float top = ground->nodes[1].y + ground->width * ground->displacement;
+  const float edge = ground->nodes[1].x;
+
+  const KeyScript recorded = Script(play.Recorded());
+  const auto at_rest_aboard = [&] {
+    const float x = player->cs.phys.pos.x;
+    return game->GetVariableF("step2_x") >= far - 1e-3f && !player->midair && x > deck_from && x < deck_to;
+  };
+  while (!at_rest_aboard() && play.NextStep() < 3000) ASSERT_EQ(play.PlayTo(recorded, play.NextStep() + 1, false), "");
+  ASSERT_TRUE(at_rest_aboard()) << "the recorded player never rode the platform to the ground";
+  const int from = play.NextStep();
+
+  // Frames of the walk from the deck to the ground: no place on the deck is further.
+  constexpr int kWalk = 45;
+  const std::string walked = InAFork([&] {
+    KeyScript walk;
+    walk.Hold(from, 90, kKeyRight);
+    const std::string stopped = play.PlayTo(walk, from + 90, false);
+    if (!stopped.empty()) return stopped;
+    const znVector2 p = player->cs.phys.pos;
+    if (player->midair || p.x < edge || std::fabs(p.y - (top + GOPlayerCharacter::kRadius)) > 0.05f)
+      return "the player ended at x " + std::to_string(p.x) + ", y " + std::to_string(p.y);
+    return std::string();
+  });
+  EXPECT_EQ(walked, "");
+  for (int k = 0; k < kWalk; ++k) {
+    const std::string jumped = InAFork([&] {
+      KeyScript walk;
+      walk.Hold(from, kWalk + 20, kKeyRight).Hold(from + k, 20, kKeyJump);
+      const std::string stopped = play.PlayTo(walk, from + k + 2, false);
+      if (!stopped.empty()) return stopped;
+      return player->ji.state == GOPlayerCharacter::kRising ? std::string()
+                                                             : "jump state " + std::to_string(player->ji.state);
+    });
+    EXPECT_EQ(jumped, "") << "Z pressed " << k << " steps into the walk";
+  }
+}
+
+}  // namespace
+}  // namespace visiontest
+}  // namespace Zarnith
