@@ -1,6 +1,6 @@
 // Stretches of the visions as a new player reads them, stepped headless on the family fixture:
-// vision 3's second step platform sets a player who walks off it on the castle's ground, where Z
-// jumps at every step of the way.
+// the walkers keep to their ground until the player comes, and vision 3's second step platform
+// sets a player who walks off it on the castle's ground, where Z jumps at every step of the way.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,6 +17,30 @@ namespace visiontest {
 namespace {
 
 class VisionStretch : public WithLua<int> {};
+
+// With the player standing at the start for a minute, every walker of the vision walks its
+// beat: none falls into a pit or off its ground, so a player who comes late still meets it.
+TEST_P(VisionStretch, WalkersKeepToTheirGround) {
+  VisionPlay play(GetParam());
+  ASSERT_EQ(play.Trouble(), "");
+  const std::vector<GOWalkingMoo*> walkers = play.Fixture().Objects<GOWalkingMoo>(play.Game());
+  std::vector<float> ground;
+  for (GOWalkingMoo* w : walkers) ground.push_back(w->Body().pos.y);
+  std::vector<bool> told(walkers.size(), false);
+  play.watch = [&](int step) {
+    for (size_t i = 0; i < walkers.size(); ++i) {
+      GOWalkingMoo* w = walkers[i];
+      if (told[i] || (w->GetImmediateState() == GOWalkingMoo::STATE_NORMAL && w->Body().pos.y > ground[i] - 0.5f))
+        continue;
+      told[i] = true;
+      ADD_FAILURE() << w->GetName() << " left its ground by step " << step << ", at x " << w->Body().pos.x;
+    }
+  };
+  ASSERT_EQ(play.PlayTo(KeyScript(), 60 * 60, false), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Visions, VisionStretch, testing::Values(1, 2, 3),
+                         [](const testing::TestParamInfo<int>& info) { return "Vision" + std::to_string(info.param); });
 
 // The recorded play of vision 3 up to the step the second step platform comes to rest at the
 // castle's ground with the player on its deck; from there the player walks right. Walked on, the
