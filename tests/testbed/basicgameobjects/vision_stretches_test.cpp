@@ -1,12 +1,15 @@
 // Stretches of the visions as a new player reads them, stepped headless on the family fixture:
-// the walkers keep to their ground until the player comes, and vision 3's second step platform
-// sets a player who walks off it on the castle's ground, where Z jumps at every step of the way.
+// the walkers keep to their ground until the player comes, the stars stand clear of the HUD's
+// counters, and vision 3's second step platform sets a player who walks off it on the castle's
+// ground, where Z jumps at every step of the way.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "engine/render/camera.h"
+#include "testbed/basicgameobjects/collectibles.h"
 #include "testbed/go_characters/enemies.h"
 #include "testbed/gopolylines/gyropolyline.h"
 #include "testbed/gopolylines/polypath.h"
@@ -37,6 +40,34 @@ TEST_P(VisionStretch, WalkersKeepToTheirGround) {
     }
   };
   ASSERT_EQ(play.PlayTo(KeyScript(), 60 * 60, false), "");
+}
+
+// Where a star in view stands on the screen of 800 x 450 (0, 0 top left) that the recorded play
+// shows; the HUD's counters cover its top corners: the hearts and the lives on the left, the
+// stones on the right. A star that stays there for a second, as the view rests, reads as part of
+// the HUD; passing through as the view moves on is the way of any star above the path.
+TEST_P(VisionStretch, StarsInViewStandClearOfTheHudsCounters) {
+  VisionPlay play(GetParam());
+  ASSERT_EQ(play.Trouble(), "");
+  const std::vector<GOStar*> stars = play.Fixture().Objects<GOStar>(play.Game());
+  ASSERT_FALSE(stars.empty());
+  std::vector<int> under(stars.size(), 0);
+  std::vector<bool> told(stars.size(), false);
+  play.watch = [&](int step) {
+    const CameraInfo cam = play.Game()->GetCameraInfo();
+    const AABB2 view = cam.perspective ? cam.GetAABBPerspective(0) : cam.GetAABB();
+    for (size_t i = 0; i < stars.size(); ++i) {
+      const float x = (stars[i]->pos.x - view.min.x) / (view.max.x - view.min.x) * 800;
+      const float y = (view.max.y - stars[i]->pos.y) / (view.max.y - view.min.y) * 450;
+      const bool hud = y >= 0 && y < 60 && ((x >= 0 && x < 190) || (x > 560 && x <= 800));
+      under[i] = hud && stars[i]->GetImmediateState() == GOCollectible::kAvailable ? under[i] + 1 : 0;
+      if (under[i] < 60 || told[i]) continue;
+      told[i] = true;
+      ADD_FAILURE() << stars[i]->GetName() << " has stood under the HUD's counters for a second at step " << step
+                    << ", at " << x << ", " << y << " on the screen";
+    }
+  };
+  ASSERT_EQ(play.PlayRecorded(false), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Visions, VisionStretch, testing::Values(1, 2, 3),
