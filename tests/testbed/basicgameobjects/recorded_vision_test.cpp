@@ -114,7 +114,7 @@ TEST_P(SpikeBallLesson, ComesBeforeTheFirstSpikeBall) {
   bool told = false;
   int near_at = -1;
   play.watch = [&](int step) {
-    told |= HudHint(play.Fixture(), play.Hud()) == "SPIKE BALLS: JUMP OVER THEM";
+    told |= HudHint(play.Fixture(), play.Hud()) == "HOLD Z TO JUMP OVER SPIKE BALLS";
     for (GOSpiker* ball : balls)
       if (near_at < 0 && std::fabs(ball->Body().pos.x - play.Player()->cs.phys.pos.x) < 6 &&
           std::fabs(ball->Body().pos.y - play.Player()->cs.phys.pos.y) < 4) {
