@@ -178,7 +178,7 @@ function spike_ball_hints(balls)
   for _, ball in ipairs(balls) do
     local dx, dy = ball[1] - x, math.abs(ball[2] - y)
     if math.abs(dx) < SPIKE_BALL_SEEN and dy < SPIKE_BALL_SEEN_HEIGHT and once("spike_ball_seen") then
-      hud_hint("SPIKE BALLS: JUMP OVER THEM")
+      hud_hint("HOLD Z TO JUMP OVER SPIKE BALLS")
     end
     if just_pressed(DIK_X) and dx * facing > 0 and math.abs(dx) < WIND_REACH and dy < WIND_HEIGHT then
       hud_hint("THE WIND CANNOT CATCH SPIKE BALLS")
