@@ -228,7 +228,7 @@ const HostileCase kCases[] = {
     {"SoundOfAHugeName", "play_sound(('n'):rep(2^20))", "play_sound: the name is longer than 256 bytes"},
     {"TexturesThatDoNotExist",
      "for i = 1, 20 do create_object('', 9100, '{\"tex\": \"nowhere/' .. ('t'):rep(2^13) .. i .. '.png\"}') end",
-     "create_object: no resource \"nowhere/tttt"},
+     "create_object: no picture \"nowhere/tttt"},
 
     // Engine messages the script's calls cause.
     {"StaticObjectDeleted", "delete_object('keeper')",
