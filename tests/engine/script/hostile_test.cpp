@@ -42,13 +42,20 @@ const HostileCase kCases[] = {
     {"RegistryReadThroughPcall",
      "local ok, r = pcall(debug.getregistry) assert(ok, r) for k in pairs(r) do r[k] = nil end",
      "debug.getregistry is not for scripts"},
-    {"OutOfMemoryWithTheCollectorStopped",
-     "local c = ('x'):rep(2^16) collectgarbage('stop') local t = {} for i = 1, 1e9 do t[i] = c:rep(2^6 + i) end",
+    {"OutOfMemory", "local c = ('x'):rep(2^16) local t = {} for i = 1, 1e9 do t[i] = c:rep(2^6 + i) end",
      "not enough memory"},
     {"OutOfMemoryInsideAMessageHandler",
-     "collectgarbage('stop') local t = {} xpcall(function() error('x') end, "
+     "local t = {} xpcall(function() error('x') end, "
      "function() local c = ('x'):rep(2^16) for i = 1, 1e9 do t[i] = c:rep(2^6 + i) end end) error('went on')",
      "script:1: went on"},
+    // The collector's settings hold for every script, and a full collection takes long.
+    {"CollectorStopped", "collectgarbage('stop')", "collectgarbage('stop') is not for scripts"},
+    {"CollectorPausedForGood", "collectgarbage('setpause', 100000)", "collectgarbage('setpause') is not for scripts"},
+    {"CollectorStepsStretched", "pcall(collectgarbage, 'setstepmul', 1e9) collectgarbage('step', 1e9)",
+     "collectgarbage('step') is not for scripts"},
+    {"FullCollection", "collectgarbage()", "collectgarbage('collect') is not for scripts"},
+    {"CollectorAskedWhatItHolds", "local kb, b = collectgarbage('count') error(type(kb) .. ' ' .. type(b))",
+     "script:1: number number"},
     // The engine sets "dt" before each step of a scripted object.
     {"GlobalsThatLoopWhenWritten",
      "rawset(_G, 'dt', nil) setmetatable(_G, {__newindex = function(t, k, v) "
@@ -96,12 +103,37 @@ const HostileCase kCases[] = {
      "debug.setmetatable: metatables of string values are not for scripts"},
     {"LoadedChunkWritesItsOwnGlobals", "load('getGvi = print')() assert(getGvi == print) error('own')",
      "script:1: own"},
+    {"LoadedChunkFromAnotherFunction",
+     "local ld = load local function f() ld('getGvi = print')() end f() assert(rawget(_ENV, 'getGvi') == print) "
+     "error('own')",
+     "script:1: own"},
+    {"LoadedChunkFromACoroutine",
+     "coroutine.wrap(function() load('getGvi = print')() end)() assert(rawget(_ENV, 'getGvi') == print) "
+     "error('own')",
+     "script:1: own"},
+    {"LoadedChunkFromAProgramFunctionsCallback",
+     "local ld = load program_calls(function() ld('getGvi = print')() end) assert(rawget(_ENV, 'getGvi') == print) "
+     "error('own')",
+     "script:1: own"},
     {"ProgramFunctionsGlobals", "local _, g = debug.getupvalue(program_helper, 1) g.getGvi = nil",
      "debug.getupvalue: upvalues of the program's functions are not for scripts"},
     {"ProgramFunctionsEnvironmentReplaced", "debug.setupvalue(program_helper, 1, {})",
      "debug.setupvalue: upvalues of the program's functions are not for scripts"},
     {"ProgramFunctionsUpvalueJoined", "debug.upvaluejoin(function() return x end, 1, program_helper, 1)",
      "debug.upvaluejoin: upvalues of the program's functions are not for scripts"},
+    // Known by what they are: a script's function is its own whatever its chunk is called.
+    {"ChunkNamedAsTheProgram",
+     "local f = load('return function() return getGvi end', '=program')() "
+     "local _, env = debug.getupvalue(f, 1) error(env == _ENV and 'own' or 'other')",
+     "script:1: own"},
+    {"ProgramFunctionFromTheStack",
+     "program_calls(function() debug.setupvalue(debug.getinfo(2, 'f').func, 1, {}) end)",
+     "debug.setupvalue: upvalues of the program's functions are not for scripts"},
+    {"ProgramClosureMadeWhileItRan", "debug.setupvalue(program_closure(), 1, {})",
+     "debug.setupvalue: upvalues of the program's functions are not for scripts"},
+    {"ProgramFunctionsLocals", "program_calls(function() debug.getlocal(2, 1) end)",
+     "debug.getlocal: locals of the program's functions are not for scripts"},
+    {"ProgramTableWritten", "program_table.inner.x = 1", "script:1: program_table.inner.x is read-only to scripts"},
 
     // A notified object's script runs inside the sender's run: its stack ends at its own run.
     {"CallerWalkedFromANotification",
@@ -114,6 +146,15 @@ const HostileCase kCases[] = {
      "on_notify"},
     {"CallerLocalsChangedFromANotification", "debug.setlocal(3, 1, 'x')",
      "bad argument #1 to 'setlocal' (level out of range)", "on_notify"},
+    {"CallerFramesInATraceback",
+     "local function deeper() return debug.traceback('t') end local tb = deeper() "
+     "error((tb:gsub('\\n', ' | ')))",
+     "on_notify:1: t | stack traceback: |  on_notify:1: in function 'deeper' |  on_notify:1: in main chunk",
+     "on_notify"},
+    {"CallerFramesInATracebackOfTheMainThread",
+     "local main = coroutine.running() local tb = coroutine.wrap(function() return debug.traceback(main) end)() "
+     "error((tb:gsub('\\n', ' | ')))",
+     "on_notify:1: stack traceback: |  [C]: in ? |  on_notify:1: in main chunk", "on_notify"},
     {"CallerWalkedThroughTheMainThread",
      "local main = coroutine.running() local n = 0 while debug.getinfo(main, n + 1, 'f') do n = n + 1 end "
      "error('walked ' .. n .. ' levels')",
@@ -175,8 +216,6 @@ const HostileCase kCases[] = {
      kTooLong},
     {"UnpackOfABigTable",
      LONG_CALLS("local t = {} for i = 1, 2^19 do t[i] = i end", "select('#', table.unpack(t))"),
-     kTooLong},
-    {"CollectionOfABigHeap", LONG_CALLS("local t = {} for i = 1, 2^18 do t[i] = {} end", "collectgarbage()"),
      kTooLong},
     {"RepeatOfNothing", LONG_CALLS("", "local s = string.rep('', 2^31 - 1)"), kTooLong},
     {"SubstitutionOverABigString", LONG_CALLS("local s = ('x'):rep(2^22)", "s:gsub('x', 'y')"), kTooLong},
@@ -273,7 +312,12 @@ class HostileScript : public ScriptTest, public ::testing::WithParamInterface<Ho
     engine.factories.push_back(&textured);
     // A function of the program's own library, as stdlib.lua defines them.
     std::string error;
-    ASSERT_TRUE(RunLuaText("function program_helper() return getvi('unset') end", "=program", &error)) << error;
+    ASSERT_TRUE(RunLuaText("function program_helper() return getvi('unset') end "
+                           "function program_calls(f) local held = 1 f() return held end "
+                           "function program_closure() return function() return getvi('unset') end end "
+                           "program_table = {inner = {}}",
+                           "=program", &error))
+        << error;
     bound_before_ = SetScriptTimeBound(std::string(GetParam().told) == kTooLong ? 200 : 60000);
   }
   void TearDown() override {
