@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -43,9 +44,10 @@ constexpr const char* kCopies = "create_object('', 700, getGvs('bomb')) create_o
 const HostileCase kCases[] = {
     {"RegistryEntryCleared", "debug.getregistry()[2] = nil", "debug.getregistry is not for scripts", 30},
     // Whole allocations of 16 MB: the ceiling comes within a few of them, long before any bound.
-    {"OutOfMemoryThenTheEngine",
-     "collectgarbage('stop') local t = {} for i = 1, 1e9 do t[i] = ('x'):rep(2^24 + i) end",
+    {"OutOfMemoryThenTheEngine", "local t = {} for i = 1, 1e9 do t[i] = ('x'):rep(2^24 + i) end",
      "not enough memory", 10, "script", 2},
+    {"CollectorPausedForGood", "collectgarbage('setpause', 100000)", "collectgarbage('setpause') is not for scripts",
+     30},
     {"HookFromItsUpvalue", "local _, sh = debug.getupvalue(debug.sethook, 1) sh() while true do end",
      "debug.getupvalue: upvalues of C functions are not for scripts", 30},
     {"XpcallHandlerFromItsUpvalue",
@@ -64,6 +66,14 @@ const HostileCase kCases[] = {
      "string.format is read-only to scripts", 30},
     {"GlobalsHijacked", "setmetatable(_G, {__index = function() error('hijacked') end})",
      "cannot change a protected metatable", 30},
+    // A chunk loaded from a callback that a library function calls writes the script's own
+    // globals, not the program's.
+    {"GlobalsWrittenThroughALibraryCallback",
+     "local ld, src = load, 'getGvi = nil' local cb = function() ld(src)() return 1 end "
+     "addvi('x', setmetatable({}, {__add = cb})) error('own')",
+     "script:1: own", 30},
+    {"CallerFramesInATraceback", "error((debug.traceback():gsub('\\n', ' | ')))",
+     "on_notify:1: stack traceback: |  on_notify:1: in main chunk", 30, "on_notify"},
     {"CallerNamespaceFromANotification",
      "local n = 0 while debug.getinfo(n + 1, 'f') do n = n + 1 end error('walked ' .. n .. ' levels')",
      "on_notify:1: walked 1 levels", 30, "on_notify"},
@@ -84,10 +94,21 @@ const HostileCase kCases[] = {
     {"ObjectsThatCopyThemselves", kCopies, "create_object: the level holds 2048 objects already", 30},
     {"SoundNamesMadeUp", "for i = 1, 20 do pcall(play_sound, ('n'):rep(200) .. level_time() .. i) end "
      "play_sound('nowhere')", "play_sound: no sound \"nowhere\" in the data", 60},
+    // Each spelling of a sound would be a sound loaded once more.
+    {"SoundSpelledOtherwise",
+     "for i = 1, 20 do pcall(play_sound, 'data/' .. ('./'):rep(i) .. 'sound/menu_accept.wav') end "
+     "play_sound('data//sound/menu_accept.wav')",
+     "play_sound: \"data//sound/menu_accept.wav\" is not written plainly: the game's data knows it as "
+     "\"data/sound/menu_accept.wav\"",
+     60},
+    {"SoundInOtherLetters", "play_sound('data/sound/MENU_accept.wav')",
+     "play_sound: no sound \"data/sound/MENU_accept.wav\" in the data", 60},
+    {"PictureAsASound", "play_sound('data/textures/hexboard.png')",
+     "play_sound: \"data/textures/hexboard.png\" is a picture, not a sound", 60},
     {"TextureNamesMadeUp",
      "for i = 1, 20 do pcall(create_object, '', 1200, '{\"tex_uu\": \"' .. ('t'):rep(2^13) .. level_time() .. i .. "
      "'\"}') end create_object('', 1200, '{\"tex_uu\": \"nowhere\"}')",
-     "create_object: no resource \"nowhere\" in the data", 60},
+     "create_object: no picture \"nowhere\" in the data", 60},
     {"StaticObjectDeleted", "delete_object('ender')",
      "on_notify: delete_object: Attempted destroying static object. Handle=", 60, "on_notify"},
 };
@@ -96,7 +117,7 @@ const HostileCase kCases[] = {
 // hostile script have changed what it sees of the globals and the libraries.
 std::string EnderScript(int steps) {
   return "local s = string.format('%d', math.floor(2.5)) .. ('ab'):match('b') "
-         "if s ~= '2b' then error('changed: ' .. s) end "
+         "if s ~= '2b' or type(getGvi) ~= 'function' then error('changed: ' .. s) end "
          "n = (n or 0) + 1 if n == " + std::to_string(steps) + " then set_level_state('$self', 1) end";
 }
 
@@ -156,6 +177,63 @@ TEST_P(HostileProgram, RunsTheLevelToItsEnd) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Headless, HostileProgram, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A level's path that a script writes into "NEXT_LEVEL" names a level file of the game's data
+// or nothing: the chain stops in one line on any other, having opened nothing (a device or a
+// pipe would hold the program), whether the data is the package or a folder.
+struct NextLevelCase {
+  const char* name;
+  bool from_folder;  // -realfs
+  const char* path;
+  const char* told;
+  friend void PrintTo(const NextLevelCase& c, std::ostream* os) { *os << c.name; }
+};
+
+const NextLevelCase kNextLevels[] = {
+    {"PlayersFolder", false, "*../../../../etc/passwd",
+     "\"*../../../../etc/passwd\" names a file of the player's folder, not of the game's data"},
+    {"Device", false, "/dev/stdin", "\"/dev/stdin\" is an absolute path, not a name in the game's data"},
+    {"DeviceFromAFolder", true, "/dev/stdin", "\"/dev/stdin\" is an absolute path, not a name in the game's data"},
+    {"PipeInTheDataFolder", true, "data/levels/pipe.lev", "\"data/levels/pipe.lev\" names no file of the game's data"},
+    {"DataFileNotALevel", true, "data/stdlib.lua", "not a level file (\".lev\")"},
+};
+
+class HostileNextLevel : public ::testing::TestWithParam<NextLevelCase> {
+ protected:
+  ScratchDir scratch;
+};
+
+TEST_P(HostileNextLevel, StopsTheChainOpeningNothing) {
+  const NextLevelCase& c = GetParam();
+  Json::Value src(Json::objectValue);
+  Json::Value o(Json::objectValue);
+  o["id"] = 700;
+  o["fields"]["script"] = "setGvs('NEXT_LEVEL', '" + std::string(c.path) + "') set_level_state('$self', 1)";
+  src["layers"][0]["name"] = "main";
+  src["layers"][0]["objects"].append(o);
+  // The level the chain starts with.
+  const std::string first = "data/levels/hex/main.lev";
+  if (c.from_folder) {
+    // The build's data, but for a folder of levels of the test's own.
+    std::filesystem::create_directories("data/levels/hex");
+    for (const auto& entry : std::filesystem::directory_iterator(kBuild / "data"))
+      if (entry.path().filename() != "levels")
+        std::filesystem::create_symlink(entry.path(), "data" / entry.path().filename());
+    std::filesystem::create_directory_symlink(kBuild / "internaldata", "internaldata");
+    ASSERT_EQ(mkfifo("data/levels/pipe.lev", 0600), 0);
+    CompileLevelSource(src, first);
+  } else {
+    CompileLevelSource(src, "first.lev");
+    PackGame({{first, "first.lev"}});
+  }
+  const ProgramEnd end = RunProgram(std::string("-windowed -nosound") + (c.from_folder ? " -realfs" : ""));
+  ASSERT_TRUE(WIFEXITED(end.status)) << end.error;
+  EXPECT_EQ(WEXITSTATUS(end.status), 1) << end.error;
+  EXPECT_THAT(end.error, HasSubstr("Failed to load level " + std::string(c.path) + ": " + c.told + "\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Headless, HostileNextLevel, ::testing::ValuesIn(kNextLevels),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A level that makes twenty failing objects with new names every step for a second, each of
