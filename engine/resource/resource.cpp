@@ -90,12 +90,16 @@ ZNResourceClass ClassOfFileName(const std::string& name) {
   return ZNRESCLASS_INVALID;
 }
 
-// Whether a resource of class `has` serves where one of `wanted` is asked for: a sound is
-// played as a sample or streamed alike, and an animated mesh reads as a mesh.
+// Whether a resource of class `has` serves where one of `wanted` is asked for: an animated
+// mesh reads as a mesh. Music is streamed, never a sound played whole: made one, a few minutes
+// of it would take tens of megabytes and most of a second.
 bool Serves(uint32_t has, uint32_t wanted) {
-  auto sound = [](uint32_t c) { return c == ZNRESCLASS_SOUND_SAMPLE || c == ZNRESCLASS_SOUND_STREAM; };
-  return has == wanted || (sound(has) && sound(wanted)) ||
-         (has == ZNRESCLASS_ANIMMESH && wanted == ZNRESCLASS_MESH);
+  return has == wanted || (has == ZNRESCLASS_ANIMMESH && wanted == ZNRESCLASS_MESH);
+}
+
+// What a class holds, as the names of the data go: music apart from the sounds played whole.
+std::string KindName(uint32_t res_class) {
+  return res_class == ZNRESCLASS_SOUND_STREAM ? "music" : ResourceManager::KindOf(res_class);
 }
 
 // A name in a message, quoted and cut short: a script may have made it long.
@@ -311,10 +315,10 @@ std::string ResourceManager::WhyNotInData(const char* name, ZNResourceClass res_
   const ZNResourceClass catalogued = CataloguedClass(name);
   const ZNResourceClass kind = catalogued != ZNRESCLASS_INVALID ? catalogued : ClassOfFileName(name);
   // "a sound" -> "sound"
-  const std::string wanted = std::strchr(KindOf(res_class), ' ') + 1;
-  const std::string missing = "no " + wanted + " " + Shown(name) + " in the data";
+  const std::string wanted = KindName(res_class), bare = wanted.substr(wanted.find(' ') + 1);
+  const std::string missing = "no " + bare + " " + Shown(name) + " in the data";
   if (kind == ZNRESCLASS_INVALID) return missing;
-  if (!Serves(kind, res_class)) return Shown(name) + " is " + KindOf(kind) + ", not " + KindOf(res_class);
+  if (!Serves(kind, res_class)) return Shown(name) + " is " + KindName(kind) + ", not " + wanted;
   bool found;
   if (dynamic_cast<FileSystemPackage*>(fs_)) {
     found = catalogued != ZNRESCLASS_INVALID;

@@ -110,8 +110,8 @@ class ResourceManager {
   // Why a name a script gives does not name a resource of the class in the game's data ("" when
   // it does). The name must be written as the data writes it, from the data root: plainly
   // (PlainName) and without "$". Its kind is the catalogue's, or the one the data build gives
-  // its file name, and must be the class's (a sound may be played either way, an animated mesh
-  // serves as a mesh). With the package the name must be in the catalogue, spelt as there; read
+  // its file name, and must be the class's (an animated mesh serves as a mesh; music, which is
+  // streamed, is no sound to play whole). With the package the name must be in the catalogue, spelt as there; read
   // from a folder (-realfs) it must be a regular file under the data folder ("data/"); with
   // another file system a file that opens or a name known already does. Keeps nothing.
   std::string WhyNotInData(const char* name, ZNResourceClass res_class);

@@ -86,7 +86,10 @@ TEST_F(ResourceTest, NamesFromScriptsAreKeptOnlyFromTheData) {
   } cases[] = {
       {"data/a.png", ZNRESCLASS_TEXTURE, ""},  // catalogued
       {"data/sound/b.wav", ZNRESCLASS_SOUND_SAMPLE, ""},
-      {"data/music.ogg", ZNRESCLASS_SOUND_SAMPLE, ""},  // a sound either way
+      {"data/music.ogg", ZNRESCLASS_SOUND_STREAM, ""},
+      {"data/music.ogg", ZNRESCLASS_SOUND_SAMPLE, "\"data/music.ogg\" is music, not a sound"},
+      {"data/sound/b.wav", ZNRESCLASS_SOUND_STREAM, "\"data/sound/b.wav\" is a sound, not music"},
+      {"data/music/none.ogg", ZNRESCLASS_SOUND_STREAM, "no music \"data/music/none.ogg\" in the data"},
       {"data/a.png", ZNRESCLASS_SOUND_SAMPLE, "\"data/a.png\" is a picture, not a sound"},
       {"data/sound/b.wav", ZNRESCLASS_TEXTURE, "\"data/sound/b.wav\" is a sound, not a picture"},
       {"data/stdlib.lua", ZNRESCLASS_SOUND_SAMPLE, "no sound \"data/stdlib.lua\" in the data"},
