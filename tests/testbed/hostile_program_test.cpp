@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -24,8 +25,9 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 
 // What the program may take with a script hoarding all it can (an instrumented build's own
-// memory is another matter).
+// memory is another matter), and with scripts reaching every limit, which the README promises.
 constexpr long kCeilingKb = 700 * 1024;
+constexpr long kEveryLimitKb = 520 * 1024;
 
 struct HostileCase {
   const char* name;
@@ -105,6 +107,8 @@ const HostileCase kCases[] = {
      "play_sound: no sound \"data/sound/MENU_accept.wav\" in the data", 60},
     {"PictureAsASound", "play_sound('data/textures/hexboard.png')",
      "play_sound: \"data/textures/hexboard.png\" is a picture, not a sound", 60},
+    {"MusicAsASound", "play_sound('data/music/title.ogg')",
+     "play_sound: \"data/music/title.ogg\" is music, not a sound", 60},
     {"TextureNamesMadeUp",
      "for i = 1, 20 do pcall(create_object, '', 1200, '{\"tex_uu\": \"' .. ('t'):rep(2^13) .. level_time() .. i .. "
      "'\"}') end create_object('', 1200, '{\"tex_uu\": \"nowhere\"}')",
@@ -235,6 +239,105 @@ TEST_P(HostileNextLevel, StopsTheChainOpeningNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Headless, HostileNextLevel, ::testing::ValuesIn(kNextLevels),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A level whose scripts reach every limit of what scripts make the program keep, with sound on
+// (the dummy driver loads sounds as a real one does): every sound of the data played, and each
+// under other spellings; the variables of the level, the engine and the save game, each of the
+// longest value; the timed events; the objects, each of the longest JSON; a dictionary filled
+// by objects that publish under names of their own, made and deleted; the interpreter full. The
+// program stays within its memory and plays the level to its end.
+TEST(HostileProgramHoard, StaysWithinItsMemoryWithSoundOn) {
+  ScratchDir scratch;
+  std::string sounds;
+  {
+    std::ifstream catalogue(kBuild / "data/resources.txt");
+    std::string line;
+    std::getline(catalogue, line);
+    while (std::getline(catalogue, line)) {
+      const size_t open = line.find('"'), close = line.rfind('"');
+      const std::string cls = line.substr(close + 2);
+      // Music too: it is refused, as it would be made a sound played whole.
+      if (cls == "0" || cls == "1") sounds += "'" + line.substr(open + 1, close - open - 1) + "', ";
+    }
+  }
+  ASSERT_FALSE(sounds.empty());
+  // Each step does a part: a run has a second.
+  const std::string hoarder = R"lua(n = (n or 0) + 1
+local sounds = {)lua" + sounds + R"lua(}
+local long = ('v'):rep(8192)
+local function spellings(s)
+  for i = 1, 8 do pcall(play_sound, (s:gsub('/', ('/'):rep(i + 1), 1))) end
+  pcall(play_sound, s:upper())
+  pcall(play_sound, './' .. s)
+  pcall(play_sound, '$' .. s)
+end
+local step = n
+if step <= #sounds then
+  pcall(play_sound, sounds[step])
+  spellings(sounds[step])
+  return
+end
+step = step - #sounds
+if step == 1 then
+  for i = 1, 2048 do setvs('v' .. i, long) end
+elseif step == 2 then
+  for i = 1, 2048 do setGvs('g' .. i, long) end
+elseif step == 3 then
+  for i = 1, 2048 do pcall(set_save_s, 's' .. i, long) end
+elseif step == 4 then
+  for i = 1, 4096 do notify_delayed('$self', 1e6, 1) end
+elseif step <= 18 then
+  -- Paths publish five variables each under their names; made, then deleted the step after.
+  made = made or {}
+  for _, name in ipairs(made) do delete_object(name) end
+  made = {}
+  local path = '{"move_time_": 1, "nodes": [{"p": {"x": 0, "y": 0}, "r": 0}, {"p": {"x": 1, "y": 0}, "r": 0}]}'
+  for i = 1, 1000 do
+    local name = ('p'):rep(240) .. step .. '_' .. i
+    if create_object(name, 5124, path) then made[#made + 1] = name end
+  end
+elseif step <= 23 then
+  for _, name in ipairs(made) do delete_object(name) end
+  made = {}
+  local json = '{"script": "local s = \'' .. ('j'):rep(16300) .. '\'"}'
+  for i = 1, 512 do create_object('o' .. step .. '_' .. i, 700, json) end
+else
+  hoard = hoard or {}
+  for i = 1, 2 do hoard[#hoard + 1] = ('x'):rep(2^24 + #hoard) end
+end
+)lua";
+  Json::Value src(Json::objectValue);
+  Json::Value& objects = src["layers"][0]["objects"];
+  src["layers"][0]["name"] = "main";
+  auto add = [&objects](const char* name, const std::string& script) {
+    Json::Value o(Json::objectValue);
+    o["id"] = 700;
+    o["fields"]["name"] = name;
+    o["fields"]["persistent_namespace"] = true;
+    o["fields"]["script"] = script;
+    objects.append(o);
+  };
+  add("hoarder", hoarder);
+  add("ender", EnderScript(100));
+  CompileLevelSource(src, "hoard.lev");
+  PackGame({{"test/hoard.lev", "hoard.lev"}});
+  const ProgramEnd end = RunProgram("-windowed -level test/hoard.lev");
+  const std::string tail = end.error.substr(end.error.size() - std::min<size_t>(end.error.size(), 2000));
+  ASSERT_TRUE(WIFEXITED(end.status)) << tail;
+  EXPECT_EQ(WEXITSTATUS(end.status), 0) << tail;
+  // The limits were reached: the dictionary's, the objects', the interpreter's; no run took
+  // too long.
+  for (const char* told : {"holds 65536 variables", "create_object: the level holds 2048 objects already",
+                           "object \"hoarder\" in test/hoard.lev, update: not enough memory"})
+    EXPECT_NE(end.error.find(told), std::string::npos) << told << "\n" << tail;
+  EXPECT_EQ(end.error.find("script ran too long"), std::string::npos) << tail;
+#ifndef __SANITIZE_ADDRESS__
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  RecordProperty("most_memory_mb", static_cast<int>(usage.ru_maxrss / 1024));
+  EXPECT_LT(usage.ru_maxrss, kEveryLimitKb);
+#endif
+}
 
 // A level that makes twenty failing objects with new names every step for a second, each of
 // which fails every step after: the lines stay few, the rest is counted, and an object quiet
