@@ -110,16 +110,8 @@ std::string Shown(const std::string& name) {
 // Why the name's shape keeps it from the game's data, or "": its faults, then its spelling as
 // the data writes it (plainly, from the data root, without "$").
 std::string WhyNotDataSpelling(const char* name) {
-  switch (ResourceManager::FaultOfName(name)) {
-    case ResourceManager::NameFault::kPlayerFolder:
-      return Shown(name) + " names a file of the player's folder, not of the game's data";
-    case ResourceManager::NameFault::kAbsolute:
-      return Shown(name) + " is an absolute path, not a name in the game's data";
-    case ResourceManager::NameFault::kClimbsOut:
-      return Shown(name) + " climbs out of the game's data (\"..\")";
-    case ResourceManager::NameFault::kNone:
-      break;
-  }
+  if (const char* fault = ResourceManager::FaultText(ResourceManager::FaultOfName(name)))
+    return Shown(name) + " " + fault;
   if (name[0] != '$' && IsPlain(name)) return std::string();
   std::string plain = ResourceManager::PlainName(name);
   if (!plain.empty() && plain[0] == '$') plain.erase(0, 1);
@@ -270,6 +262,16 @@ ResourceManager::NameFault ResourceManager::FaultOfName(const char* name) {
     if (*part) ++part;
   }
   return NameFault::kNone;
+}
+
+const char* ResourceManager::FaultText(NameFault fault) {
+  switch (fault) {
+    case NameFault::kPlayerFolder: return "names a file of the player's folder, not of the game's data";
+    case NameFault::kAbsolute: return "is an absolute path; resources are named by their path in the game's data";
+    case NameFault::kClimbsOut: return "climbs out of the game's data (\"..\")";
+    case NameFault::kNone: break;
+  }
+  return nullptr;
 }
 
 std::string ResourceManager::PlainName(const std::string& name) {

@@ -100,6 +100,9 @@ class ResourceManager {
   // climbs out. The level compiler refuses such names with the same rule.
   enum class NameFault { kNone, kPlayerFolder, kAbsolute, kClimbsOut };
   static NameFault FaultOfName(const char* name);
+  // What is said of a name with the fault, after the name: "climbs out of the game's data
+  // (\"..\")"; null for none.
+  static const char* FaultText(NameFault fault);
   // The one spelling the game's data knows a name by, which the level compiler asks for: its
   // parts ('/' and '\' separate them) without the empty ones and ".", joined by '/'; a leading
   // "$" (the data root) stays. "./data//a.png" is "data/a.png".

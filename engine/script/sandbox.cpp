@@ -782,19 +782,14 @@ void SealScriptWorld(lua_State* L) {
   lua_pushglobaltable(L);
   const int globals = lua_gettop(L);
 
-  lua_newtable(L);
-  lua_newtable(L);
-  lua_pushliteral(L, "k");
-  lua_setfield(L, -2, "__mode");
-  lua_setmetatable(L, -2);
-  lua_rawsetp(L, LUA_REGISTRYINDEX, &kViewsKey);
-
-  lua_newtable(L);
-  lua_newtable(L);
-  lua_pushliteral(L, "k");
-  lua_setfield(L, -2, "__mode");
-  lua_setmetatable(L, -2);
-  lua_rawsetp(L, LUA_REGISTRYINDEX, &kProgramFunctionsKey);
+  for (const char* key : {&kViewsKey, &kProgramFunctionsKey}) {
+    lua_newtable(L);
+    lua_newtable(L);
+    lua_pushliteral(L, "k");
+    lua_setfield(L, -2, "__mode");
+    lua_setmetatable(L, -2);
+    lua_rawsetp(L, LUA_REGISTRYINDEX, key);
+  }
 
   lua_pushvalue(L, globals);
   lua_rawsetp(L, LUA_REGISTRYINDEX, &kRunEnvironmentKey);

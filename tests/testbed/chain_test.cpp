@@ -184,8 +184,8 @@ INSTANTIATE_TEST_SUITE_P(
         ChainCase{"Folder", "data/levels", 0, false, "",
                   "Failed to load level data/levels: \"data/levels\" names no file of the game's data", -1},
         ChainCase{"Device", "/dev/stdin", 0, false, "",
-                  "Failed to load level /dev/stdin: \"/dev/stdin\" is an absolute path, not a name in the "
-                  "game's data",
+                  "Failed to load level /dev/stdin: \"/dev/stdin\" is an absolute path; resources are "
+                  "named by their path in the game's data",
                   -1},
         ChainCase{"PlayersFolder", "*../../../../etc/passwd", 0, false, "",
                   "Failed to load level *../../../../etc/passwd: \"*../../../../etc/passwd\" names a file "

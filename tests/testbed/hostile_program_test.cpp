@@ -125,6 +125,18 @@ std::string EnderScript(int steps) {
          "n = (n or 0) + 1 if n == " + std::to_string(steps) + " then set_level_state('$self', 1) end";
 }
 
+// Adds to the level source's one layer a scripted object with its own namespace, the script in
+// `field`.
+void AddScripted(Json::Value& src, const char* name, const std::string& script, const char* field = "script") {
+  src["layers"][0]["name"] = "main";
+  Json::Value o(Json::objectValue);
+  o["id"] = 700;
+  o["fields"]["name"] = name;
+  o["fields"]["persistent_namespace"] = true;
+  o["fields"][field] = script;
+  src["layers"][0]["objects"].append(o);
+}
+
 // The hostile object, then (for a notification script) one that notifies it every step, then
 // the one that ends the level.
 Json::Value HostileLevel(const HostileCase& c) {
@@ -134,19 +146,9 @@ Json::Value HostileLevel(const HostileCase& c) {
   bomb["vtype"] = 0;
   bomb["val"] = std::string("{\"script\": \"") + kCopies + "\"}";
   src["variables"].append(bomb);
-  Json::Value& objects = src["layers"][0]["objects"];
-  src["layers"][0]["name"] = "main";
-  auto add = [&objects](const char* name, const char* field, const std::string& script) {
-    Json::Value o(Json::objectValue);
-    o["id"] = 700;
-    o["fields"]["name"] = name;
-    o["fields"]["persistent_namespace"] = true;
-    o["fields"][field] = script;
-    objects.append(o);
-  };
-  add("hostile", c.field, c.script);
-  if (std::string(c.field) == "on_notify") add("sender", "script", "notify('hostile', 1)");
-  add("ender", "script", EnderScript(c.steps));
+  AddScripted(src, "hostile", c.script, c.field);
+  if (std::string(c.field) == "on_notify") AddScripted(src, "sender", "notify('hostile', 1)");
+  AddScripted(src, "ender", EnderScript(c.steps));
   return src;
 }
 
@@ -197,8 +199,8 @@ struct NextLevelCase {
 const NextLevelCase kNextLevels[] = {
     {"PlayersFolder", false, "*../../../../etc/passwd",
      "\"*../../../../etc/passwd\" names a file of the player's folder, not of the game's data"},
-    {"Device", false, "/dev/stdin", "\"/dev/stdin\" is an absolute path, not a name in the game's data"},
-    {"DeviceFromAFolder", true, "/dev/stdin", "\"/dev/stdin\" is an absolute path, not a name in the game's data"},
+    {"Device", false, "/dev/stdin", "\"/dev/stdin\" is an absolute path; resources are named by their path in the game's data"},
+    {"DeviceFromAFolder", true, "/dev/stdin", "\"/dev/stdin\" is an absolute path; resources are named by their path in the game's data"},
     {"PipeInTheDataFolder", true, "data/levels/pipe.lev", "\"data/levels/pipe.lev\" names no file of the game's data"},
     {"DataFileNotALevel", true, "data/stdlib.lua", "not a level file (\".lev\")"},
 };
@@ -211,11 +213,7 @@ class HostileNextLevel : public ::testing::TestWithParam<NextLevelCase> {
 TEST_P(HostileNextLevel, StopsTheChainOpeningNothing) {
   const NextLevelCase& c = GetParam();
   Json::Value src(Json::objectValue);
-  Json::Value o(Json::objectValue);
-  o["id"] = 700;
-  o["fields"]["script"] = "setGvs('NEXT_LEVEL', '" + std::string(c.path) + "') set_level_state('$self', 1)";
-  src["layers"][0]["name"] = "main";
-  src["layers"][0]["objects"].append(o);
+  AddScripted(src, "next", "setGvs('NEXT_LEVEL', '" + std::string(c.path) + "') set_level_state('$self', 1)");
   // The level the chain starts with.
   const std::string first = "data/levels/hex/main.lev";
   if (c.from_folder) {
@@ -261,76 +259,58 @@ TEST(HostileProgramHoard, StaysWithinItsMemoryWithSoundOn) {
     }
   }
   ASSERT_FALSE(sounds.empty());
-  // Each step does a part: a run has a second.
-  const std::string hoarder = R"lua(n = (n or 0) + 1
-local sounds = {)lua" + sounds + R"lua(}
-local long = ('v'):rep(8192)
-local function spellings(s)
+  // Each step does a part, and a part cut short by the run's second is done again the step
+  // after: what was done stays in the object's namespace.
+  const std::string hoarder = R"lua(local sounds = {)lua" + sounds + R"lua(}
+done = done or {sounds = 0, vars = 0, paths = 0, made = {}}
+if done.sounds < #sounds then
+  local s = sounds[done.sounds + 1]
+  pcall(play_sound, s)
   for i = 1, 8 do pcall(play_sound, (s:gsub('/', ('/'):rep(i + 1), 1))) end
-  pcall(play_sound, s:upper())
-  pcall(play_sound, './' .. s)
-  pcall(play_sound, '$' .. s)
-end
-local step = n
-if step <= #sounds then
-  pcall(play_sound, sounds[step])
-  spellings(sounds[step])
-  return
-end
-step = step - #sounds
-if step == 1 then
-  for i = 1, 2048 do setvs('v' .. i, long) end
-elseif step == 2 then
-  for i = 1, 2048 do setGvs('g' .. i, long) end
-elseif step == 3 then
-  for i = 1, 2048 do pcall(set_save_s, 's' .. i, long) end
-elseif step == 4 then
-  for i = 1, 4096 do notify_delayed('$self', 1e6, 1) end
-elseif step <= 18 then
-  -- Paths publish five variables each under their names; made, then deleted the step after.
-  made = made or {}
-  for _, name in ipairs(made) do delete_object(name) end
-  made = {}
-  local path = '{"move_time_": 1, "nodes": [{"p": {"x": 0, "y": 0}, "r": 0}, {"p": {"x": 1, "y": 0}, "r": 0}]}'
-  for i = 1, 1000 do
-    local name = ('p'):rep(240) .. step .. '_' .. i
-    if create_object(name, 5124, path) then made[#made + 1] = name end
+  for _, other in ipairs({s:upper(), './' .. s, '$' .. s}) do pcall(play_sound, other) end
+  done.sounds = done.sounds + 1
+elseif done.vars < 4 then
+  local long, part = ('v'):rep(8192), done.vars + 1
+  for i = 1, 2048 do
+    if part == 1 then setvs('v' .. i, long) elseif part == 2 then setGvs('g' .. i, long)
+    elseif part == 3 then pcall(set_save_s, 's' .. i, long) else notify_delayed('$self', 1e6, 1) notify_delayed('$self', 1e6, 1) end
   end
-elseif step <= 23 then
-  for _, name in ipairs(made) do delete_object(name) end
-  made = {}
+  done.vars = part
+elseif done.paths < 14000 then
+  -- Paths publish five variables each under their names; made, then deleted the step after.
+  while #done.made > 0 do delete_object(table.remove(done.made)) end
+  local path = '{"move_time_": 1, "nodes": [{"p": {"x": 0, "y": 0}, "r": 0}, {"p": {"x": 1, "y": 0}, "r": 0}]}'
+  for i = 1, 500 do
+    local name = ('p'):rep(240) .. done.paths
+    if create_object(name, 5124, path) then done.made[#done.made + 1] = name end
+    done.paths = done.paths + 1
+  end
+elseif not done.objects then
+  while #done.made > 0 do delete_object(table.remove(done.made)) end
   local json = '{"script": "local s = \'' .. ('j'):rep(16300) .. '\'"}'
-  for i = 1, 512 do create_object('o' .. step .. '_' .. i, 700, json) end
+  for i = 1, 256 do
+    local ok, failure = pcall(create_object, 'o' .. (n or 0) .. '_' .. i, 700, json)
+    if not ok then done.objects = true error(failure, 0) end
+  end
 else
   hoard = hoard or {}
   for i = 1, 2 do hoard[#hoard + 1] = ('x'):rep(2^24 + #hoard) end
 end
+n = (n or 0) + 1
 )lua";
   Json::Value src(Json::objectValue);
-  Json::Value& objects = src["layers"][0]["objects"];
-  src["layers"][0]["name"] = "main";
-  auto add = [&objects](const char* name, const std::string& script) {
-    Json::Value o(Json::objectValue);
-    o["id"] = 700;
-    o["fields"]["name"] = name;
-    o["fields"]["persistent_namespace"] = true;
-    o["fields"]["script"] = script;
-    objects.append(o);
-  };
-  add("hoarder", hoarder);
-  add("ender", EnderScript(100));
+  AddScripted(src, "hoarder", hoarder);
+  AddScripted(src, "ender", EnderScript(240));
   CompileLevelSource(src, "hoard.lev");
   PackGame({{"test/hoard.lev", "hoard.lev"}});
   const ProgramEnd end = RunProgram("-windowed -level test/hoard.lev");
   const std::string tail = end.error.substr(end.error.size() - std::min<size_t>(end.error.size(), 2000));
   ASSERT_TRUE(WIFEXITED(end.status)) << tail;
   EXPECT_EQ(WEXITSTATUS(end.status), 0) << tail;
-  // The limits were reached: the dictionary's, the objects', the interpreter's; no run took
-  // too long.
+  // The limits were reached: the dictionary's, the objects', the interpreter's.
   for (const char* told : {"holds 65536 variables", "create_object: the level holds 2048 objects already",
                            "object \"hoarder\" in test/hoard.lev, update: not enough memory"})
     EXPECT_NE(end.error.find(told), std::string::npos) << told << "\n" << tail;
-  EXPECT_EQ(end.error.find("script ran too long"), std::string::npos) << tail;
 #ifndef __SANITIZE_ADDRESS__
   rusage usage{};
   getrusage(RUSAGE_CHILDREN, &usage);

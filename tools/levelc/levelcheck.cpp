@@ -326,16 +326,8 @@ LevelChecker::~LevelChecker() {
 
 std::string LevelChecker::CheckResourceName(const std::string& name, uint32_t res_class) {
   if (name.empty()) return "";
-  switch (ResourceManager::FaultOfName(name.c_str())) {
-    case ResourceManager::NameFault::kPlayerFolder:
-      return Quoted(name) + " names a file of the player's folder, not of the game's data";
-    case ResourceManager::NameFault::kAbsolute:
-      return Quoted(name) + " is an absolute path; resources are named by their path in the game's data";
-    case ResourceManager::NameFault::kClimbsOut:
-      return Quoted(name) + " climbs out of the game's data (\"..\")";
-    case ResourceManager::NameFault::kNone:
-      break;
-  }
+  if (const char* fault = ResourceManager::FaultText(ResourceManager::FaultOfName(name.c_str())))
+    return Quoted(name) + " " + fault;
   const std::string path = name[0] == '$' ? name.substr(1) : name;
   // The package knows each file by one name only.
   const std::string plain = ResourceManager::PlainName(name);

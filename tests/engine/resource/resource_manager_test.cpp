@@ -111,7 +111,7 @@ TEST_F(ResourceTest, NamesFromScriptsAreKeptOnlyFromTheData) {
       {"data/../outside.wav", ZNRESCLASS_SOUND_SAMPLE, "\"data/../outside.wav\" climbs out of the game's data (\"..\")"},
       {absolute, ZNRESCLASS_SOUND_SAMPLE,
        "\"" + absolute.substr(0, 64) + (absolute.size() > 64 ? "..." : "") +
-           "\" is an absolute path, not a name in the game's data"},
+           "\" is an absolute path; resources are named by their path in the game's data"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -173,7 +173,7 @@ TEST_F(ResourceTest, DataFilesAreRegularFilesUnderTheDataFolder) {
       {"data/levels/folder.lev", "\"data/levels/folder.lev\" names no file of the game's data"},
       {"data/levels/pipe.lev", "\"data/levels/pipe.lev\" names no file of the game's data"},
       {"outside.lev", "\"outside.lev\" lies outside the game's data folder (\"data/\")"},
-      {"/dev/stdin", "\"/dev/stdin\" is an absolute path, not a name in the game's data"},
+      {"/dev/stdin", "\"/dev/stdin\" is an absolute path; resources are named by their path in the game's data"},
       {"*../../etc/passwd", "\"*../../etc/passwd\" names a file of the player's folder, not of the game's data"},
       {"data/../outside.lev", "\"data/../outside.lev\" climbs out of the game's data (\"..\")"},
       {"data//levels/a.lev",
