@@ -160,7 +160,8 @@ class RunRecord {
 // gives a chunk given none), and runs through the run's boundary. Every run of the chunk shares
 // its environment slot (a script notifying its own object runs it inside the first run), so the
 // one before is put back afterwards, outside the call, with the run's environment before: that
-// needs no memory.
+// needs no memory. After the outermost run the slot keeps the object's environment: the
+// functions the chunk made share the slot, and another script of the object may call them.
 RunOutcome RunChunk(int chunk, int ns) {
   RunOutcome out;
   lua_State* L = System::L;
@@ -195,7 +196,7 @@ RunOutcome RunChunk(int chunk, int ns) {
   if (!out.ok && out.ended) out.error = EndingText();
   SetRunEnvironment(L, base + 3);
   lua_pop(L, 1);
-  lua_setupvalue(L, base + 1, 1);
+  if (!lua_isnil(L, base + 2)) lua_setupvalue(L, base + 1, 1);
   lua_settop(L, base);
   return out;
 }
@@ -293,7 +294,12 @@ bool LuaScript::Compile() {
   int ref = kNoLuaRef;
   Protected(
       [&](lua_State* L) {
-        if (LoadBounded(L, source_, chunk.c_str(), &error, nullptr)) ref = luaL_ref(L, LUA_REGISTRYINDEX);
+        if (!LoadBounded(L, source_, chunk.c_str(), &error, nullptr)) return;
+        // The chunk has no globals but those of its runs (RunChunk): a function it made, kept
+        // and called by another script of the object, never reaches the program's.
+        lua_pushnil(L);
+        lua_setupvalue(L, -2, 1);
+        ref = luaL_ref(L, LUA_REGISTRYINDEX);
       },
       &error);
   if (ref == kNoLuaRef) {

@@ -362,6 +362,42 @@ TEST_P(HostileScript, FailsItsOwnRunsInOneLine) {
 INSTANTIATE_TEST_SUITE_P(Scripts, HostileScript, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// What one of an object's scripts makes (a function, the chunk itself) and another of them uses
+// later, outside the run that made it: it reaches the object's own globals, never the program's.
+TEST_F(ScriptTest, WhatAnotherScriptOfTheObjectMadeReachesItsOwnGlobals) {
+  const struct {
+    const char* name;
+    const char* script;
+    const char* on_notify;
+    const char* told;
+  } cases[] = {
+      {"FunctionCalled", "f = f or function() getGvi = print end",
+       "f() error(rawget(_ENV, 'getGvi') == print and 'own' or 'other')", "on_notify:1: own"},
+      {"ChunkCalledAgain", "chunk = chunk or debug.getinfo(1, 'f').func n = (n or 0) + 1 getGvi = n > 1 and print",
+       "chunk() error(rawget(_ENV, 'getGvi') == print and 'own' or 'other')", "on_notify:1: own"},
+      {"ChunksEnvironment", "chunk = chunk or debug.getinfo(1, 'f').func",
+       "local _, env = debug.getupvalue(chunk, 1) error(env == _ENV and 'own' or 'other')", "on_notify:1: own"},
+  };
+  level->SetSource("test/two.lev");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Json::Value json(Json::objectValue);
+    json["script"] = c.script;
+    json["on_notify"] = c.on_notify;
+    json["persistent_namespace"] = true;
+    CaptureStderr();
+    GOComputation* both = AddComputation(json.toStyledString(), c.name);
+    GOComputation* sender = AddComputation("{\"script\": \"notify('" + std::string(c.name) + "', 1)\"}");
+    // The object's own script runs first, then the sender notifies it; then the program's
+    // globals are looked at.
+    both->Update(1.0f / 60);
+    sender->Update(1.0f / 60);
+    EXPECT_THAT(LinesStarting(GetCapturedStderr(), "LUARUN: "),
+                ElementsAre(HasSubstr(std::string("on_notify: ") + c.told)));
+    EXPECT_EQ(Eval("return type(getGvi)"), "function");
+  }
+}
+
 // Names of sounds and of created objects' resources that the data does not hold fail the run
 // and are not kept, however many a script makes up; a name of the data plays.
 TEST_F(ScriptTest, NamesFromScriptsAreNotKept) {
