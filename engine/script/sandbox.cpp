@@ -3,6 +3,7 @@
 #include <lua5.2/lua.hpp>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -124,18 +125,27 @@ void Copy(lua_State* L, int from, const char* name) {
 
 // ---- stack and functions of the script's own run ------------------------------------------------
 
-// Whether the frame at `level` of `thread`, or one above it, is the start of the run (and so
-// the frame is not the running script's).
-bool BeyondRun(lua_State* thread, int level) {
+// The frames of `thread` that belong to the run going on (above its start), counted from level
+// 0, `most` at the most. Each frame is found by a walk from the top of the stack, so going down a
+// deep one takes long: the walk counts against the run (called by a script, L).
+int RunFrames(lua_State* L, lua_State* thread, int most) {
   lua_Debug ar;
-  if (!lua_checkstack(thread, 1)) return true;
-  for (int i = 0; i <= level && lua_getstack(thread, i, &ar); ++i) {
+  int n = 0;
+  while (n < most && lua_checkstack(thread, 1) && lua_getstack(thread, n, &ar)) {
+    if (!ChargeScriptRun(1 + static_cast<uint64_t>(n) / kBytesPerStep)) EndScriptRun(L);
     lua_getinfo(thread, "f", &ar);
     const bool boundary = lua_tocfunction(thread, -1) == &RunBoundary;
     lua_pop(thread, 1);
-    if (boundary) return true;
+    if (boundary) break;
+    ++n;
   }
-  return false;
+  return n;
+}
+
+// Whether the frame at `level` of `thread` is not the running script's: the run began above it,
+// or there is none.
+bool BeyondRun(lua_State* L, lua_State* thread, int level) {
+  return level >= 0 && RunFrames(L, thread, level < INT_MAX ? level + 1 : level) <= level;
 }
 
 // Whether upvalue `n` of the function at `index` is one that a function of the program's own
@@ -247,7 +257,7 @@ int GetInfo(lua_State* L) {
   int arg;
   lua_State* thread = ThreadArg(L, &arg);
   if (std::strchr(luaL_optstring(L, arg + 2, ""), '>')) return luaL_argerror(L, arg + 2, "invalid option");
-  if (lua_isnumber(L, arg + 1) && BeyondRun(thread, static_cast<int>(lua_tointeger(L, arg + 1)))) {
+  if (lua_isnumber(L, arg + 1) && BeyondRun(L, thread, static_cast<int>(lua_tointeger(L, arg + 1)))) {
     lua_pushnil(L);
     return 1;
   }
@@ -263,7 +273,7 @@ void CheckFrame(lua_State* L, const char* name, bool index_first) {
   if (index_first && lua_isfunction(L, arg + 1)) return;
   const int level = luaL_checkint(L, arg + 1);
   lua_Debug ar;
-  if (BeyondRun(thread, level) || !lua_getstack(thread, level, &ar))
+  if (BeyondRun(L, thread, level) || !lua_getstack(thread, level, &ar))
     luaL_argerror(L, arg + 1, "level out of range");
   if (!lua_checkstack(thread, 1)) luaL_error(L, "%s: stack overflow", name);
   lua_getinfo(thread, "Sf", &ar);
@@ -352,20 +362,6 @@ bool PushGlobalName(lua_State* L, int fn) {
   return false;
 }
 
-// The frames of `thread` that belong to the run going on, counted from level 0.
-int RunFrames(lua_State* thread) {
-  lua_Debug ar;
-  int n = 0;
-  while (lua_checkstack(thread, 1) && lua_getstack(thread, n, &ar)) {
-    lua_getinfo(thread, "f", &ar);
-    const bool boundary = lua_tocfunction(thread, -1) == &RunBoundary;
-    lua_pop(thread, 1);
-    if (boundary) break;
-    ++n;
-  }
-  return n;
-}
-
 // Pushes what the library says of the frame's function: "function 'name'", "main chunk", ...
 void PushFrameFunction(lua_State* L, lua_State* thread, lua_Debug* ar) {
   if (*ar->namewhat != '\0') {
@@ -402,7 +398,7 @@ int Traceback(lua_State* L) {
     return 1;
   }
   int level = luaL_optint(L, arg + 2, thread == L ? 1 : 0);
-  const int frames = RunFrames(thread);
+  const int frames = RunFrames(L, thread, INT_MAX);
   const int first_cut = frames > kFramesFirst + kFramesLast ? kFramesFirst : -1;
   luaL_checkstack(L, 8, "stack overflow");
   const int top = lua_gettop(L);

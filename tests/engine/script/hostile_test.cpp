@@ -192,6 +192,12 @@ const HostileCase kCases[] = {
     {"LocalReadFromTheSortBelow",
      "table.sort({3, 2, 1}, function(a, b) debug.getlocal(2, 1) return a < b end)",
      "locals of C functions are not for scripts"},
+    // Each frame is found by a walk from the top of the stack.
+    {"TracebackOfADeepStack",
+     "local function f(n) if n == 0 then return debug.traceback() end return (f(n - 1)) end f(150000)", kTooLong},
+    {"InfoFarDownADeepStack",
+     "local function f(n) if n == 0 then return debug.getinfo(149000, 'f') end return (f(n - 1)) end f(150000)",
+     kTooLong},
     {"InfoOfWhateverLiesOnAStack",
      "local co = coroutine.create(function() coroutine.yield() end) coroutine.resume(co) "
      "debug.getinfo(co, 0, '>S')",
