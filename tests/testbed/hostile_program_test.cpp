@@ -46,7 +46,8 @@ constexpr const char* kCopies = "create_object('', 700, getGvs('bomb')) create_o
 const HostileCase kCases[] = {
     {"RegistryEntryCleared", "debug.getregistry()[2] = nil", "debug.getregistry is not for scripts", 30},
     // Whole allocations of 16 MB: the ceiling comes within a few of them, long before any bound.
-    {"OutOfMemoryThenTheEngine", "local t = {} for i = 1, 1e9 do t[i] = ('x'):rep(2^24 + i) end",
+    {"OutOfMemoryThenTheEngine",
+     "hoard = hoard or {} for i = 1, 4 do hoard[#hoard + 1] = ('x'):rep(2^24 + #hoard) end",
      "not enough memory", 10, "script", 2},
     {"CollectorPausedForGood", "collectgarbage('setpause', 100000)", "collectgarbage('setpause') is not for scripts",
      30},
@@ -245,6 +246,9 @@ INSTANTIATE_TEST_SUITE_P(Headless, HostileNextLevel, ::testing::ValuesIn(kNextLe
 // by objects that publish under names of their own, made and deleted; the interpreter full. The
 // program stays within its memory and plays the level to its end.
 TEST(HostileProgramHoard, StaysWithinItsMemoryWithSoundOn) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "an instrumented build's memory is its own, and it takes minutes to get there";
+#endif
   ScratchDir scratch;
   std::string sounds;
   {
@@ -311,12 +315,10 @@ n = (n or 0) + 1
   for (const char* told : {"holds 65536 variables", "create_object: the level holds 2048 objects already",
                            "object \"hoarder\" in test/hoard.lev, update: not enough memory"})
     EXPECT_NE(end.error.find(told), std::string::npos) << told << "\n" << tail;
-#ifndef __SANITIZE_ADDRESS__
   rusage usage{};
   getrusage(RUSAGE_CHILDREN, &usage);
   RecordProperty("most_memory_mb", static_cast<int>(usage.ru_maxrss / 1024));
   EXPECT_LT(usage.ru_maxrss, kEveryLimitKb);
-#endif
 }
 
 // A level that makes twenty failing objects with new names every step for a second, each of
