@@ -90,12 +90,6 @@ const char* CheckName(lua_State* L, int arg) {
   return CheckKept(L, arg, kScriptMaxNameBytes, "the name");
 }
 
-// A resource name is shown cut short: a script may have made it long.
-std::string Shown(const char* name) {
-  const size_t len = std::strlen(name);
-  return len <= 64 ? std::string(name) : std::string(name, 64) + "...";
-}
-
 // Fails the call when the level already holds `limit` of what `count` counts.
 void CheckRoom(lua_State* L, size_t count, size_t limit, const char* what) {
   if (count >= limit)
@@ -302,8 +296,7 @@ int PlaySoundFn(lua_State* L) {
       level->Play(id, false, -1.0f, 0.0f);
     }
   }
-  if (const char* refused = data_names.Refused())
-    return luaL_error(L, "play_sound: no sound \"%s\" in the data", Shown(refused).c_str());
+  if (const char* refused = data_names.Refused()) return luaL_error(L, "play_sound: %s", refused);
   return 0;
 }
 
@@ -442,11 +435,11 @@ bool CreateObject(lua_State* L) {
       // The object's resources must be the data's: a name the engine would keep for good.
       ResourceManager::DataNamesOnly data_names;
       loaded = go->Load(json, false);
-      if (data_names.Refused()) refused = Shown(data_names.Refused());
+      if (data_names.Refused()) refused = data_names.Refused();
     }
   }
   if (go && (!refused.empty() || !loaded)) delete go;
-  if (!refused.empty()) luaL_error(L, "create_object: no resource \"%s\" in the data", refused.c_str());
+  if (!refused.empty()) luaL_error(L, "create_object: %s", refused.c_str());
   held.PassOn();
   if (!go) {
     EngineMessage("lua: Engine::CreateObject failed for id = %d\n", id);
