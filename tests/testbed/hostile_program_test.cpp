@@ -77,7 +77,7 @@ const HostileCase kCases[] = {
      "addvi('x', setmetatable({}, {__add = cb})) error('own')",
      "script:1: own", 30},
     {"CallerFramesInATraceback", "error((debug.traceback():gsub('\\n', ' | ')))",
-     "on_notify:1: stack traceback: |  on_notify:1: in main chunk", 30, "on_notify"},
+     "on_notify:1: stack traceback: | \\ton_notify:1: in main chunk", 30, "on_notify"},
     {"CallerNamespaceFromANotification",
      "local n = 0 while debug.getinfo(n + 1, 'f') do n = n + 1 end error('walked ' .. n .. ' levels')",
      "on_notify:1: walked 1 levels", 30, "on_notify"},

@@ -149,12 +149,12 @@ const HostileCase kCases[] = {
     {"CallerFramesInATraceback",
      "local function deeper() return debug.traceback('t') end local tb = deeper() "
      "error((tb:gsub('\\n', ' | ')))",
-     "on_notify:1: t | stack traceback: |  on_notify:1: in function 'deeper' |  on_notify:1: in main chunk",
+     "on_notify:1: t | stack traceback: | \\ton_notify:1: in function 'deeper' | \\ton_notify:1: in main chunk",
      "on_notify"},
     {"CallerFramesInATracebackOfTheMainThread",
      "local main = coroutine.running() local tb = coroutine.wrap(function() return debug.traceback(main) end)() "
      "error((tb:gsub('\\n', ' | ')))",
-     "on_notify:1: stack traceback: |  [C]: in ? |  on_notify:1: in main chunk", "on_notify"},
+     "on_notify:1: stack traceback: | \\t[C]: in ? | \\ton_notify:1: in main chunk", "on_notify"},
     {"CallerWalkedThroughTheMainThread",
      "local main = coroutine.running() local n = 0 while debug.getinfo(main, n + 1, 'f') do n = n + 1 end "
      "error('walked ' .. n .. ' levels')",
