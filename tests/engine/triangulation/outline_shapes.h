@@ -1,13 +1,23 @@
 #pragma once
 // Outlines that once made the triangulator slow or refused them, for its tests, benchmarks and
-// fuzzing; each about n points.
+// fuzzing; each about n points. And a fixed pseudo-random sequence for their tests.
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "engine/math/vector.h"
 #include "engine/triangulation/predicates.h"
 
 namespace Zarnith {
+
+// A fixed pseudo-random sequence in [0, 1).
+struct Sequence {
+  uint64_t state = 1;
+  double Next() {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return double(state >> 11) / double(1ull << 53);
+  }
+};
 
 // An outline whose points are all on one line (or one point) fails to triangulate, crossing
 // itself or not.

@@ -110,15 +110,6 @@ void ExpectConstrainedDelaunay(const std::string& name, const Outline& o, const 
   }
 }
 
-// A fixed pseudo-random sequence in [0, 1).
-struct Sequence {
-  uint64_t state = 1;
-  double Next() {
-    state = state * 6364136223846793005ull + 1442695040888963407ull;
-    return double(state >> 11) / double(1ull << 53);
-  }
-};
-
 Outline Star(int n, float inner, float outer, uint64_t seed) {
   Sequence s{seed};
   Outline o;
