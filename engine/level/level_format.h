@@ -55,8 +55,8 @@ struct LevelFileBody {
   LevelHeader header;
   MapDictionary init_vars;
   std::vector<LevelLayerRecord> layers;
-  // A number of the header or a layer's scale that was not finite keeps its default; one line
-  // each says so.
+  // A number of the header, a number variable or a layer's scale that was not finite keeps its
+  // default (a variable's is 0); one line each says so.
   std::vector<std::string> kept_defaults;
 };
 

@@ -148,9 +148,9 @@ TEST_F(LevelFileTest, SaveThenCreateKeepsStaticObjectsAndTheInitialCamera) {
   EXPECT_EQ(back->GetLayerObjects(2)->GetObjects().size(), 1u);
 }
 
-// A file that did not come through the compiler: a camera, grid or scale that is no number
-// keeps its default instead of spreading into every view computed from it.
-TEST_F(LevelFileTest, NumbersOfTheHeaderThatAreNotFiniteKeepTheirDefaults) {
+// A file that did not come through the compiler: a camera, grid, number variable or scale that
+// is no number keeps its default instead of spreading into every view or script reading it.
+TEST_F(LevelFileTest, NumbersThatAreNotFiniteKeepTheirDefaults) {
   const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
   LevelHeader h;
   h.camera.x = nan;
@@ -161,7 +161,15 @@ TEST_F(LevelFileTest, NumbersOfTheHeaderThatAreNotFiniteKeepTheirDefaults) {
   s.WriteU32(10);
   s.WriteU32(2);
   WriteLevelHeader(&s, h);
-  MapDictionary().ToStream(&s);
+  MapDictionary vars;
+  vars.SetVariable("speed", nan);
+  vars.SetVariable("far", -inf);
+  vars.SetVariable("line\nforged", inf);
+  vars.SetVariable(std::string(100, 'n').c_str(), nan);
+  vars.SetVariable("fine", 2.5f);
+  vars.SetVariable("count", 4);
+  vars.SetVariable("text", std::string("nan"));
+  vars.ToStream(&s);
   for (float scale : {nan, 2.0f}) {
     s.WriteF32(scale);
     s.WriteStr("L");
@@ -177,10 +185,21 @@ TEST_F(LevelFileTest, NumbersOfTheHeaderThatAreNotFiniteKeepTheirDefaults) {
   EXPECT_EQ(l->GetGrid().step, 1.0f);
   EXPECT_EQ(l->GetLayerData(0).disp_scale, 1.0f);
   EXPECT_EQ(l->GetLayerData(1).disp_scale, 2.0f);
+  for (const char* name : {"speed", "far", "line\nforged"}) {
+    EXPECT_TRUE(engine.IsDefined(name)) << name;
+    EXPECT_EQ(engine.GetVariableF(name), 0.0f) << name;
+  }
+  EXPECT_EQ(engine.GetVariableF("fine"), 2.5f);
+  EXPECT_EQ(engine.GetVariableI("count"), 4);
+  EXPECT_EQ(engine.GetVariableS("text"), "nan");
   EXPECT_EQ(err,
             "Level file: camera x is not finite (nan); it keeps its default\n"
             "Level file: camera z_far is not finite (-inf); it keeps its default\n"
             "Level file: grid step is not finite (inf); it keeps its default\n"
+            "Level file: variable \"far\" is not finite (-inf); it keeps its default\n"
+            "Level file: variable \"line\\nforged\" is not finite (inf); it keeps its default\n"
+            "Level file: variable \"" + std::string(61, 'n') + "...\" is not finite (nan); it keeps its default\n"
+            "Level file: variable \"speed\" is not finite (nan); it keeps its default\n"
             "Level file: layer 0 scale is not finite (nan); it keeps its default\n");
 }
 
