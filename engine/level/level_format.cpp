@@ -125,6 +125,8 @@ std::string ReadLevelBody(ReadStream* s, uint32_t version, uint32_t n_layers,
     if (s->Failure()) what += std::string(" (") + s->Failure() + ")";
     return what;
   };
+  if (n_layers > kMaxLayers)
+    return std::to_string(n_layers) + " layers, more than a level holds (" + std::to_string(kMaxLayers) + ")";
   ReadLevelHeader(s, version, body.header);
   if (s->Failure()) return damaged("the header is cut short");
   body.kept_defaults.clear();
@@ -132,6 +134,7 @@ std::string ReadLevelBody(ReadStream* s, uint32_t version, uint32_t n_layers,
   if (!body.init_vars.FromStream(s)) return damaged("the initial variables are damaged");
   KeepFiniteVariables(body.init_vars, body.kept_defaults);
   body.layers.clear();
+  size_t n_objects = 0;
   for (uint32_t i = 0; i < n_layers; ++i) {
     if (StreamExhausted(s)) return damaged("layer " + std::to_string(i) + " is missing");
     body.layers.emplace_back();
@@ -144,6 +147,8 @@ std::string ReadLevelBody(ReadStream* s, uint32_t version, uint32_t n_layers,
       if (!ReadLevelObject(s, version, rec))
         return damaged("layer " + std::to_string(i) + " is cut short");
       if (rec.id == kEndOfObjects) break;
+      if (++n_objects > kMaxObjects)
+        return "more than " + std::to_string(kMaxObjects) + " objects, the most a level holds";
       layer.objects.push_back(std::move(rec));
     }
   }

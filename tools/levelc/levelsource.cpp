@@ -201,6 +201,19 @@ bool ReadLevelSource(const Json::Value& src, LevelFileBody& out, std::string& er
     return false;
   const Json::Value& layers = src["layers"];
   if (!layers.isArray() || layers.empty()) return r.Fail("layers", "an array of one or more");
+  // What the engine would refuse to load.
+  if (layers.size() > kMaxLayers) {
+    err = "layers: " + std::to_string(layers.size()) + ", more than a level holds (" + std::to_string(kMaxLayers) + ")";
+    return false;
+  }
+  size_t n_objects = 0;
+  for (const Json::Value& layer : layers)
+    if (layer.isObject() && layer["objects"].isArray()) n_objects += layer["objects"].size();
+  if (n_objects > kMaxObjects) {
+    err = "the layers hold " + std::to_string(n_objects) + " objects, more than a level holds (" +
+          std::to_string(kMaxObjects) + ")";
+    return false;
+  }
   out.layers.resize(layers.size());
   ObjectTextWriter w(false);
   for (Json::ArrayIndex i = 0; i < layers.size(); ++i)

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <limits>
 #include <memory>
 #include <string>
@@ -201,6 +202,52 @@ TEST_F(LevelFileTest, NumbersThatAreNotFiniteKeepTheirDefaults) {
             "Level file: variable \"" + std::string(61, 'n') + "...\" is not finite (nan); it keeps its default\n"
             "Level file: variable \"speed\" is not finite (nan); it keeps its default\n"
             "Level file: layer 0 scale is not finite (nan); it keeps its default\n");
+}
+
+// A level holds at most kMaxLayers layers and kMaxObjects objects: a file that has more is
+// refused whole, the layer count before anything after it is read, and leaves nothing behind.
+TEST_F(LevelFileTest, AFileHoldingMoreThanALevelHoldsIsRefused) {
+  struct Case {
+    const char* what;
+    uint32_t layers;      // empty ones, after those holding the objects
+    size_t objects;       // over two layers
+    const char* refusal;  // "" to load
+  } cases[] = {
+      {"the most layers", kMaxLayers, 0, ""},
+      {"a layer more", kMaxLayers + 1, 0, "257 layers, more than a level holds (256)"},
+      {"a count that is no count", 0xFFFFFFFFu, 0, "4294967295 layers, more than a level holds (256)"},
+      {"the most objects", 2, kMaxObjects, ""},
+      {"an object more", 2, kMaxObjects + 1, "more than 65536 objects, the most a level holds"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryStream s;
+    s.WriteU32(kLevelVersion);
+    s.WriteU32(c.layers);
+    WriteLevelHeader(&s, LevelHeader());
+    MapDictionary().ToStream(&s);
+    // The objects' layers in full; of a count beyond what the level holds, a few layers only.
+    for (uint32_t i = 0; i < std::min<uint32_t>(c.layers, kMaxLayers + 1); ++i) {
+      s.WriteF32(1);
+      s.WriteStr("L");
+      for (size_t k = i < 2 ? i : c.objects; k < c.objects; k += 2) {
+        s.WriteI32(9001);
+        s.WriteStr("{}");
+      }
+      s.WriteI32(-1);
+    }
+    std::string failure;
+    std::unique_ptr<Level> l(Level::Create(&engine, &s, 2, nullptr, nullptr, &failure));
+    if (*c.refusal) {
+      EXPECT_EQ(l, nullptr);
+      EXPECT_EQ(failure, std::string("damaged file: ") + c.refusal);
+      EXPECT_EQ(Probe::alive, 0);
+      continue;
+    }
+    ASSERT_NE(l, nullptr) << failure;
+    EXPECT_EQ(l->GetLayerCount(), c.layers);
+    EXPECT_EQ(size_t(Probe::alive), c.objects);
+  }
 }
 
 TEST_F(LevelFileTest, DamagedFilesFailCleanly) {

@@ -78,6 +78,28 @@ TEST_F(LevelSourceTest, NumbersLoadAsTheFloatsTheSourceNames) {
   }
 }
 
+// The compiler refuses what the engine would refuse to load.
+TEST_F(LevelSourceTest, MoreThanALevelHoldsIsRefused) {
+  Json::Value layer(Json::objectValue);
+  Json::Value layers(Json::arrayValue);
+  for (uint32_t i = 0; i <= kMaxLayers; ++i) layers.append(layer);
+  Json::Value src(Json::objectValue);
+  src["layers"] = layers;
+  MemoryStream s;
+  std::string err;
+  EXPECT_FALSE(CompileLevel(src, &s, err));
+  EXPECT_EQ(err, "layers: 257, more than a level holds (256)");
+  Json::Value objects(Json::arrayValue);
+  for (size_t i = 0; i < kMaxObjects / 2 + 1; ++i) objects.append(Parse(R"({"id": 9001})"));
+  layer["objects"] = objects;
+  src["layers"] = Json::Value(Json::arrayValue);
+  src["layers"].append(layer);
+  EXPECT_TRUE(CompileLevel(src, &s, err)) << err;
+  src["layers"].append(layer);
+  EXPECT_FALSE(CompileLevel(src, &s, err));
+  EXPECT_EQ(err, "the layers hold 65538 objects, more than a level holds (65536)");
+}
+
 struct BadSource {
   const char* text;
   const char* error;
