@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <charconv>
+#include <cmath>
 #include <memory>
 #include <sstream>
 #include <string_view>
@@ -56,7 +56,9 @@ void AppendReal(std::string& out, double value) {
 std::string FloatReals(const std::string& text) {
   std::string out;
   out.reserve(text.size());
-  auto number_char = [](char c) { return (c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-'; };
+  auto number_char = [](char c) {
+    return (c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-';
+  };
   for (size_t i = 0; i < text.size();) {
     const char c = text[i];
     if (c == '"') {
