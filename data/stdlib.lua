@@ -85,8 +85,9 @@ end
 
 -- The platformer's HUD
 
--- Notifications a HUD element answers: show, hide, mark active, show for some milliseconds.
-HUD_SHOW, HUD_HIDE, HUD_ACTIVATE, HUD_SHOW_FOR = 21001, 21002, 21003, 21004
+-- Notifications a HUD element answers: show, hide, mark active, show for some milliseconds,
+-- enable (param non-zero) or disable.
+HUD_SHOW, HUD_HIDE, HUD_ACTIVATE, HUD_SHOW_FOR, HUD_ENABLE = 21001, 21002, 21003, 21004, 21005
 -- The level state that leaves a game level for the hub.
 LEVEL_LEAVE = 4
 -- How long the HUD says that a checkpoint was reached (milliseconds).

@@ -200,7 +200,8 @@ class Level : public MapDictionary, public MapFuncDictionary, public ILevel {
   // JSON requests and editing commands of an editing host; null when refused.
   Json::Value QueryInfo(const Json::Value& request);
   // Hands an object made by the level (a split-off piece) to the host through
-  // obj_adder_callback; without a callback the object is destroyed and the answer is false.
+  // obj_adder_callback; without a callback, or with kMaxObjects static objects in the level
+  // already, the object is destroyed and the answer is false.
   bool AddEditorObject(GameObject* go, uint32_t layer);
   // Moves the point to the nearest candidate within 15 pixels: the extra points, the origin,
   // the grid corners around it and the layer's objects' points. False when none is near.
