@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/core/message.h"
 #include "engine/data/records.h"
 #include "engine/data/streamend.h"
 #include "engine/io/stream.h"
@@ -87,9 +88,7 @@ void KeepFiniteVariables(MapDictionary& vars, std::vector<std::string>& told) {
     float value = var["val"].asFloat();
     if (std::isfinite(value)) continue;
     const std::string name = var["name"].asString();
-    const std::string shown =
-        name.size() > kNameShown ? name.substr(0, kNameShown - 3) + "..." : name;
-    KeepFinite(value, 0.0f, "variable " + JsonToText(Json::Value(shown)), told);
+    KeepFinite(value, 0.0f, "variable \"" + Printable(name, kNameShown) + "\"", told);
     vars.SetVariable(name.c_str(), value);
   }
 }

@@ -199,7 +199,7 @@ TEST_F(LevelFileTest, NumbersThatAreNotFiniteKeepTheirDefaults) {
             "Level file: grid step is not finite (inf); it keeps its default\n"
             "Level file: variable \"far\" is not finite (-inf); it keeps its default\n"
             "Level file: variable \"line\\nforged\" is not finite (inf); it keeps its default\n"
-            "Level file: variable \"" + std::string(61, 'n') + "...\" is not finite (nan); it keeps its default\n"
+            "Level file: variable \"" + std::string(64, 'n') + "...[cut at byte 64]\" is not finite (nan); it keeps its default\n"
             "Level file: variable \"speed\" is not finite (nan); it keeps its default\n"
             "Level file: layer 0 scale is not finite (nan); it keeps its default\n");
 }
