@@ -85,8 +85,9 @@ end
 
 -- The platformer's HUD
 
--- Notifications a HUD element answers: show, hide, mark active, show for some milliseconds.
-HUD_SHOW, HUD_HIDE, HUD_ACTIVATE, HUD_SHOW_FOR = 21001, 21002, 21003, 21004
+-- Notifications a HUD element answers: show, hide, mark active, show for some milliseconds,
+-- enable (param non-zero) or disable.
+HUD_SHOW, HUD_HIDE, HUD_ACTIVATE, HUD_SHOW_FOR, HUD_ENABLE = 21001, 21002, 21003, 21004, 21005
 -- The level state that leaves a game level for the hub.
 LEVEL_LEAVE = 4
 -- How long the HUD says that a checkpoint was reached (milliseconds).
@@ -178,7 +179,7 @@ function spike_ball_hints(balls)
   for _, ball in ipairs(balls) do
     local dx, dy = ball[1] - x, math.abs(ball[2] - y)
     if math.abs(dx) < SPIKE_BALL_SEEN and dy < SPIKE_BALL_SEEN_HEIGHT and once("spike_ball_seen") then
-      hud_hint("SPIKE BALLS: JUMP OVER THEM")
+      hud_hint("HOLD Z TO JUMP OVER SPIKE BALLS")
     end
     if just_pressed(DIK_X) and dx * facing > 0 and math.abs(dx) < WIND_REACH and dy < WIND_HEIGHT then
       hud_hint("THE WIND CANNOT CATCH SPIKE BALLS")

@@ -36,10 +36,32 @@ void Run(benchmark::State& state, const std::vector<znVector2>& outline, bool wa
   state.counters["triangles"] = double(tris.size());
 }
 
+// The sizes the fans are held to against the star, and doublings up to a million points.
+void FanSizes(benchmark::internal::Benchmark* b) {
+  b->Arg(20000)->Arg(140000)->RangeMultiplier(2)->Range(1 << 13, 1 << 20)->Unit(benchmark::kMillisecond);
+}
+
 void BM_TriangulateOutline(benchmark::State& state) {
   Run(state, WobblyOutline(int(state.range(0))), true);
 }
-BENCHMARK(BM_TriangulateOutline)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TriangulateOutline)->Arg(10000)->Arg(100000)->Apply(FanSizes);
+
+// One edge across a fan of all the other points: its cost next to the star's of the same size.
+void BM_TriangulateFlatFan(benchmark::State& state) {
+  Run(state, FanUnderAnEdge(int(state.range(0)), false), true);
+}
+BENCHMARK(BM_TriangulateFlatFan)->Apply(FanSizes);
+
+void BM_TriangulateBulgingFan(benchmark::State& state) {
+  Run(state, FanUnderAnEdge(int(state.range(0)), true), true);
+}
+BENCHMARK(BM_TriangulateBulgingFan)->Apply(FanSizes);
+
+// The cavity above the long edge is bounded by a chain of random heights that went in first.
+void BM_TriangulateJaggedChain(benchmark::State& state) {
+  Run(state, JaggedChainOverAnEdge(int(state.range(0))), true);
+}
+BENCHMARK(BM_TriangulateJaggedChain)->Arg(20000)->Arg(140000)->Unit(benchmark::kMillisecond);
 
 // Two corners near the end change places: edges going in one by one meet the crossing only
 // when nearly every one is in.

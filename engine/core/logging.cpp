@@ -1,6 +1,9 @@
 #include "engine/core/logging.h"
 
 #include <cstdarg>
+#include <string>
+
+#include "engine/core/message.h"
 
 namespace Zarnith {
 
@@ -22,12 +25,12 @@ void Logger::Write(const char* tag, const char* format, ...) {
   if (level < 1) return;
   FILE* f = GetFile();
   if (!f) return;
-  std::fprintf(f, "%s: ", tag);
   va_list args;
   va_start(args, format);
-  std::vfprintf(f, format, args);
+  const std::string text = FormatText(format, args);
   va_end(args);
-  std::fputc('\n', f);
+  // Names in it may come from a level file: one line still, and not a long one.
+  std::fprintf(f, "%s: %s\n", tag, Printable(text, kLineShown).c_str());
   std::fflush(f);
 }
 

@@ -16,7 +16,8 @@ class Logger {
   // be created, in which case lines are dropped.
   FILE* GetFile();
 
-  // One line: "TAG: " + formatted message + "\n", flushed at once.
+  // One line: "TAG: " + the formatted message as Printable shows it (message.h) + "\n",
+  // flushed at once.
   void Write(const char* tag, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
   FILE* file = nullptr;

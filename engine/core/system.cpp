@@ -90,8 +90,8 @@ int LuaPanic(lua_State* L) {
   return 0;  // Lua aborts
 }
 
+// A state starts from what the others on its counter hold: it frees all it took when it closes.
 lua_State* NewState(LuaMemory* memory) {
-  memory->in_use = 0;
   lua_State* L = lua_newstate(&LuaAlloc, memory);
   if (L) lua_atpanic(L, &LuaPanic);
   return L;

@@ -86,7 +86,8 @@ class System {
   static constexpr size_t kLuaMemoryCeiling = size_t(256) << 20;
   static size_t LuaMemoryInUse();
   // A state that only compiles scripts, outside the program's (the level compiler makes one):
-  // the same ceiling and panic handler, no libraries; closed with lua_close. One at a time.
+  // the same ceiling and panic handler, no libraries; closed with lua_close. The compiler
+  // states alive at once hold the ceiling between them.
   static lua_State* NewCompilerState();
 
   // From now on SIGINT and SIGTERM ask the program to end: the frame loop returns and scripts

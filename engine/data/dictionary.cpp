@@ -411,7 +411,7 @@ bool MapFuncDictionary::RegisterFunction(const std::string& name, IFunction* f) 
 
 void MapFuncDictionary::UnregisterFunction(const std::string& name) {
   if (functions_.erase(name) == 0)
-    std::fprintf(stderr, "tried to unregister non-existing function %s\n", name.c_str());
+    EngineMessage("tried to unregister non-existing function %s\n", name.c_str());
 }
 
 znVector2 MapFuncDictionary::ComputeFunc(const std::string& name, float x) {

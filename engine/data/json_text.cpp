@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <memory>
 #include <sstream>
 #include <string_view>
@@ -9,25 +11,102 @@
 
 namespace Zarnith {
 
-Json::StreamWriterBuilder JsonWriterBuilder() {
+namespace {
+
+// Every real is first written so that it reads back as the same double.
+std::unique_ptr<Json::StreamWriter> NewWriter(bool styled) {
   Json::StreamWriterBuilder b;
-  b["precision"] = 7;
+  b["precision"] = 17;
   b["precisionType"] = "significant";
   b["useSpecialFloats"] = true;
   b["emitUTF8"] = true;
-  return b;
+  b["indentation"] = styled ? "   " : "";
+  return std::unique_ptr<Json::StreamWriter>(b.newStreamWriter());
+}
+
+char* WriteDigits(char* text, size_t size, double value, int digits) {
+  return std::to_chars(text, text + size, value, std::chars_format::general, digits).ptr;
+}
+
+// As the engine reads a number: a double, kept as a float.
+bool ReadsBackAs(const char* begin, const char* end, float kept) {
+  double back = 0;
+  std::from_chars(begin, end, back);
+  return static_cast<float>(back) == kept;
+}
+
+// The real as the engine keeps it, a float: in the fewest of 7, 8 or 9 significant digits that
+// read back as that float. Seven, as every document was written before, mostly do; nine digits
+// of the float itself always do. A number beyond a float keeps seven.
+void AppendReal(std::string& out, double value) {
+  const float kept = static_cast<float>(value);
+  char text[32];
+  char* end = WriteDigits(text, sizeof text, value, 7);
+  if (std::isfinite(kept) && !ReadsBackAs(text, end, kept)) {
+    end = WriteDigits(text, sizeof text, value, 8);
+    if (!ReadsBackAs(text, end, kept)) end = WriteDigits(text, sizeof text, double(kept), 9);
+  }
+  out.append(text, end);
+  // Still a real when read back, as jsoncpp writes one.
+  if (std::find_if(text, end, [](char c) { return c == '.' || c == 'e'; }) == end) out += ".0";
+}
+
+// The writer's text with each real written as AppendReal writes it. Integers, special floats
+// and strings stay as they are.
+std::string FloatReals(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  auto number_char = [](char c) {
+    return (c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-';
+  };
+  for (size_t i = 0; i < text.size();) {
+    const char c = text[i];
+    if (c == '"') {
+      size_t j = i + 1;
+      while (j < text.size() && text[j] != '"') j += text[j] == '\\' ? 2 : 1;
+      j = std::min(j + 1, text.size());
+      out.append(text, i, j - i);
+      i = j;
+    } else if (c == '-' || (c >= '0' && c <= '9')) {
+      size_t j = i;
+      while (j < text.size() && number_char(text[j])) ++j;
+      const std::string_view number(text.data() + i, j - i);
+      double value = 0;
+      const std::from_chars_result r = std::from_chars(number.data(), number.data() + number.size(), value);
+      if (number.find_first_of(".eE") != std::string_view::npos && r.ec == std::errc() &&
+          r.ptr == number.data() + number.size())
+        AppendReal(out, value);
+      else
+        out.append(number);
+      i = j;
+    } else {
+      out += c;
+      ++i;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+JsonTextWriter::JsonTextWriter(bool styled) : writer_(NewWriter(styled)) {}
+
+JsonTextWriter::~JsonTextWriter() = default;
+
+std::string JsonTextWriter::Text(const Json::Value& v) {
+  os_.str(std::string());
+  writer_->write(v, &os_);
+  return FloatReals(os_.str());
 }
 
 std::string JsonToText(const Json::Value& v) {
-  Json::StreamWriterBuilder b = JsonWriterBuilder();
-  b["indentation"] = "";
-  return Json::writeString(b, v);
+  thread_local JsonTextWriter writer(false);
+  return writer.Text(v);
 }
 
 std::string JsonToStyledText(const Json::Value& v) {
-  Json::StreamWriterBuilder b = JsonWriterBuilder();
-  b["indentation"] = "   ";
-  return Json::writeString(b, v);
+  thread_local JsonTextWriter writer(true);
+  return writer.Text(v);
 }
 
 namespace {

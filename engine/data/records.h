@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -19,13 +21,26 @@
 
 namespace Zarnith {
 
-// Text of a JSON document the way every document of the engine is written: seven significant
-// digits, non-finite numbers as NaN/-Infinity/Infinity. `JsonToText` is compact (one line),
-// `JsonToStyledText` indented.
+// Text of a JSON document the way every document of the engine is written: each real in the
+// fewest of 7, 8 or 9 significant digits that read back as the same float (the engine keeps
+// its numbers in floats), non-finite numbers as NaN/-Infinity/Infinity. `JsonToText` is
+// compact (one line), `JsonToStyledText` indented.
 std::string JsonToText(const Json::Value& v);
 std::string JsonToStyledText(const Json::Value& v);
-// Builder with the engine's writer settings, for callers that stream documents themselves.
-Json::StreamWriterBuilder JsonWriterBuilder();
+// The same writer, kept by callers that write many documents: making one costs more than
+// writing a small object.
+class JsonTextWriter {
+ public:
+  explicit JsonTextWriter(bool styled);
+  ~JsonTextWriter();
+  JsonTextWriter(const JsonTextWriter&) = delete;
+  JsonTextWriter& operator=(const JsonTextWriter&) = delete;
+  std::string Text(const Json::Value& v);
+
+ private:
+  std::unique_ptr<Json::StreamWriter> writer_;
+  std::ostringstream os_;
+};
 // Parses text (special floats allowed). False, with the reason in *error when given, on
 // malformed input; never throws.
 bool JsonFromText(const std::string& text, Json::Value& out, std::string* error = nullptr);

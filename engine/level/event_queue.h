@@ -8,6 +8,15 @@ namespace Zarnith {
 
 class ILevel;
 
+// The script's call that queued an event: the object whose script made it (its handle, -1 for
+// none), the run and the function, all as the reporter of script failures names them (static
+// strings). What the engine says while the event runs is told as that call's failure.
+struct EventCaller {
+  int object = -1;
+  const char* run = nullptr;
+  const char* function = nullptr;  // null: no script's call queued it
+};
+
 // A timed level event. Objects are named by handle, looked up when the event fires, so an
 // event never reaches an object that was destroyed meanwhile.
 struct LevelEvent {
@@ -28,6 +37,7 @@ struct LevelEvent {
   // level_name (the queuing level when empty), both found when it falls due.
   std::string level_name;
   std::string target_name;
+  EventCaller caller;
 };
 
 // A binary heap on time, earliest on top. Ties are settled by the heap moves alone (not by

@@ -130,16 +130,21 @@ class Level : public MapDictionary, public MapFuncDictionary, public ILevel {
 
   // ---- update, events, sound -------------------------------------------------------------
   virtual void Update(float dt);
-  void AddLevelStateEvent(float delay, uint32_t state);
+  // `caller`: the script's call that queues the event, when one does.
+  void AddLevelStateEvent(float delay, uint32_t state, const EventCaller& caller = {});
   // Nothing is queued without a target; a target gone by then drops the event.
   void AddNotifyEvent(float delay, GameObject* sender, GameObject* target, uint32_t code,
-                      uint32_t extra);
+                      uint32_t extra, const EventCaller& caller = {});
   // The target is named, found when the event falls due: the object target_name of the level
   // level_name (this level when empty), so a level loaded, replaced or gone meanwhile is met as
   // it is then; nothing is sent when either is missing.
   void AddNotifyEvent(float delay, GameObject* sender, const std::string& level_name,
                       const std::string& target_name, uint32_t code, uint32_t extra);
-  void AddSoundFadeoutEvent(float delay, float fade_time);
+  void AddSoundFadeoutEvent(float delay, float fade_time, const EventCaller& caller = {});
+  // Told what the engine says while an event a script's call queued runs, as a failure of that
+  // call. The reporter of script failures sets it: levels know nothing of scripts.
+  using CallerTeller = void (*)(Level* level, const EventCaller& caller, const char* line, size_t size);
+  static CallerTeller caller_teller;
   void AddLoadStateEvent(float delay);
   size_t PendingEvents() const { return events_.Size(); }
   // Channel handle or null.
@@ -195,7 +200,8 @@ class Level : public MapDictionary, public MapFuncDictionary, public ILevel {
   // JSON requests and editing commands of an editing host; null when refused.
   Json::Value QueryInfo(const Json::Value& request);
   // Hands an object made by the level (a split-off piece) to the host through
-  // obj_adder_callback; without a callback the object is destroyed and the answer is false.
+  // obj_adder_callback; without a callback, or with kMaxObjects static objects in the level
+  // already, the object is destroyed and the answer is false.
   bool AddEditorObject(GameObject* go, uint32_t layer);
   // Moves the point to the nearest candidate within 15 pixels: the extra points, the origin,
   // the grid corners around it and the layer's objects' points. False when none is near.

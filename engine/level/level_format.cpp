@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/core/message.h"
+#include "engine/data/records.h"
 #include "engine/data/streamend.h"
 #include "engine/io/stream.h"
 
@@ -72,10 +74,23 @@ bool ReadLevelObject(ReadStream* s, uint32_t version, LevelObjectRecord& rec) {
 // no number would spread into every view and box computed from it.
 void KeepFinite(float& value, float fallback, const std::string& what, std::vector<std::string>& told) {
   if (std::isfinite(value)) return;
-  char line[160];
-  snprintf(line, sizeof line, "Level file: %s is not finite (%g); it keeps its default", what.c_str(), value);
-  told.push_back(line);
+  char number[16];
+  snprintf(number, sizeof number, "%g", value);
+  told.push_back("Level file: " + what + " is not finite (" + number + "); it keeps its default");
   value = fallback;
+}
+
+// A number variable goes to every level's scripts and objects, which read 0 for one never set.
+void KeepFiniteVariables(MapDictionary& vars, std::vector<std::string>& told) {
+  constexpr size_t kNameShown = 64;
+  for (const Json::Value& var : vars.Serialize()) {
+    if (var["vtype"].asUInt() != kVarFloat) continue;
+    float value = var["val"].asFloat();
+    if (std::isfinite(value)) continue;
+    const std::string name = var["name"].asString();
+    KeepFinite(value, 0.0f, "variable \"" + Printable(name, kNameShown) + "\"", told);
+    vars.SetVariable(name.c_str(), value);
+  }
 }
 
 void KeepFiniteHeader(LevelHeader& h, std::vector<std::string>& told) {
@@ -109,12 +124,16 @@ std::string ReadLevelBody(ReadStream* s, uint32_t version, uint32_t n_layers,
     if (s->Failure()) what += std::string(" (") + s->Failure() + ")";
     return what;
   };
+  if (n_layers > kMaxLayers)
+    return std::to_string(n_layers) + " layers, more than a level holds (" + std::to_string(kMaxLayers) + ")";
   ReadLevelHeader(s, version, body.header);
   if (s->Failure()) return damaged("the header is cut short");
   body.kept_defaults.clear();
   KeepFiniteHeader(body.header, body.kept_defaults);
   if (!body.init_vars.FromStream(s)) return damaged("the initial variables are damaged");
+  KeepFiniteVariables(body.init_vars, body.kept_defaults);
   body.layers.clear();
+  size_t n_objects = 0;
   for (uint32_t i = 0; i < n_layers; ++i) {
     if (StreamExhausted(s)) return damaged("layer " + std::to_string(i) + " is missing");
     body.layers.emplace_back();
@@ -127,6 +146,8 @@ std::string ReadLevelBody(ReadStream* s, uint32_t version, uint32_t n_layers,
       if (!ReadLevelObject(s, version, rec))
         return damaged("layer " + std::to_string(i) + " is cut short");
       if (rec.id == kEndOfObjects) break;
+      if (++n_objects > kMaxObjects)
+        return "more than " + std::to_string(kMaxObjects) + " objects, the most a level holds";
       layer.objects.push_back(std::move(rec));
     }
   }

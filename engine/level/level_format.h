@@ -19,6 +19,12 @@ constexpr uint32_t kLevelType = 2;
 constexpr uint32_t kLevelVersion = 10;       // written; read back to
 constexpr uint32_t kOldestLevelVersion = 6;  // the oldest one still read
 constexpr int32_t kEndOfObjects = -1;
+// The most a level file holds. Each layer is a collision world, a draw list and an object list
+// of its own, walked every step and frame, for the dozen bytes the file spends on it; each
+// object is what its type makes of it, a few kilobytes at most, for eight bytes or more.
+// Shipped levels have three layers and some dozens of objects.
+constexpr uint32_t kMaxLayers = 256;
+constexpr size_t kMaxObjects = 65536;  // of all layers together
 
 struct LevelGrid {
   znVector2 origin{0, 0};
@@ -55,14 +61,15 @@ struct LevelFileBody {
   LevelHeader header;
   MapDictionary init_vars;
   std::vector<LevelLayerRecord> layers;
-  // A number of the header or a layer's scale that was not finite keeps its default; one line
-  // each says so.
+  // A number of the header, a number variable or a layer's scale that was not finite keeps its
+  // default (a variable's is 0); one line each says so.
   std::vector<std::string> kept_defaults;
 };
 
 // Reads the body of a file with that many layers. The layers are taken one by one as the
 // data holds them, so a damaged count cannot make the reader allocate beyond what the file
-// carries. "" on success, else what is damaged.
+// carries; more layers or objects than a level holds are refused before they are read. "" on
+// success, else what is damaged.
 std::string ReadLevelBody(ReadStream* s, uint32_t version, uint32_t n_layers,
                           LevelFileBody& body);
 

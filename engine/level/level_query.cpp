@@ -90,7 +90,8 @@ struct Level::LayerEditor {
 
   Json::Value Add(const Json::Value& request) {
     LayerData d;
-    if (!ReadLayerData(request["data"], d)) return Json::Value();
+    // A saved level must load again.
+    if (!ReadLayerData(request["data"], d) || level.n_layers_ >= kMaxLayers) return Json::Value();
     std::vector<LayerData> descr = level.layers_descr_;
     uint32_t idx;
     if (!TargetIndex(request, descr, d.disp_scale, level.n_layers_, idx)) return Json::Value();
@@ -230,7 +231,10 @@ Json::Value Level::QueryInfo(const Json::Value& request) {
 }
 
 bool Level::AddEditorObject(GameObject* go, uint32_t layer) {
-  if (!obj_adder_callback || (layer != kCurrentLayer && layer >= n_layers_)) {
+  // A saved level must load again: it keeps its static objects.
+  size_t kept = 0;
+  ForEachObject([&kept](GameObject* o) { kept += o->IsStatic(); });
+  if (!obj_adder_callback || (layer != kCurrentLayer && layer >= n_layers_) || kept >= kMaxObjects) {
     delete go;
     return false;
   }

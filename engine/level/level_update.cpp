@@ -1,7 +1,9 @@
 #include <cstring>
+#include <optional>
 
 #include "engine/collision/world.h"
 #include "engine/core/check.h"
+#include "engine/core/message.h"
 #include "engine/core/system.h"
 #include "engine/level/level.h"
 #include "engine/level/engine_services.h"
@@ -12,17 +14,19 @@ namespace Zarnith {
 
 // ---- events -------------------------------------------------------------------------------
 
-void Level::AddLevelStateEvent(float delay, uint32_t state) {
+void Level::AddLevelStateEvent(float delay, uint32_t state, const EventCaller& caller) {
   LevelEvent e(LevelEvent::kSetState, time_ + delay);
   e.value = state;
+  e.caller = caller;
   events_.Push(e);
 }
 
 void Level::AddNotifyEvent(float delay, GameObject* sender, GameObject* target, uint32_t code,
-                           uint32_t extra) {
+                           uint32_t extra, const EventCaller& caller) {
   if (!target) return;
-  events_.Push(LevelEvent(time_ + delay, sender ? sender->handle : -1, target->handle, code,
-                          extra));
+  LevelEvent e(time_ + delay, sender ? sender->handle : -1, target->handle, code, extra);
+  e.caller = caller;
+  events_.Push(e);
 }
 
 void Level::AddNotifyEvent(float delay, GameObject* sender, const std::string& level_name,
@@ -34,15 +38,36 @@ void Level::AddNotifyEvent(float delay, GameObject* sender, const std::string& l
   events_.Push(e);
 }
 
-void Level::AddSoundFadeoutEvent(float delay, float fade_time) {
+void Level::AddSoundFadeoutEvent(float delay, float fade_time, const EventCaller& caller) {
   LevelEvent e(LevelEvent::kSoundFadeout, time_ + delay);
   std::memcpy(&e.value, &fade_time, sizeof fade_time);
+  e.caller = caller;
   events_.Push(e);
 }
 
 void Level::AddLoadStateEvent(float delay) {
   events_.Push(LevelEvent(LevelEvent::kLoadState, time_ + delay));
 }
+
+Level::CallerTeller Level::caller_teller = nullptr;
+
+namespace {
+
+// While an event a script's call queued runs, what the engine says goes to that call.
+class CallerMessages final : public IMessageRoute {
+ public:
+  CallerMessages(Level* level, const EventCaller& caller) : level_(level), caller_(caller), scope_(this) {}
+  void Take(const char* line, size_t size) noexcept override {
+    Level::caller_teller(level_, caller_, line, size);
+  }
+
+ private:
+  Level* level_;
+  EventCaller caller_;
+  MessageRouteScope scope_;
+};
+
+}  // namespace
 
 // Handles are unique in the process, so an object of another level is found through the
 // engine; a destroyed object is found nowhere.
@@ -60,6 +85,9 @@ GameObject* Level::FindNamedTarget(const LevelEvent& e) {
 }
 
 void Level::RunEvent(const LevelEvent& e) {
+  // What the engine says meanwhile is the failure of the script's call that queued the event.
+  std::optional<CallerMessages> told;
+  if (e.caller.function && caller_teller) told.emplace(this, e.caller);
   switch (e.type) {
     case LevelEvent::kSetState:
       SetState(e.value);

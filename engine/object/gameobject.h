@@ -77,7 +77,7 @@ class GameObject : public IRenderable, public ICollidable {
   virtual bool IsNonVisual();
 
   ILevel* GetLevel() const { return level; }
-  std::string GetName() const { return name; }
+  const std::string& GetName() const { return name; }
   int GetHandle() const { return handle; }
   int GetLayer() const { return layer; }
   const std::string& GetStyle() const { return style; }
@@ -183,7 +183,7 @@ class GameObject : public IRenderable, public ICollidable {
   bool LoadFresh(const Json::Value& json, bool with_dynamic);
   void RestoreFrom(const Json::Value& saved);
   // Reloads from the object's own complete state, so InitStatic rebuilds what depends on it.
-  // Straight from JSON values: a trip through text would round floats to seven digits.
+  // Straight from JSON values, with no trip through text.
   bool Reload();
 
   // Set once a load has completed, so that a failed reload can put the object back.

@@ -41,7 +41,12 @@ GraphicsCollection::Position GraphicsCollection::Add(IRenderable* item) {
 void GraphicsCollection::Delete(Position pos) {
   ++changes_;
   if (cursor_ == pos) ++cursor_;
+  if (drawn_ == pos) drawn_ = pos == items_.begin() ? items_.end() : std::prev(pos);
   items_.erase(pos);
+}
+
+GraphicsCollection::Position GraphicsCollection::AfterDrawn() {
+  return drawn_ == items_.end() ? items_.begin() : std::next(drawn_);
 }
 
 void GraphicsCollection::ZSort() {
@@ -92,14 +97,17 @@ void GraphicsCollection::Render(Renderer* r, const CameraInfo& cam, uint32_t mod
   // Culling mostly waits for memory: each entry is asked for well before its turn comes.
   // An entry that changes the list while drawing leaves the rest to a walk of the list itself,
   // as the list now is.
-  Position last = items_.end();
   for (size_t i = 0, n = walk_.size(); i < n && changes_ == changes; ++i) {
     if (i + kCullAhead < n) PrefetchObject(walk_[i + kCullAhead].item);
-    last = walk_[i].pos;
+    drawn_ = walk_[i].pos;
     draw(walk_[i].item);
   }
   if (changes_ != changes)
-    for (Position it = std::next(last); it != items_.end(); ++it) draw(*it);
+    for (Position it = AfterDrawn(); it != items_.end(); it = AfterDrawn()) {
+      drawn_ = it;
+      draw(*it);
+    }
+  drawn_ = items_.end();
   auto particles = [&](IRenderable* item) {
     if (Renderer* target = choose(item)) item->RenderParticles(target);
   };

@@ -38,8 +38,14 @@ class GraphicsCollection {
   void Render(Renderer* r, const CameraInfo& cam, uint32_t mode, const IRenderable* highlighted);
 
  private:
+  // Where the walk of the list goes on after the entry being drawn, which may take itself
+  // out (end: from the first entry).
+  Position AfterDrawn();
+
   std::list<IRenderable*> items_;
   Position cursor_ = items_.end();
+  // The entry being drawn, or, once it is taken out, the one before it; end outside Render.
+  Position drawn_ = items_.end();
   // The entries the last Render's geometry pass found in view, in order; and a count of the
   // list's changes, which tells whether they are still the list's.
   std::vector<IRenderable*> in_view_;

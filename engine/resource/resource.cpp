@@ -1,5 +1,7 @@
 #include "engine/resource/resource.h"
 
+#include <sys/stat.h>
+
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +11,7 @@
 #include "engine/core/logging.h"
 #include "engine/core/message.h"
 #include "engine/io/filesystem.h"
+#include "engine/io/package.h"
 #include "engine/resource/font.h"
 #include "engine/resource/mesh.h"
 
@@ -46,6 +49,83 @@ template <class T>
 ZNResource* LoadGeometry(FileSystem* fs, const char* name) {
   std::unique_ptr<ReadStream> s(fs ? fs->OpenBinary(name) : nullptr);
   return s ? T::Create(s.get()) : nullptr;
+}
+
+// Whether PlainName(name) is the name itself, without making it.
+bool IsPlain(const char* name) {
+  const char* part = name[0] == '$' ? name + 1 : name;
+  if (!*part) return true;
+  for (;;) {
+    const size_t length = std::strcspn(part, "/\\");
+    if (length == 0 || (length == 1 && part[0] == '.')) return false;
+    part += length;
+    if (!*part) return true;
+    if (*part++ == '\\') return false;
+  }
+}
+
+bool EndsWith(const std::string& s, const char* tail) {
+  const size_t n = std::strlen(tail);
+  return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
+}
+
+// The class the data build gives a file by its name (tools/content/catalogue.cmake), which a
+// file the catalogue does not list has; ZNRESCLASS_INVALID for a file that is no resource.
+ZNResourceClass ClassOfFileName(const std::string& name) {
+  const char* const pictures[] = {".png", ".jpg", ".jpeg", ".bmp", ".tga"};
+  for (const char* ext : pictures) {
+    if (EndsWith(name, ext)) return ZNRESCLASS_TEXTURE;
+    // A picture's description beside it.
+    if (EndsWith(name, (std::string(ext) + ".xml").c_str())) return ZNRESCLASS_INVALID;
+  }
+  const struct {
+    const char* ext;
+    ZNResourceClass res_class;
+  } by_ext[] = {{".wav", ZNRESCLASS_SOUND_SAMPLE}, {".mp3", ZNRESCLASS_SOUND_SAMPLE},
+                {".ogg", ZNRESCLASS_SOUND_STREAM}, {".xml", ZNRESCLASS_FONT},
+                {".znm", ZNRESCLASS_MESH},         {".zna", ZNRESCLASS_ANIMMESH},
+                {".znw", ZNRESCLASS_WIRE}};
+  for (const auto& e : by_ext)
+    if (EndsWith(name, e.ext)) return e.res_class;
+  return ZNRESCLASS_INVALID;
+}
+
+// Whether a resource of class `has` serves where one of `wanted` is asked for: an animated
+// mesh reads as a mesh. Music is streamed, never a sound played whole: made one, a few minutes
+// of it would take tens of megabytes and most of a second.
+bool Serves(uint32_t has, uint32_t wanted) {
+  return has == wanted || (has == ZNRESCLASS_ANIMMESH && wanted == ZNRESCLASS_MESH);
+}
+
+// What a class holds, as the names of the data go: music apart from the sounds played whole.
+std::string KindName(uint32_t res_class) {
+  return res_class == ZNRESCLASS_SOUND_STREAM ? "music" : ResourceManager::KindOf(res_class);
+}
+
+// A name in a message, quoted and cut short: a script may have made it long.
+std::string Shown(const std::string& name) {
+  return "\"" + (name.size() <= 64 ? name : name.substr(0, 64) + "...") + "\"";
+}
+
+// Why the name's shape keeps it from the game's data, or "": its faults, then its spelling as
+// the data writes it (plainly, from the data root, without "$").
+std::string WhyNotDataSpelling(const char* name) {
+  if (const char* fault = ResourceManager::FaultText(ResourceManager::FaultOfName(name)))
+    return Shown(name) + " " + fault;
+  if (name[0] != '$' && IsPlain(name)) return std::string();
+  std::string plain = ResourceManager::PlainName(name);
+  if (!plain.empty() && plain[0] == '$') plain.erase(0, 1);
+  return Shown(name) + " is not written plainly: the game's data knows it as " + Shown(plain);
+}
+
+// The data folder, as names of the game's data begin.
+constexpr const char kDataFolder[] = "data/";
+
+// Whether the name, read from the folder the program runs in, is a regular file: never
+// opened, so that a device, a pipe or a folder holds nothing up.
+bool IsRegularFile(const char* name) {
+  struct stat st;
+  return stat(name, &st) == 0 && S_ISREG(st.st_mode);
 }
 
 void Install(ResourceManager* manager) {
@@ -93,6 +173,7 @@ bool ResourceManager::Init(FileSystem* fs, IEngine* engine) {
     descriptors_.clear();
     cache_.clear();
     res_count_ = 0;
+    catalogued_ = 0;
     return false;
   }
   for (uint32_t c = 0; c < kResClassCount; ++c) fallback_id_[c] = GetResId(kFallbackFiles[c], ZNResourceClass(c));
@@ -124,6 +205,7 @@ std::string ResourceManager::ReadCatalogue() {
     entries_.emplace_back();
   }
   res_count_ = count;
+  catalogued_ = count;
   return std::string();
 }
 
@@ -145,16 +227,19 @@ bool ResourceManager::CanLoad(ZNResourceClass res_class) const {
 
 uint32_t ResourceManager::GetResId(const char* name, ZNResourceClass res_class) {
   ZN_LOG("RESMGR", "Query resource %s (class %d)", name, int(res_class));
-  ZNResourceDescriptor d{name, res_class};
+  if (data_names_only_) {
+    std::string why = WhyNotInData(name, res_class);
+    if (!why.empty()) {
+      if (!data_names_only_->refused_) data_names_only_->first_refused_ = std::move(why);
+      data_names_only_->refused_ = true;
+      return kNoResId;
+    }
+  }
+  ZNResourceDescriptor d{IsPlain(name) ? std::string(name) : PlainName(name), res_class};
   auto it = cache_.find(d);
   if (it != cache_.end()) {
     ZN_LOG("RESMGR", "Returning id = %u from cache", it->second);
     return it->second;
-  }
-  if (data_names_only_ && !IsInData(name, res_class)) {
-    if (!data_names_only_->refused_) data_names_only_->first_refused_ = name;
-    data_names_only_->refused_ = true;
-    return kNoResId;
   }
   uint32_t id = res_count_;
   entries_.emplace_back();
@@ -179,12 +264,86 @@ ResourceManager::NameFault ResourceManager::FaultOfName(const char* name) {
   return NameFault::kNone;
 }
 
-bool ResourceManager::IsInData(const char* name, ZNResourceClass res_class) {
-  if (cache_.count(ZNResourceDescriptor{name, res_class})) return true;
-  const char* path = name[0] == '$' ? name + 1 : name;
-  if (!*path || FaultOfName(name) != NameFault::kNone) return false;
-  std::unique_ptr<ReadStream> file(fs_ ? fs_->OpenBinary(name) : nullptr);
-  return file != nullptr;
+const char* ResourceManager::FaultText(NameFault fault) {
+  switch (fault) {
+    case NameFault::kPlayerFolder: return "names a file of the player's folder, not of the game's data";
+    case NameFault::kAbsolute: return "is an absolute path; resources are named by their path in the game's data";
+    case NameFault::kClimbsOut: return "climbs out of the game's data (\"..\")";
+    case NameFault::kNone: break;
+  }
+  return nullptr;
+}
+
+std::string ResourceManager::PlainName(const std::string& name) {
+  const size_t root = !name.empty() && name[0] == '$' ? 1 : 0;
+  std::string plain = name.substr(0, root);
+  for (size_t begin = root; begin <= name.size();) {
+    size_t end = name.find_first_of("/\\", begin);
+    if (end == std::string::npos) end = name.size();
+    const bool dot = end - begin == 1 && name[begin] == '.';
+    if (end > begin && !dot) {
+      if (plain.size() > root) plain += '/';
+      plain.append(name, begin, end - begin);
+    }
+    begin = end + 1;
+  }
+  return plain;
+}
+
+const char* ResourceManager::KindOf(uint32_t res_class) {
+  switch (res_class) {
+    case ZNRESCLASS_SOUND_SAMPLE:
+    case ZNRESCLASS_SOUND_STREAM: return "a sound";
+    case ZNRESCLASS_TEXTURE: return "a picture";
+    case ZNRESCLASS_FONT: return "a font";
+    case ZNRESCLASS_MESH: return "a mesh";
+    case ZNRESCLASS_ANIMMESH: return "an animated mesh";
+    case ZNRESCLASS_WIRE: return "a wire drawing";
+    default: return "a resource";
+  }
+}
+
+ZNResourceClass ResourceManager::CataloguedClass(const std::string& name) const {
+  for (uint32_t c = 0; c < kResClassCount; ++c) {
+    auto it = cache_.find(ZNResourceDescriptor{name, c});
+    if (it != cache_.end() && it->second < catalogued_) return ZNResourceClass(c);
+  }
+  return ZNRESCLASS_INVALID;
+}
+
+std::string ResourceManager::WhyNotInData(const char* name, ZNResourceClass res_class) {
+  std::string why = WhyNotDataSpelling(name);
+  if (!why.empty()) return why;
+  const ZNResourceClass catalogued = CataloguedClass(name);
+  const ZNResourceClass kind = catalogued != ZNRESCLASS_INVALID ? catalogued : ClassOfFileName(name);
+  // "a sound" -> "sound"
+  const std::string wanted = KindName(res_class), bare = wanted.substr(wanted.find(' ') + 1);
+  const std::string missing = "no " + bare + " " + Shown(name) + " in the data";
+  if (kind == ZNRESCLASS_INVALID) return missing;
+  if (!Serves(kind, res_class)) return Shown(name) + " is " + KindName(kind) + ", not " + wanted;
+  bool found;
+  if (dynamic_cast<FileSystemPackage*>(fs_)) {
+    found = catalogued != ZNRESCLASS_INVALID;
+  } else if (dynamic_cast<FileSystemOS*>(fs_)) {
+    found = WhyNotDataFile(name, fs_).empty();
+  } else {
+    found = cache_.count(ZNResourceDescriptor{name, res_class}) != 0 || catalogued != ZNRESCLASS_INVALID;
+    if (!found && fs_) found = std::unique_ptr<ReadStream>(fs_->OpenBinary(name)) != nullptr;
+  }
+  return found ? std::string() : missing;
+}
+
+std::string ResourceManager::WhyNotDataFile(const char* name, FileSystem* fs) {
+  std::string why = WhyNotDataSpelling(name);
+  if (!why.empty()) return why;
+  if (std::strncmp(name, kDataFolder, sizeof kDataFolder - 1) != 0)
+    return Shown(name) + " lies outside the game's data folder (\"" + kDataFolder + "\")";
+  bool found;
+  if (dynamic_cast<FileSystemOS*>(fs))
+    found = IsRegularFile(name);
+  else
+    found = fs && std::unique_ptr<ReadStream>(fs->OpenBinary(name)) != nullptr;
+  return found ? std::string() : Shown(name) + " names no file of the game's data";
 }
 
 ResourceManager::DataNamesOnly::DataNamesOnly() : outer_(GetInstance().data_names_only_) {

@@ -93,18 +93,38 @@ class ResourceManager {
   // Whether resources of the class can be made: always for the classes the manager makes itself.
   bool CanLoad(ZNResourceClass res_class) const;
 
+  // The id of the resource; a name not written plainly (PlainName) is known by its plain form.
   uint32_t GetResId(const char* name, ZNResourceClass res_class);
   // What in a name's shape alone keeps it from naming a file of the game's data, whatever the
   // data holds: a file of the player's folder ("*"), an absolute path, or a part ".." that
   // climbs out. The level compiler refuses such names with the same rule.
   enum class NameFault { kNone, kPlayerFolder, kAbsolute, kClimbsOut };
   static NameFault FaultOfName(const char* name);
-  // Whether the name is one of the data's: known already (the catalogue's), or a file of the
-  // data (not the player's folder, no absolute path, nothing climbing out with ".."). Keeps
-  // nothing.
-  bool IsInData(const char* name, ZNResourceClass res_class);
+  // What is said of a name with the fault, after the name: "climbs out of the game's data
+  // (\"..\")"; null for none.
+  static const char* FaultText(NameFault fault);
+  // The one spelling the game's data knows a name by, which the level compiler asks for: its
+  // parts ('/' and '\' separate them) without the empty ones and ".", joined by '/'; a leading
+  // "$" (the data root) stays. "./data//a.png" is "data/a.png".
+  static std::string PlainName(const std::string& name);
+  // What kind of resource the class holds: "a sound", "a picture", ...
+  static const char* KindOf(uint32_t res_class);
 
-  // While one lives, GetResId keeps no name that IsInData refuses: it answers kNoResId and
+  // Why a name a script gives does not name a resource of the class in the game's data ("" when
+  // it does). The name must be written as the data writes it, from the data root: plainly
+  // (PlainName) and without "$". Its kind is the catalogue's, or the one the data build gives
+  // its file name, and must be the class's (an animated mesh serves as a mesh; music, which is
+  // streamed, is no sound to play whole). With the package the name must be in the catalogue, spelt as there; read
+  // from a folder (-realfs) it must be a regular file under the data folder ("data/"); with
+  // another file system a file that opens or a name known already does. Keeps nothing.
+  std::string WhyNotInData(const char* name, ZNResourceClass res_class);
+  // Why a name (a level's path a script gives) does not name a file of the game's data folder
+  // in `fs` ("" when it does): written plainly without "$", under "data/", and a file of the
+  // package or, read from a folder, a regular file, looked at before anything is opened (a
+  // device or a pipe would hold the program).
+  static std::string WhyNotDataFile(const char* name, FileSystem* fs);
+
+  // While one lives, GetResId keeps no name that WhyNotInData refuses: it answers kNoResId and
   // counts it. Names from scripts are asked under one, so that what the engine keeps because
   // of scripts stays within what the data holds.
   class DataNamesOnly {
@@ -113,7 +133,7 @@ class ResourceManager {
     ~DataNamesOnly();
     DataNamesOnly(const DataNamesOnly&) = delete;
     DataNamesOnly& operator=(const DataNamesOnly&) = delete;
-    // The first name refused meanwhile, or null.
+    // Why the first name refused meanwhile was, or null.
     const char* Refused() const;
 
    private:
@@ -158,10 +178,14 @@ class ResourceManager {
   void Destroy(uint32_t res_id, const char* log_format);
   // "" when read (or missing), else what is damaged.
   std::string ReadCatalogue();
+  // The class the catalogue gives the name, or ZNRESCLASS_INVALID.
+  ZNResourceClass CataloguedClass(const std::string& name) const;
 
   FileSystem* fs_ = nullptr;
   IEngine* engine_ = nullptr;
   uint32_t res_count_ = 0;
+  // The ids below this one are the catalogue's.
+  uint32_t catalogued_ = 0;
   bool lock_ = false;
   std::vector<ResourceEntry> entries_;
   std::vector<ZNResourceDescriptor> descriptors_;

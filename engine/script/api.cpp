@@ -91,12 +91,6 @@ const char* CheckName(lua_State* L, int arg) {
   return CheckKept(L, arg, kScriptMaxNameBytes, "the name");
 }
 
-// A resource name is shown cut short: a script may have made it long.
-std::string Shown(const char* name) {
-  const size_t len = std::strlen(name);
-  return len <= 64 ? std::string(name) : std::string(name, 64) + "...";
-}
-
 // Fails the call when the level already holds `limit` of what `count` counts.
 void CheckRoom(lua_State* L, size_t count, size_t limit, const char* what) {
   if (count >= limit)
@@ -105,6 +99,11 @@ void CheckRoom(lua_State* L, size_t count, size_t limit, const char* what) {
 
 void CheckEventRoom(lua_State* L, Level* level) {
   CheckRoom(L, level->PendingEvents(), kScriptMaxEvents, "timed events");
+}
+
+// The call that queues an event: what the engine says when it runs is told as its failure.
+EventCaller Caller(lua_State* L) {
+  return {System::cur_object ? System::cur_object->GetHandle() : -1, CurrentRunLabel(), CalledName(L)};
 }
 
 // "$self" is the current level; other names go through the engine's level names. Null
@@ -298,8 +297,7 @@ int PlaySoundFn(lua_State* L) {
       level->Play(id, false, -1.0f, 0.0f);
     }
   }
-  if (const char* refused = data_names.Refused())
-    return luaL_error(L, "play_sound: no sound \"%s\" in the data", Shown(refused).c_str());
+  if (const char* refused = data_names.Refused()) return luaL_error(L, "play_sound: %s", refused);
   return 0;
 }
 
@@ -340,7 +338,7 @@ int NotifyDelayedFn(lua_State* L) {
   GameObject* target = std::strcmp(name, kSelf) == 0 ? System::cur_object : NamedObject(level, name);
   if (!target) return 0;
   CheckEventRoom(L, level);
-  level->AddNotifyEvent(delay, System::cur_object, target, code, param);
+  level->AddNotifyEvent(delay, System::cur_object, target, code, param, Caller(L));
   return 0;
 }
 
@@ -359,7 +357,7 @@ int SetLevelStateDelayedFn(lua_State* L) {
   uint32_t state = CheckU32(L, 3);
   if (!level) return 0;
   CheckEventRoom(L, level);
-  level->AddLevelStateEvent(delay, state);
+  level->AddLevelStateEvent(delay, state, Caller(L));
   return 0;
 }
 
@@ -374,7 +372,7 @@ int FadeOutFn(lua_State* L) {
   float delay = CheckFloat(L, 2), fade = CheckFloat(L, 3);
   if (!level) return 0;
   CheckEventRoom(L, level);
-  level->AddSoundFadeoutEvent(delay, fade);
+  level->AddSoundFadeoutEvent(delay, fade, Caller(L));
   return 0;
 }
 
@@ -438,11 +436,11 @@ bool CreateObject(lua_State* L) {
       // The object's resources must be the data's: a name the engine would keep for good.
       ResourceManager::DataNamesOnly data_names;
       loaded = go->Load(json, false);
-      if (data_names.Refused()) refused = Shown(data_names.Refused());
+      if (data_names.Refused()) refused = data_names.Refused();
     }
   }
   if (go && (!refused.empty() || !loaded)) delete go;
-  if (!refused.empty()) luaL_error(L, "create_object: no resource \"%s\" in the data", refused.c_str());
+  if (!refused.empty()) luaL_error(L, "create_object: %s", refused.c_str());
   held.PassOn();
   if (!go) {
     EngineMessage("lua: Engine::CreateObject failed for id = %d\n", id);

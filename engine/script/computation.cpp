@@ -5,6 +5,7 @@
 #include "engine/core/system.h"
 #include "engine/level/level.h"
 #include "engine/object/goresource.h"
+#include "engine/script/failure_report.h"
 
 namespace Zarnith {
 
@@ -27,6 +28,7 @@ GOComputation::~GOComputation() {
     for (int handle : owned_)
       if (GameObject* go = lev->GetObjectByHandle(handle)) lev->DestroyObject(go, false);
   ReleaseNamespace();
+  ForgetFailuresOf(GetHandle());
 }
 
 bool GOComputation::Describe() {

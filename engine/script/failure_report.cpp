@@ -5,10 +5,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <list>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/core/logging.h"
 #include "engine/level/level.h"
@@ -37,10 +37,6 @@ std::list<std::string> recent;
 // Changes whenever a failure is added to `told` or taken from it.
 uint64_t told_generation = 1;
 
-// Distinct failures told of each object, by its handle (never reused), oldest first in `objects`.
-std::unordered_map<int, int> told_of_object;
-std::deque<int> objects;
-
 // ---- how many lines may come ------------------------------------------------------------------
 
 double tokens = kLinesAtOnce;
@@ -48,19 +44,39 @@ double refilled_at = -1;
 long held_back = 0;
 double counted_at = -1e9;
 
-// Objects a line of which was held back, oldest first. While lines are scarce they wait behind
-// the others: a flood of failing objects then holds back itself, and an object quiet until
-// then is still told.
-std::unordered_map<int, bool> waiting;
-std::deque<int> waiting_order;
+// A line that could not come at once, of an object none of whose lines was held back lately.
+// Lines that wait are told first when lines may come, oldest first, unless their object fails
+// again meanwhile, at a later moment of its level: then it is no quiet one.
+struct WaitingLine {
+  int handle;
+  std::string key;
+  std::string line;
+};
+std::list<WaitingLine> waiting;
 
-void Wait(int handle) {
-  if (!waiting.emplace(handle, true).second) return;
-  if (waiting_order.size() >= kObjectsKept) {
-    waiting.erase(waiting_order.front());
-    waiting_order.pop_front();
-  }
-  waiting_order.push_back(handle);
+// What is known of an object that failed, for as long as it lives (ForgetFailuresOf), by its
+// handle (never reused).
+struct ObjectFailures {
+  int told = 0;  // distinct failures told
+  // When a line of it was last held back: while that is lately and lines are scarce, its
+  // lines wait behind the others, so that a flood of failing objects holds back itself.
+  double held_at = -1e9;
+  // Its lines in `waiting`, all said at one moment of its level (a run and the engine's lines
+  // of its calls, the lines of the events its calls queued), at most kFailuresPerObject.
+  std::vector<std::list<WaitingLine>::iterator> lines;
+  float lines_at = 0;
+};
+// An object may be destroyed when the program ends, after the statics here: never freed.
+std::unordered_map<int, ObjectFailures>& Objects() {
+  static auto* objects = new std::unordered_map<int, ObjectFailures>;
+  return *objects;
+}
+
+// An object none of whose lines was held back for this long is a quiet one again.
+constexpr double kHeldLately = 2;
+
+bool HeldLately(const ObjectFailures* object) {
+  return object && refilled_at - object->held_at < kHeldLately;
 }
 
 void Refill() {
@@ -74,6 +90,13 @@ void Print(const std::string& line) {
   ZN_LOG("LUA", "%s", line.c_str());
 }
 
+void Remember(const std::string& key);
+
+void HoldBack(ObjectFailures* object) {
+  ++held_back;
+  if (object) object->held_at = refilled_at;
+}
+
 // The count of the lines held back comes at most every kCountEvery seconds, beside the others.
 constexpr double kCountEvery = 2;
 
@@ -84,16 +107,42 @@ void TellCount() {
   counted_at = refilled_at;
 }
 
-// Tells the line `line()` builds when lines may come (the count of those held back first);
-// false when it is held back. `handle` is the object's, or -1.
-template <class Line>
-bool Tell(int handle, const Line& line) {
+// Tells the count of the lines held back, then the lines that wait, as many as may come.
+void TellWhatWaits() {
   Refill();
   TellCount();
-  const bool behind = handle >= 0 && tokens < kLinesAtOnce && waiting.count(handle);
-  if (tokens < 1 || behind) {
-    ++held_back;
-    if (handle >= 0) Wait(handle);
+  while (tokens >= 1 && !waiting.empty()) {
+    auto object = Objects().find(waiting.front().handle);
+    if (object != Objects().end()) {
+      auto& lines = object->second.lines;
+      auto it = std::find(lines.begin(), lines.end(), waiting.begin());
+      if (it != lines.end()) lines.erase(it);
+    }
+    WaitingLine first = std::move(waiting.front());
+    waiting.pop_front();
+    // Told meanwhile, of another object of the same name (numbers aside).
+    if (told.count(first.key)) continue;
+    tokens -= 1;
+    Print(first.line);
+    Remember(first.key);
+    if (object != Objects().end()) ++object->second.told;
+  }
+}
+
+// Whether a line of the object may come now: the count of those held back first, and the
+// lines that wait come before it (a failure is told only after they were given their turn:
+// telling them changes what was told).
+bool MayTell(const ObjectFailures* object) {
+  Refill();
+  TellCount();
+  return tokens >= 1 && waiting.empty() && !(tokens < kLinesAtOnce && HeldLately(object));
+}
+
+// Tells the line `line()` builds when it may come; false when it is held back.
+template <class Line>
+bool Tell(ObjectFailures* object, const Line& line) {
+  if (!MayTell(object)) {
+    HoldBack(object);
     return false;
   }
   tokens -= 1;
@@ -101,29 +150,33 @@ bool Tell(int handle, const Line& line) {
   return true;
 }
 
+// An object that fails again, at a later moment of its level, while its lines wait is no
+// quiet one: they are held back.
+void FailsAgain(ObjectFailures* object, float at) {
+  if (!object || object->lines.empty() || object->lines_at == at) return;
+  for (auto line : object->lines) waiting.erase(line);
+  held_back += static_cast<long>(object->lines.size());
+  object->lines.clear();
+  Refill();
+  object->held_at = refilled_at;
+}
+
 // ---- the lines --------------------------------------------------------------------------------
 
 std::string Who(GameObject* go) {
   if (!go) return "a script";
-  std::string name = go->GetName();
-  if (!name.empty()) return "object \"" + name + "\"";
-  return "object of type " + std::to_string(go->GetId());
+  const std::string& name = go->GetName();
+  if (name.empty()) return "object of type " + std::to_string(go->GetId());
+  std::string who = "object \"";
+  AppendPrintable(who, name, kNameShown);
+  return who + "\"";
 }
 
 std::string Where(Level* level) {
   if (!level) return "outside any level";
-  if (!level->GetSource().empty()) return "in " + level->GetSource();
-  if (!level->GetLevelName().empty()) return "in level \"" + level->GetLevelName() + "\"";
+  if (!level->GetSource().empty()) return "in " + Printable(level->GetSource(), kNameShown);
+  if (!level->GetLevelName().empty()) return "in level \"" + Printable(level->GetLevelName(), kNameShown) + "\"";
   return "in a level without a file";
-}
-
-// One line of bounded length, whatever the script raised.
-std::string OneLine(std::string_view message) {
-  std::string line(message.substr(0, kMessageShown));
-  for (char& c : line)
-    if (c == '\n' || c == '\r' || c == '\t') c = ' ';
-  if (message.size() > kMessageShown) line += "...";
-  return line;
 }
 
 // Numbers (a time, a count, a handle, the copy of an object) do not make a failure another one.
@@ -168,20 +221,35 @@ void Forget(ToldMap::iterator it) {
   ++told_generation;
 }
 
+void Remember(const std::string& key) {
+  if (told.size() >= kFailuresKept) Forget(told.find(recent.back()));
+  recent.push_front(key);
+  told.emplace(key, ToldFailure{1, recent.begin()});
+  ++told_generation;
+}
+
 // ---- knowing a failure again --------------------------------------------------------------------
 // A script that fails every step brings the same failure sixty times a second. Its key takes
 // building (names and message folded); the parts it is built from are kept for the failures
 // seen lately, so that one coming again is known by comparing them, and its entry in `told`
 // is found again without a lookup while `told` has not changed.
 
+// Of a name, what its line shows depends on: the first kNameShown bytes and whether there are
+// more. A name from a hand-made file may be megabytes long.
+struct NameShown {
+  std::string head;
+  void Set(std::string_view name) { head.assign(name.substr(0, kNameShown + 1)); }
+  bool Is(std::string_view name) const { return name.substr(0, kNameShown + 1) == head; }
+};
+
 struct Memo {
   bool used = false;
   int handle = -1;
   bool has_go = false;
   int id = 0;
-  std::string name;
+  NameShown name;
   bool has_level = false;
-  std::string source, level_name;
+  NameShown source, level_name;
   std::string label;
   bool has_function = false;
   std::string function;
@@ -205,8 +273,8 @@ bool Matches(const Memo& m, Level* level, GameObject* go, const char* label, con
       m.has_function != (function != nullptr) || m.message != message || m.label != label)
     return false;
   if (function && m.function != function) return false;
-  if (level && (m.source != level->GetSource() || m.level_name != level->GetLevelName())) return false;
-  return !go || (m.id == go->GetId() && m.name == go->GetName());
+  if (level && (!m.source.Is(level->GetSource()) || !m.level_name.Is(level->GetLevelName()))) return false;
+  return !go || (m.id == go->GetId() && m.name.Is(go->GetName()));
 }
 
 // The memo of this failure, made afresh (its key built) unless it is the one kept.
@@ -222,10 +290,10 @@ Memo& MemoOf(Level* level, GameObject* go, const char* label, const char* functi
   m.handle = handle;
   m.has_go = go != nullptr;
   m.id = go ? go->GetId() : 0;
-  m.name = go ? go->GetName() : std::string();
+  m.name.Set(go ? go->GetName() : std::string_view());
   m.has_level = level != nullptr;
-  m.source = level ? level->GetSource() : std::string();
-  m.level_name = level ? level->GetLevelName() : std::string();
+  m.source.Set(level ? level->GetSource() : std::string_view());
+  m.level_name.Set(level ? level->GetLevelName() : std::string_view());
   m.label = label;
   m.has_function = function != nullptr;
   m.function = function ? function : "";
@@ -237,54 +305,74 @@ Memo& MemoOf(Level* level, GameObject* go, const char* label, const char* functi
 }
 
 // Whether the object may tell one more distinct failure; says so once when it may not.
-bool ObjectMayTell(Level* level, GameObject* go) {
-  if (!go) return true;
-  const int handle = go->GetHandle();
-  auto it = told_of_object.find(handle);
-  if (it == told_of_object.end()) {
-    if (objects.size() >= kObjectsKept) {
-      told_of_object.erase(objects.front());
-      objects.pop_front();
-    }
-    objects.push_back(handle);
-    it = told_of_object.emplace(handle, 0).first;
-  }
-  if (it->second < kFailuresPerObject) return true;
-  if (it->second == kFailuresPerObject && Tell(handle, [&] {
+bool ObjectMayTell(Level* level, GameObject* go, ObjectFailures* object) {
+  if (!object || object->told + static_cast<int>(object->lines.size()) < kFailuresPerObject) return true;
+  if (object->told == kFailuresPerObject && Tell(object, [&] {
         return Who(go) + " " + Where(level) + ": " + std::to_string(kFailuresPerObject) +
                " different failures told; its others are not";
       }))
-    ++it->second;
+    ++object->told;
   return false;
 }
 
-// Lines are built only when they are told.
+// Lines are built only when they are told, or when they wait.
 void Report(Level* level, GameObject* go, const char* label, const char* function, std::string_view message) {
   const int handle = go ? go->GetHandle() : -1;
+  ObjectFailures* object = handle >= 0 ? &Objects()[handle] : nullptr;
+  const float at = level ? level->GetTime() : 0;
+  FailsAgain(object, at);
+  // Before `told` is looked at: telling them changes it.
+  if (!waiting.empty()) TellWhatWaits();
   Memo& m = MemoOf(level, go, label, function, message, handle);
   if (m.generation != told_generation) {
     auto it = told.find(m.key);
     m.told = it == told.end() ? nullptr : &*it;
     m.generation = told_generation;
   }
-  auto line = [&] { return Who(go) + Rest(level, label, function) + ": " + OneLine(message); };
+  auto line = [&] {
+    std::string line = Who(go) + Rest(level, label, function) + ": ";
+    AppendPrintable(line, message, kMessageShown);
+    return line;
+  };
   if (m.told) {
     ToldFailure& failure = m.told->second;
     recent.splice(recent.begin(), recent, failure.at);
-    if (++failure.times == kRepeatsRetold && !Tell(handle, [&] {
+    if (++failure.times == kRepeatsRetold && !Tell(object, [&] {
           return line() + " (failed " + std::to_string(kRepeatsRetold) + " times; not told again)";
         }))
       --failure.times;  // told at the next one that may be
     return;
   }
-  if (!ObjectMayTell(level, go)) return;
-  if (!Tell(handle, line)) return;
-  if (go) ++told_of_object[handle];
-  if (told.size() >= kFailuresKept) Forget(told.find(recent.back()));
-  recent.push_front(m.key);
-  told.emplace(m.key, ToldFailure{1, recent.begin()});
-  ++told_generation;
+  if (!ObjectMayTell(level, go, object)) return;
+  if (MayTell(object)) {
+    tokens -= 1;
+    Print(line());
+    Remember(m.key);
+    if (object) ++object->told;
+    return;
+  }
+  if (object && !HeldLately(object) && waiting.size() < kLinesWaiting) {
+    for (auto waits : object->lines)
+      if (waits->key == m.key) return;  // waits already
+    object->lines.push_back(waiting.insert(waiting.end(), WaitingLine{handle, m.key, line()}));
+    object->lines_at = at;
+    return;
+  }
+  HoldBack(object);
 }
+
+// What the engine says while an event a script's call queued runs is that call's failure,
+// told of its object while it lives.
+void TellCallerLine(Level* level, const EventCaller& caller, const char* line, size_t size) {
+  try {
+    GameObject* go = level && caller.object >= 0 ? level->GetObjectByHandle(caller.object) : nullptr;
+    Report(level, go, caller.run ? caller.run : "run", caller.function, std::string_view(line, size));
+  } catch (...) {
+    // Without the memory to tell it, the line is dropped; the engine goes on.
+  }
+}
+
+const bool caller_teller_set = (Level::caller_teller = &TellCallerLine, true);
 
 }  // namespace
 
@@ -299,9 +387,11 @@ bool KnowFailuresByParts(bool on) {
 }
 
 void TellHeldBackFailures() {
-  if (held_back == 0) return;
-  Refill();
-  TellCount();
+  if (held_back != 0 || !waiting.empty()) TellWhatWaits();
+}
+
+void ForgetFailuresOf(int handle) {
+  if (handle >= 0) Objects().erase(handle);
 }
 
 void ForgetScriptFailures() {
@@ -309,14 +399,12 @@ void ForgetScriptFailures() {
   recent.clear();
   ++told_generation;
   ForgetMemos();
-  told_of_object.clear();
-  objects.clear();
+  Objects().clear();
+  waiting.clear();
   tokens = kLinesAtOnce;
   refilled_at = -1;
   held_back = 0;
   counted_at = -1e9;
-  waiting.clear();
-  waiting_order.clear();
 }
 
 FailureClock SetFailureClock(FailureClock clock) {

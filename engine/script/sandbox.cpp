@@ -1,9 +1,9 @@
 #include "engine/script/sandbox.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <string>
-#include <unordered_set>
 
 #include "engine/lua/interpreter.h"
 #include "engine/script/guards.h"
@@ -12,11 +12,10 @@ namespace Zarnith {
 
 namespace {
 
-// Registry keys (their addresses): the read-only views (a weak table, view -> name), and the
-// metatable of every script environment.
-char kViewsKey, kEnvironmentMetaKey;
-
-std::unordered_set<std::string> program_chunks;
+// Registry keys (their addresses): the read-only views (a weak table, view -> name), the
+// metatable of every script environment, the view of the globals, the environment of the run
+// going on, and the program's own functions (a weak set).
+char kViewsKey, kEnvironmentMetaKey, kGlobalsViewKey, kRunEnvironmentKey, kProgramFunctionsKey;
 
 // ---- read-only views ------------------------------------------------------------------------
 // A view is an empty table whose metatable reads through to the program's table and refuses
@@ -125,29 +124,72 @@ void Copy(lua_State* L, int from, const char* name) {
 
 // ---- stack and functions of the script's own run ------------------------------------------------
 
-// Whether the frame at `level` of `thread`, or one above it, is the start of the run (and so
-// the frame is not the running script's).
-bool BeyondRun(lua_State* thread, int level) {
+// The frames of `thread` that belong to the run going on (above its start), counted from level
+// 0, `most` at the most. Each frame is found by a walk from the top of the stack, so going down a
+// deep one takes long: the walk counts against the run (called by a script, L).
+int RunFrames(lua_State* L, lua_State* thread, int most) {
   lua_Debug ar;
-  if (!lua_checkstack(thread, 1)) return true;
-  for (int i = 0; i <= level && lua_getstack(thread, i, &ar); ++i) {
+  int n = 0;
+  while (n < most && lua_checkstack(thread, 1) && lua_getstack(thread, n, &ar)) {
+    if (!ChargeScriptRun(1 + static_cast<uint64_t>(n) / kBytesPerStep)) EndScriptRun(L);
     lua_getinfo(thread, "f", &ar);
     const bool boundary = lua_tocfunction(thread, -1) == &RunBoundary;
     lua_pop(thread, 1);
-    if (boundary) return true;
+    if (boundary) break;
+    ++n;
   }
-  return false;
+  return n;
 }
 
-bool IsProgramSource(const char* source) {
-  return source && !program_chunks.empty() && program_chunks.count(source) != 0;
+// Whether the frame at `level` of `thread` is not the running script's: the run began above it,
+// or there is none.
+bool BeyondRun(lua_State* L, lua_State* thread, int level) {
+  return level >= 0 && RunFrames(L, thread, level < INT_MAX ? level + 1 : level) <= level;
 }
 
-// Whether the function at `index` is a function of the program's own code.
+// Whether upvalue `n` of the function at `index` is one that a function of the program's own
+// code holds too (the box itself, not a copy of its value): its globals' view, its constants.
+bool IsProgramUpvalue(lua_State* L, int index, int n) {
+  const void* id = lua_upvalueid(L, index, n);
+  if (!lua_checkstack(L, 4)) return true;
+  lua_rawgetp(L, LUA_REGISTRYINDEX, &kProgramFunctionsKey);
+  if (!lua_istable(L, -1)) {
+    lua_pop(L, 1);
+    return false;
+  }
+  bool shared = false;
+  lua_pushnil(L);
+  while (!shared && lua_next(L, -2)) {
+    lua_pop(L, 1);
+    for (int i = 1; !shared && lua_getupvalue(L, -1, i); ++i) {
+      lua_pop(L, 1);
+      shared = lua_upvalueid(L, -1, i) == id;
+    }
+  }
+  lua_pop(L, shared ? 2 : 1);
+  return shared;
+}
+
+// Whether the function at `index` is one of the program's own code: one its chunks made, or
+// one that shares an upvalue with them (a closure such a function made while it ran). Known by
+// what the function is, never by its name or source, which a script may choose for its own.
 bool IsProgramFunction(lua_State* L, int index) {
-  lua_Debug ar;
-  lua_pushvalue(L, index);
-  return lua_getinfo(L, ">S", &ar) && IsProgramSource(ar.source);
+  index = lua_absindex(L, index);
+  if (!lua_isfunction(L, index) || lua_iscfunction(L, index) || !lua_checkstack(L, 4)) return false;
+  lua_rawgetp(L, LUA_REGISTRYINDEX, &kProgramFunctionsKey);
+  bool program = false;
+  if (lua_istable(L, -1)) {
+    lua_pushvalue(L, index);
+    lua_rawget(L, -2);
+    program = lua_toboolean(L, -1);
+    lua_pop(L, 1);
+  }
+  lua_pop(L, 1);
+  for (int n = 1; !program && lua_getupvalue(L, index, n); ++n) {
+    lua_pop(L, 1);
+    program = IsProgramUpvalue(L, index, n);
+  }
+  return program;
 }
 
 // The thread a debug function looks at and where its own arguments start.
@@ -214,7 +256,7 @@ int GetInfo(lua_State* L) {
   int arg;
   lua_State* thread = ThreadArg(L, &arg);
   if (std::strchr(luaL_optstring(L, arg + 2, ""), '>')) return luaL_argerror(L, arg + 2, "invalid option");
-  if (lua_isnumber(L, arg + 1) && BeyondRun(thread, static_cast<int>(lua_tointeger(L, arg + 1)))) {
+  if (lua_isnumber(L, arg + 1) && BeyondRun(L, thread, static_cast<int>(lua_tointeger(L, arg + 1)))) {
     lua_pushnil(L);
     return 1;
   }
@@ -230,11 +272,14 @@ void CheckFrame(lua_State* L, const char* name, bool index_first) {
   if (index_first && lua_isfunction(L, arg + 1)) return;
   const int level = luaL_checkint(L, arg + 1);
   lua_Debug ar;
-  if (BeyondRun(thread, level) || !lua_getstack(thread, level, &ar))
+  if (BeyondRun(L, thread, level) || !lua_getstack(thread, level, &ar))
     luaL_argerror(L, arg + 1, "level out of range");
-  lua_getinfo(thread, "S", &ar);
+  if (!lua_checkstack(thread, 1)) luaL_error(L, "%s: stack overflow", name);
+  lua_getinfo(thread, "Sf", &ar);
+  const bool program = IsProgramFunction(thread, -1);
+  lua_pop(thread, 1);
   if (std::strcmp(ar.what, "C") == 0) luaL_error(L, "%s: locals of C functions are not for scripts", name);
-  if (IsProgramSource(ar.source)) luaL_error(L, "%s: locals of the program's functions are not for scripts", name);
+  if (program) luaL_error(L, "%s: locals of the program's functions are not for scripts", name);
 }
 
 int GetLocal(lua_State* L) {
@@ -275,10 +320,136 @@ int UpvalueJoin(lua_State* L) {
   return raw_upvaluejoin(L);
 }
 
+// ---- traceback --------------------------------------------------------------------------------
+// The library's traceback, down to where the run began: the frames below are whoever started it.
+
+// Pushes the name the function at `fn` has among the globals ("print", "string.format"), or
+// pushes nothing and answers false: a C function called from C has no other name.
+bool PushGlobalName(lua_State* L, int fn) {
+  fn = lua_absindex(L, fn);
+  if (!lua_checkstack(L, 10)) return false;
+  lua_pushglobaltable(L);
+  lua_pushnil(L);
+  while (lua_next(L, -2)) {
+    if (lua_type(L, -2) == LUA_TSTRING) {
+      if (lua_rawequal(L, -1, fn)) {
+        lua_pop(L, 1);
+        lua_remove(L, -2);
+        return true;
+      }
+      // A library's view reads through its metatable to the library's table.
+      if (ReadOnlyName(L, -1) && lua_getmetatable(L, -1)) {
+        lua_getfield(L, -1, "__index");
+        if (lua_istable(L, -1)) {
+          lua_pushnil(L);
+          while (lua_next(L, -2)) {
+            if (lua_type(L, -2) == LUA_TSTRING && lua_rawequal(L, -1, fn)) {
+              lua_pushfstring(L, "%s.%s", lua_tostring(L, -6), lua_tostring(L, -2));
+              lua_replace(L, -8);
+              lua_pop(L, 6);
+              return true;
+            }
+            lua_pop(L, 1);
+          }
+        }
+        lua_pop(L, 2);
+      }
+    }
+    lua_pop(L, 1);
+  }
+  lua_pop(L, 1);
+  return false;
+}
+
+// Pushes what the library says of the frame's function: "function 'name'", "main chunk", ...
+void PushFrameFunction(lua_State* L, lua_State* thread, lua_Debug* ar) {
+  if (*ar->namewhat != '\0') {
+    lua_pushfstring(L, "function '%s'", ar->name);
+  } else if (*ar->what == 'm') {
+    lua_pushliteral(L, "main chunk");
+  } else if (*ar->what == 'C') {
+    bool named = false;
+    if (lua_checkstack(thread, 1) && lua_getinfo(thread, "f", ar)) {
+      lua_xmove(thread, L, 1);
+      named = PushGlobalName(L, -1);
+      lua_remove(L, named ? -2 : -1);
+    }
+    if (named) {
+      lua_pushfstring(L, "function '%s'", lua_tostring(L, -1));
+      lua_remove(L, -2);
+    } else {
+      lua_pushliteral(L, "?");
+    }
+  } else {
+    lua_pushfstring(L, "function <%s:%d>", ar->short_src, ar->linedefined);
+  }
+}
+
+// A deep stack is told by its first and its last frames.
+constexpr int kFramesFirst = 12, kFramesLast = 10;
+
+int Traceback(lua_State* L) {
+  int arg;
+  lua_State* thread = ThreadArg(L, &arg);
+  const char* message = lua_tostring(L, arg + 1);
+  if (!message && !lua_isnoneornil(L, arg + 1)) {
+    lua_pushvalue(L, arg + 1);  // not a text: given back untouched
+    return 1;
+  }
+  int level = luaL_optint(L, arg + 2, thread == L ? 1 : 0);
+  const int frames = RunFrames(L, thread, INT_MAX);
+  const int first_cut = frames > kFramesFirst + kFramesLast ? kFramesFirst : -1;
+  luaL_checkstack(L, 8, "stack overflow");
+  const int top = lua_gettop(L);
+  if (message) lua_pushfstring(L, "%s\n", message);
+  lua_pushliteral(L, "stack traceback:");
+  for (level = level < 0 ? frames : level; level < frames; ++level) {
+    if (level == first_cut) {
+      lua_pushliteral(L, "\n\t...");
+      level = frames - kFramesLast - 1;
+      continue;
+    }
+    lua_Debug ar;
+    if (!lua_getstack(thread, level, &ar) || !lua_getinfo(thread, "Slnt", &ar)) break;
+    lua_pushfstring(L, "\n\t%s:", ar.short_src);
+    if (ar.currentline > 0) lua_pushfstring(L, "%d:", ar.currentline);
+    lua_pushliteral(L, " in ");
+    PushFrameFunction(L, thread, &ar);
+    if (ar.istailcall) lua_pushliteral(L, "\n\t(...tail calls...)");
+    lua_concat(L, lua_gettop(L) - top);
+  }
+  lua_concat(L, lua_gettop(L) - top);
+  return 1;
+}
+
+// ---- the collector ------------------------------------------------------------------------------
+// Its settings hold for every script (a pause of 100000 lets the heap grow for good), and a
+// full collection is the program's to ask for: a script may only ask how much is in use.
+
+lua_CFunction raw_collectgarbage;
+
+bool InRun(lua_State* L) {
+  lua_rawgetp(L, LUA_REGISTRYINDEX, &kRunEnvironmentKey);
+  lua_pushglobaltable(L);
+  const bool in_run = !lua_isnil(L, -2) && !lua_rawequal(L, -1, -2);
+  lua_pop(L, 2);
+  return in_run;
+}
+
+int CollectGarbage(lua_State* L) {
+  const char* option = luaL_optstring(L, 1, "collect");
+  if (std::strcmp(option, "count") != 0 && InRun(L)) {
+    const std::string shown(option, std::min<size_t>(std::strlen(option), 32));
+    return luaL_error(L, "collectgarbage('%s') is not for scripts", shown.c_str());
+  }
+  return raw_collectgarbage(L);
+}
+
 // ---- load -------------------------------------------------------------------------------------
-// A chunk a script loads reads and writes the script's own environment unless it is given one,
-// and the parser takes its text a piece at a time, each piece charged to the run: one call of
-// the parser can take long (a chain of a few ten thousand 'elseif's takes seconds).
+// A chunk a script loads reads and writes the environment of the run unless it is given one
+// (never one found on the stack, where a function of the program may stand), and the parser
+// takes its text a piece at a time, each piece charged to the run: one call of the parser can
+// take long (a chain of a few ten thousand 'elseif's takes seconds).
 
 constexpr size_t kPiece = 4096;
 
@@ -326,30 +497,6 @@ std::string TextOnly(const char* mode) {
   return m;
 }
 
-// Pushes the environment of the nearest function of the run that has one (the script's own),
-// or a new one.
-void PushCallerEnvironment(lua_State* L) {
-  lua_Debug ar;
-  for (int level = 1; lua_getstack(L, level, &ar); ++level) {
-    lua_getinfo(L, "f", &ar);
-    if (lua_tocfunction(L, -1) == &RunBoundary) {
-      lua_pop(L, 1);
-      break;
-    }
-    if (!lua_iscfunction(L, -1)) {
-      for (int i = 1; const char* name = lua_getupvalue(L, -1, i); ++i) {
-        if (std::strcmp(name, "_ENV") == 0) {
-          lua_remove(L, -2);
-          return;
-        }
-        lua_pop(L, 1);
-      }
-    }
-    lua_pop(L, 1);
-  }
-  PushScriptEnvironment(L);
-}
-
 int Load(lua_State* L) {
   Pieces pieces;
   pieces.text = lua_tolstring(L, 1, &pieces.size);
@@ -367,7 +514,7 @@ int Load(lua_State* L) {
   if (has_env)
     lua_pushvalue(L, 4);
   else
-    PushCallerEnvironment(L);
+    PushRunEnvironment(L);
   const int status = lua_load(L, &NextPiece, &pieces, name, mode.c_str());
   if (status != LUA_OK) {
     lua_pushnil(L);
@@ -406,13 +553,13 @@ void MakeDebug(lua_State* L, int globals) {
   raw_setupvalue = take("setupvalue");
   raw_upvaluejoin = take("upvaluejoin");
   lua_newtable(L);
-  for (const char* name : {"traceback", "gethook", "upvalueid"}) Copy(L, raw, name);
+  for (const char* name : {"gethook", "upvalueid"}) Copy(L, raw, name);
   lua_getfield(L, globals, "getmetatable");
   lua_setfield(L, -2, "getmetatable");
   const luaL_Reg guarded[] = {{"getinfo", &GetInfo},       {"getlocal", &GetLocal},
                               {"setlocal", &SetLocal},     {"getupvalue", &GetUpvalue},
                               {"setupvalue", &SetUpvalue}, {"upvaluejoin", &UpvalueJoin},
-                              {"setmetatable", &DebugSetMetatable}};
+                              {"setmetatable", &DebugSetMetatable}, {"traceback", &Traceback}};
   for (const luaL_Reg& g : guarded) {
     lua_pushcfunction(L, g.func);
     lua_setfield(L, -2, g.name);
@@ -453,6 +600,99 @@ void MakeTableWriters(lua_State* L, int globals) {
     lua_setfield(L, -2, w.name);
   }
   lua_pop(L, 1);
+}
+
+// ---- the program's own code ---------------------------------------------------------------------
+// Once a chunk of the program's code has run, what it made is sealed as the libraries are: its
+// functions see the globals through their read-only view, and the tables it left among the
+// globals become read-only views of their own. Its functions go into a weak set, so that the
+// debug functions know them by what they are.
+
+void RememberProgramFunction(lua_State* L, int fn, int set) {
+  fn = lua_absindex(L, fn);
+  if (lua_type(L, fn) != LUA_TFUNCTION || lua_iscfunction(L, fn)) return;
+  lua_pushvalue(L, fn);
+  lua_rawget(L, set);
+  const bool known = lua_toboolean(L, -1);
+  lua_pop(L, 1);
+  if (known) return;
+  lua_pushvalue(L, fn);
+  lua_pushboolean(L, 1);
+  lua_rawset(L, set);
+  // Helpers it calls run on its behalf: local functions it holds.
+  for (int n = 1; lua_getupvalue(L, fn, n); ++n) {
+    luaL_checkstack(L, 8, "too many nested functions");
+    RememberProgramFunction(L, -1, set);
+    lua_pop(L, 1);
+  }
+}
+
+void SealContents(lua_State* L, int table, const std::string& name, int sealed, int set);
+
+// Pushes the value at `index` as scripts are to see it: a table as its view (made once;
+// `sealed` maps each table to its view), anything else as it is.
+void PushSealed(lua_State* L, int index, const std::string& name, int sealed, int set) {
+  index = lua_absindex(L, index);
+  luaL_checkstack(L, 8, "too many nested tables");
+  RememberProgramFunction(L, index, set);
+  if (!lua_istable(L, index) || ReadOnlyName(L, index)) {
+    lua_pushvalue(L, index);
+    return;
+  }
+  lua_pushvalue(L, index);
+  lua_rawget(L, sealed);
+  if (!lua_isnil(L, -1)) return;
+  lua_pop(L, 1);
+  PushView(L, index, name.c_str(), true);
+  lua_pushvalue(L, index);
+  lua_pushvalue(L, -2);
+  lua_rawset(L, sealed);
+  SealContents(L, index, name, sealed, set);
+}
+
+// Replaces the tables among the keys, values and metatable fields of the table at `table` by
+// their views, named after `name` ("" for the globals).
+void SealContents(lua_State* L, int table, const std::string& name, int sealed, int set) {
+  table = lua_absindex(L, table);
+  luaL_checkstack(L, 8, "too many nested tables");
+  // Taken out first: a key that changes cannot be changed while the table is walked.
+  lua_newtable(L);
+  const int entries = lua_gettop(L);
+  int n = 0;
+  lua_pushnil(L);
+  while (lua_next(L, table)) {
+    lua_pushvalue(L, -2);
+    lua_rawseti(L, entries, ++n);
+    lua_rawseti(L, entries, ++n);
+  }
+  for (int i = 1; i < n; i += 2) {
+    lua_rawgeti(L, entries, i);
+    lua_rawgeti(L, entries, i + 1);
+    const int key = lua_gettop(L) - 1, value = key + 1;
+    const std::string field = lua_type(L, key) == LUA_TSTRING ? lua_tostring(L, key) : "?";
+    const std::string inner = name.empty() ? field : name + "." + field;
+    PushSealed(L, key, inner, sealed, set);
+    PushSealed(L, value, inner, sealed, set);
+    if (!lua_rawequal(L, key, -2)) {
+      lua_pushvalue(L, key);
+      lua_pushnil(L);
+      lua_rawset(L, table);
+      lua_rawset(L, table);
+    } else if (!lua_rawequal(L, value, -1)) {
+      lua_remove(L, -2);
+      lua_pushvalue(L, key);
+      lua_insert(L, -2);
+      lua_rawset(L, table);
+    } else {
+      lua_pop(L, 2);
+    }
+    lua_pop(L, 2);
+  }
+  lua_pop(L, 1);
+  if (lua_getmetatable(L, table)) {
+    SealContents(L, -1, name, sealed, set);
+    lua_pop(L, 1);
+  }
 }
 
 }  // namespace
@@ -500,20 +740,55 @@ int LoadText(lua_State* L, const char* text, size_t size, const char* chunk_name
   return lua_load(L, &NextPiece, &pieces, chunk_name, mode);
 }
 
-void MarkProgramChunk(const char* chunk_name) {
-  if (chunk_name) program_chunks.emplace(chunk_name);
+void PushRunEnvironment(lua_State* L) {
+  lua_rawgetp(L, LUA_REGISTRYINDEX, &kRunEnvironmentKey);
+  if (!lua_isnil(L, -1)) return;
+  lua_pop(L, 1);
+  lua_pushglobaltable(L);
+}
+
+void SetRunEnvironment(lua_State* L, int index) {
+  lua_pushvalue(L, index);
+  lua_rawsetp(L, LUA_REGISTRYINDEX, &kRunEnvironmentKey);
+}
+
+void SealProgramChunk(lua_State* L, int index) {
+  index = lua_absindex(L, index);
+  luaL_checkstack(L, 8, "stack overflow");
+  lua_rawgetp(L, LUA_REGISTRYINDEX, &kProgramFunctionsKey);
+  const int set = lua_gettop(L);
+  if (!lua_istable(L, set) || !lua_isfunction(L, index) || lua_iscfunction(L, index)) {
+    lua_pop(L, 1);  // a state not sealed (a tool's)
+    return;
+  }
+  lua_rawgetp(L, LUA_REGISTRYINDEX, &kGlobalsViewKey);
+  if (!lua_setupvalue(L, index, 1)) lua_pop(L, 1);
+  RememberProgramFunction(L, index, set);
+  lua_newtable(L);
+  const int sealed = lua_gettop(L);
+  lua_pushglobaltable(L);
+  lua_rawgetp(L, LUA_REGISTRYINDEX, &kGlobalsViewKey);
+  lua_rawset(L, sealed);
+  lua_pushglobaltable(L);
+  SealContents(L, -1, "", sealed, set);
+  lua_pop(L, 3);
 }
 
 void SealScriptWorld(lua_State* L) {
   lua_pushglobaltable(L);
   const int globals = lua_gettop(L);
 
-  lua_newtable(L);
-  lua_newtable(L);
-  lua_pushliteral(L, "k");
-  lua_setfield(L, -2, "__mode");
-  lua_setmetatable(L, -2);
-  lua_rawsetp(L, LUA_REGISTRYINDEX, &kViewsKey);
+  for (const char* key : {&kViewsKey, &kProgramFunctionsKey}) {
+    lua_newtable(L);
+    lua_newtable(L);
+    lua_pushliteral(L, "k");
+    lua_setfield(L, -2, "__mode");
+    lua_setmetatable(L, -2);
+    lua_rawsetp(L, LUA_REGISTRYINDEX, key);
+  }
+
+  lua_pushvalue(L, globals);
+  lua_rawsetp(L, LUA_REGISTRYINDEX, &kRunEnvironmentKey);
 
   lua_newtable(L);
   lua_pushvalue(L, globals);
@@ -524,9 +799,15 @@ void SealScriptWorld(lua_State* L) {
 
   lua_getfield(L, globals, "setmetatable");
   raw_setmetatable = lua_tocfunction(L, -1);
-  lua_pop(L, 1);
-  const luaL_Reg guarded[] = {{"setmetatable", &SetMetatable}, {"rawset", &RawSet}, {"load", &Load}};
+  lua_getfield(L, globals, "collectgarbage");
+  raw_collectgarbage = lua_tocfunction(L, -1);
+  lua_pop(L, 2);
+  const luaL_Reg guarded[] = {{"setmetatable", &SetMetatable},
+                              {"rawset", &RawSet},
+                              {"load", &Load},
+                              {"collectgarbage", raw_collectgarbage ? &CollectGarbage : nullptr}};
   for (const luaL_Reg& g : guarded) {
+    if (!g.func) continue;
     lua_pushcfunction(L, g.func);
     lua_setfield(L, globals, g.name);
   }
@@ -559,6 +840,8 @@ void SealScriptWorld(lua_State* L) {
   lua_pop(L, 1);
 
   PushView(L, globals, "_G", true);
+  lua_pushvalue(L, -1);
+  lua_rawsetp(L, LUA_REGISTRYINDEX, &kGlobalsViewKey);
   lua_setfield(L, globals, "_G");
 
   // The loaded libraries are what scripts see, so that the library's own functions taken away

@@ -153,14 +153,16 @@ class RunRecord {
   const RunScope& run_;
 };
 
-// One protected call: the chunk gets its environment and runs through the run's boundary.
-// Every run of the chunk shares its environment slot (a script notifying its own object runs
-// it inside the first run), so the one before is put back afterwards, outside the call: that
-// needs no memory.
+// One protected call: the chunk gets its environment, which is the run's as well (what `load`
+// gives a chunk given none), and runs through the run's boundary. Every run of the chunk shares
+// its environment slot (a script notifying its own object runs it inside the first run), so the
+// one before is put back afterwards, outside the call, with the run's environment before: that
+// needs no memory. After the outermost run the slot keeps the object's environment: the
+// functions the chunk made share the slot, and another script of the object may call them.
 RunOutcome RunChunk(int chunk, int ns) {
   RunOutcome out;
   lua_State* L = System::L;
-  if (!L || !lua_checkstack(L, 4)) {
+  if (!L || !lua_checkstack(L, 5)) {
     out.error = "stack overflow";
     return out;
   }
@@ -171,10 +173,12 @@ RunOutcome RunChunk(int chunk, int ns) {
     out.chunk_gone = true;
     return out;
   }
+  PushRunEnvironment(L);
   out.ok = Protected(
       [&](lua_State* L) {
         lua_rawgeti(L, LUA_REGISTRYINDEX, chunk);
         PushNamespace(L, ns);
+        SetRunEnvironment(L, -1);
         lua_setupvalue(L, 1, 1);
         lua_pushcfunction(L, &RunBoundary);
         lua_insert(L, 1);
@@ -187,7 +191,9 @@ RunOutcome RunChunk(int chunk, int ns) {
       &out.error);
   // Where the runs were ended is told, not what the script made of that on its way out.
   if (!out.ok && out.ended) out.error = EndingText();
-  lua_setupvalue(L, base + 1, 1);
+  SetRunEnvironment(L, base + 3);
+  lua_pop(L, 1);
+  if (!lua_isnil(L, base + 2)) lua_setupvalue(L, base + 1, 1);
   lua_settop(L, base);
   return out;
 }
@@ -285,7 +291,12 @@ bool LuaScript::Compile() {
   int ref = kNoLuaRef;
   Protected(
       [&](lua_State* L) {
-        if (LoadBounded(L, source_, chunk.c_str(), &error, nullptr)) ref = luaL_ref(L, LUA_REGISTRYINDEX);
+        if (!LoadBounded(L, source_, chunk.c_str(), &error, nullptr)) return;
+        // The chunk has no globals but those of its runs (RunChunk): a function it made, kept
+        // and called by another script of the object, never reaches the program's.
+        lua_pushnil(L);
+        lua_setupvalue(L, -2, 1);
+        ref = luaL_ref(L, LUA_REGISTRYINDEX);
       },
       &error);
   if (ref == kNoLuaRef) {
@@ -384,25 +395,28 @@ void SetF32Param(const char* name, float v) { SetNumberGlobal(name, v); }
 
 bool RunLuaText(const std::string& text, const char* chunk_name, std::string* error) {
   ZN_CHECK_MSG(System::L, "System::L");
-  MarkProgramChunk(chunk_name);
-  bool ok = false;
+  bool ran = false;
   std::string failure;
-  Protected(
+  const bool sealed = Protected(
       [&](lua_State* L) {
         if (luaL_loadbufferx(L, text.data(), text.size(), chunk_name, kTextOnly) != LUA_OK) {
           failure = ErrorText(L, -1);
           return;
         }
+        lua_pushvalue(L, 1);
         bool ended;
         {
           // The program's own library, run once at the start: its budget is its bound.
           RunScope run(RunKind::kProgram);
-          ok = lua_pcall(L, 0, 0, 0) == LUA_OK;
+          ran = lua_pcall(L, 0, 0, 0) == LUA_OK;
           ended = RunsEnding();
         }
-        if (!ok) failure = ended ? EndingText() : ErrorText(L, -1);
+        if (!ran) failure = ended ? EndingText() : ErrorText(L, -1);
+        // What it made so far is sealed, whether it ran to its end or not.
+        SealProgramChunk(L, 1);
       },
       &failure);
+  const bool ok = ran && sealed;
   if (!ok && error) *error = failure;
   return ok;
 }

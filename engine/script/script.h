@@ -89,8 +89,9 @@ constexpr size_t kScriptMaxObjects = 2048;           // objects of a level
 constexpr size_t kScriptMaxObjectJsonBytes = 16384;  // the fields of a created object
 constexpr size_t kScriptMaxEvents = 4096;            // timed events waiting in a level
 
-// Runs a whole chunk of the program's own code (its script library) in the global environment;
-// on failure `error` gets the message.
+// Runs a whole chunk of the program's own code (its script library) in the global environment,
+// then seals what it made (SealProgramChunk): from then on its functions see the globals
+// read-only, as scripts do. On failure `error` gets the message.
 bool RunLuaText(const std::string& text, const char* chunk_name, std::string* error);
 
 // Whether `text` compiles as a level script in L, a state of its own that only compiles

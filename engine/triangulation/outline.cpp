@@ -1,8 +1,9 @@
 // Constrained Delaunay triangulation of one closed outline: the outline's points go into a
 // Delaunay triangulation one by one (Lawson flips, an infinite vertex closing the hull), then
-// each outline edge, in pieces between the points on it, is forced in by flipping away the
-// edges it crosses and flipping back to Delaunay around it. Every decision rests on the exact predicates, so the result is the
-// unique constrained Delaunay triangulation wherever no four points are cocircular.
+// each outline edge, in pieces between the points on it, goes in: the triangles it crosses give
+// way to the constrained Delaunay triangulations of the two cavities they leave on either side
+// of it. Every decision rests on the exact predicates, so the result is the unique constrained
+// Delaunay triangulation wherever no four points are cocircular.
 #include "engine/triangulation/outline.h"
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <deque>
 #include <utility>
 
+#include "engine/triangulation/cavity.h"
 #include "engine/triangulation/crossings.h"
 #include "engine/triangulation/predicates.h"
 
@@ -53,11 +55,13 @@ uint64_t HilbertIndex(uint32_t x, uint32_t y) {
 
 class OutlineCdt {
  public:
-  // points: distinct and finite.
-  explicit OutlineCdt(std::vector<znVector2> points)
+  // points: distinct and finite. by_flips: each edge goes in by flipping the edges it crosses,
+  // the slow way kept as the reference.
+  OutlineCdt(std::vector<znVector2> points, bool by_flips)
       : points_(std::move(points)),
         infinite_(uint32_t(points_.size())),
-        vertex_triangle_(points_.size() + 1, kNoTriangle) {}
+        vertex_triangle_(points_.size() + 1, kNoTriangle),
+        by_flips_(by_flips) {}
 
   // The Delaunay triangulation of the points; false when they all lie on one line.
   bool Triangulate();
@@ -133,6 +137,14 @@ class OutlineCdt {
   // Makes the part of a-b up to the first point on it (b, or one inside) an outline edge, and
   // gives that point; false as InsertEdge.
   bool InsertPiece(uint32_t a, uint32_t b, uint32_t& end);
+  // From triangle t at a, whose side opposite v[i] the segment a-b crosses: the triangles it
+  // crosses up to the first point on it go to strip_, and that point to end. False when it
+  // crosses an outline edge.
+  bool Walk(uint32_t a, uint32_t b, uint32_t t, int i, uint32_t& end);
+  // Makes a-end an outline edge in place of the strip's triangles.
+  bool ReplaceStrip(uint32_t a, uint32_t end);
+  // The same the slow way: flips the crossed edges away, then back to Delaunay around a-end.
+  bool FlipStrip(uint32_t a, uint32_t end);
   // The triangle holding edge a-b on its left (a then b counter-clockwise) and the index of the
   // vertex opposite it, or false.
   bool FindEdge(uint32_t a, uint32_t b, uint32_t hint, uint32_t& t, int& i) const;
@@ -143,6 +155,21 @@ class OutlineCdt {
   std::vector<uint32_t> vertex_triangle_;
   std::vector<uint32_t> legalize_;  // InsertPoint's flip stack, kept for its capacity
   uint32_t last_ = 0;
+  bool by_flips_;
+
+  // A side of a cavity's polygon: the crossed triangle inside it, the triangle outside it and
+  // its side there; or, where that one was crossed too, the side that faces it in the cavity.
+  struct CavitySide {
+    uint32_t in, out, partner;
+    int out_side;
+    bool fixed;
+  };
+  // ReplaceStrip's working space, kept for its capacity.
+  std::vector<uint32_t> strip_, strip_index_, side_of_, left_, right_, left_from_, right_from_;
+  std::vector<CavitySide> sides_;
+  std::vector<std::pair<uint32_t, int>> side_triangle_;
+  std::vector<CavityTriangle> left_triangles_, right_triangles_;
+  CavityTriangulator cavity_;
 };
 
 bool OutlineCdt::Encroaches(uint32_t t, uint32_t p) const {
@@ -371,27 +398,131 @@ bool OutlineCdt::InsertPiece(uint32_t a, uint32_t b, uint32_t& end) {
     return true;
   });
   if (along != kNoVertex) return InsertPiece(a, along, end);
-  if (found == kNoTriangle) return false;
+  if (found == kNoTriangle || !Walk(a, b, found, i, end)) return false;
+  return by_flips_ ? FlipStrip(a, end) : ReplaceStrip(a, end);
+}
 
-  // Walk along the segment, noting the edges it crosses.
-  std::deque<CdtEdge> crossing;
-  t = found;
+bool OutlineCdt::Walk(uint32_t a, uint32_t b, uint32_t t, int i, uint32_t& end) {
+  strip_.clear();
   for (;;) {
     if (Fixed(t, i)) return false;
+    strip_.push_back(t);
     const CdtTriangle& x = triangles_[t];
     const uint32_t right = x.v[Next(i)], left = x.v[Prev(i)], next = x.n[i];
-    crossing.push_back({right, left, t});
     if (IsGhost(next)) return false;
     const uint32_t z = triangles_[next].v[NeighborIndex(next, t)];
     const int side = z == b ? 0 : Orient(a, b, z);
     if (side == 0) {
+      strip_.push_back(next);
       end = z;
-      break;
+      return true;
     }
     i = IndexOf(next, side > 0 ? left : right);
     t = next;
   }
-  b = end;
+}
+
+bool OutlineCdt::ReplaceStrip(uint32_t a, uint32_t end) {
+  // The cavities' corners in order from a: the ends of the crossed edges on either side, each
+  // noted with the strip triangle that holds the side coming to it.
+  const uint32_t crossed = uint32_t(strip_.size() - 1);
+  left_.assign(1, a), right_.assign(1, a);
+  left_from_.assign(1, 0), right_from_.assign(1, 0);
+  for (uint32_t s = 0; s < crossed; ++s) {
+    const CdtTriangle& x = triangles_[strip_[s]];
+    const int i = NeighborIndex(strip_[s], strip_[s + 1]);
+    const uint32_t right = x.v[Next(i)], left = x.v[Prev(i)];
+    if (right != right_.back()) right_.push_back(right), right_from_.push_back(s);
+    if (left != left_.back()) left_.push_back(left), left_from_.push_back(s);
+  }
+  right_.push_back(end), right_from_.push_back(crossed);
+  left_.push_back(end), left_from_.push_back(crossed);
+  // Counter-clockwise, each closed by the new edge: the right cavity from a, the left from end.
+  // Reversed, the left's side from corner c to c + 1 lies in the triangle noted at c.
+  std::reverse(left_.begin(), left_.end());
+  std::reverse(left_from_.begin(), left_from_.end());
+  const uint32_t n_left = uint32_t(left_.size()), n_right = uint32_t(right_.size());
+  const uint32_t n_sides = n_left + n_right;
+
+  // Sides 0 .. n_left - 1 are the left cavity's, then the right's; the last of each is the new
+  // edge. What lies beyond each side is noted before the strip's triangles are reused.
+  if (strip_index_.size() < triangles_.size()) strip_index_.resize(triangles_.size(), kNoTriangle);
+  for (uint32_t s = 0; s <= crossed; ++s) strip_index_[strip_[s]] = s;
+  side_of_.resize(3 * strip_.size());
+  sides_.resize(n_sides);
+  auto note = [&](uint32_t side, uint32_t from, uint32_t to, uint32_t s) {
+    const uint32_t t = strip_[s];
+    const int e = 3 - IndexOf(t, from) - IndexOf(t, to);
+    side_of_[3 * s + e] = side;
+    sides_[side] = {t, triangles_[t].n[e], kNoTriangle, 0, Fixed(t, e)};
+  };
+  for (uint32_t c = 0; c + 1 < n_left; ++c) note(c, left_[c], left_[c + 1], left_from_[c]);
+  for (uint32_t c = 0; c + 1 < n_right; ++c) note(n_left + c, right_[c], right_[c + 1], right_from_[c + 1]);
+  for (uint32_t side = 0; side < n_sides; ++side) {
+    if (side == n_left - 1 || side == n_sides - 1) continue;
+    CavitySide& x = sides_[side];
+    if (strip_index_[x.out] != kNoTriangle) {
+      x.partner = side_of_[3 * strip_index_[x.out] + NeighborIndex(x.out, x.in)];
+    } else {
+      x.out_side = NeighborIndex(x.out, x.in);
+    }
+  }
+  for (uint32_t s = 0; s <= crossed; ++s) strip_index_[strip_[s]] = kNoTriangle;
+
+  // The recursion stands in where the randomized way gives up.
+  if (!cavity_.Randomized(points_, left_, left_triangles_) && !cavity_.ByRecursion(points_, left_, left_triangles_))
+    return false;
+  if (!cavity_.Randomized(points_, right_, right_triangles_) &&
+      !cavity_.ByRecursion(points_, right_, right_triangles_))
+    return false;
+  // As many triangles as went.
+  if (left_triangles_.size() + right_triangles_.size() != strip_.size()) return false;
+
+  side_triangle_.resize(n_sides);
+  auto place = [&](const std::vector<uint32_t>& polygon, const std::vector<CavityTriangle>& tris, uint32_t first_slot,
+                   uint32_t first_side) {
+    for (uint32_t k = 0; k < tris.size(); ++k) {
+      const CavityTriangle& y = tris[k];
+      uint32_t across[3];
+      for (int i = 0; i < 3; ++i) {
+        across[i] = y.across[i] == kCavitySide ? kNoTriangle : strip_[first_slot + y.across[i]];
+        if (y.across[i] == kCavitySide) side_triangle_[first_side + y.corner[Next(i)]] = {strip_[first_slot + k], i};
+      }
+      Set(strip_[first_slot + k], polygon[y.corner[0]], polygon[y.corner[1]], polygon[y.corner[2]], across[0], across[1],
+          across[2]);
+    }
+  };
+  place(left_, left_triangles_, 0, 0);
+  place(right_, right_triangles_, uint32_t(left_triangles_.size()), n_left);
+  for (uint32_t side = 0; side < n_sides; ++side) {
+    const auto [t, i] = side_triangle_[side];
+    CdtTriangle& x = triangles_[t];
+    if (side == n_left - 1 || side == n_sides - 1) {
+      x.n[i] = side_triangle_[side == n_left - 1 ? n_sides - 1 : n_left - 1].first;
+      x.fixed |= uint8_t(1 << i);
+      continue;
+    }
+    const CavitySide& c = sides_[side];
+    if (c.partner != kNoTriangle) {
+      x.n[i] = side_triangle_[c.partner].first;
+    } else {
+      x.n[i] = c.out;
+      triangles_[c.out].n[c.out_side] = t;
+    }
+    if (c.fixed) x.fixed |= uint8_t(1 << i);
+  }
+  return true;
+}
+
+bool OutlineCdt::FlipStrip(uint32_t a, uint32_t b) {
+  std::deque<CdtEdge> crossing;
+  for (size_t s = 0; s + 1 < strip_.size(); ++s) {
+    const uint32_t t = strip_[s];
+    const int i = NeighborIndex(t, strip_[s + 1]);
+    crossing.push_back({triangles_[t].v[Next(i)], triangles_[t].v[Prev(i)], t});
+  }
+  uint32_t t = 0;
+  int i = 0;
 
   // Flip crossing edges whose quadrilateral is convex until none crosses; there is always one
   // such edge, so the bound only guards against a fault.
@@ -487,7 +618,7 @@ bool AllPointsFinite(const std::vector<znVector2>& outline) {
 }
 
 bool Triangulate(const std::vector<znVector2>& outline, std::vector<std::array<uint32_t, 3>>& tris,
-                 bool sweep) {
+                 bool sweep, bool by_flips) {
   tris.clear();
   // Triangles number about twice the points: their indices stay clear of kNoTriangle.
   if (outline.size() < 3 || outline.size() > UINT32_MAX / 4 || !AllPointsFinite(outline)) return false;
@@ -515,7 +646,7 @@ bool Triangulate(const std::vector<znVector2>& outline, std::vector<std::array<u
     vertex_of[i] = uint32_t(points.size() - 1);
   }
 
-  OutlineCdt cdt(std::move(points));
+  OutlineCdt cdt(std::move(points), by_flips);
   if (!cdt.Triangulate()) return false;
   for (uint32_t i = 0; i < n; ++i) {
     const uint32_t a = vertex_of[i], b = vertex_of[(i + 1) % n];
@@ -540,12 +671,17 @@ bool Triangulate(const std::vector<znVector2>& outline, std::vector<std::array<u
 
 bool TriangulateOutline(const std::vector<znVector2>& outline,
                         std::vector<std::array<uint32_t, 3>>& tris) {
-  return Triangulate(outline, tris, true);
+  return Triangulate(outline, tris, true, false);
 }
 
 bool TriangulateOutlinePlain(const std::vector<znVector2>& outline,
                              std::vector<std::array<uint32_t, 3>>& tris) {
-  return Triangulate(outline, tris, false);
+  return Triangulate(outline, tris, false, false);
+}
+
+bool TriangulateOutlineByFlips(const std::vector<znVector2>& outline,
+                               std::vector<std::array<uint32_t, 3>>& tris) {
+  return Triangulate(outline, tris, true, true);
 }
 
 }  // namespace Zarnith

@@ -22,4 +22,11 @@ bool TriangulateOutline(const std::vector<znVector2>& outline,
 bool TriangulateOutlinePlain(const std::vector<znVector2>& outline,
                              std::vector<std::array<uint32_t, 3>>& tris);
 
+// The same with each edge forced in by flipping away the edges it crosses, one pass over them
+// after another, and flipping back to Delaunay around it: time quadratic in the edges an edge
+// crosses, and a refusal when the flips run past their budget. The reference the cavities must
+// agree with wherever no four points are cocircular; the triangles may come in another order.
+bool TriangulateOutlineByFlips(const std::vector<znVector2>& outline,
+                               std::vector<std::array<uint32_t, 3>>& tris);
+
 }  // namespace Zarnith

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/core/message.h"
 #include "engine/triangulation/arcs.h"
 #include "engine/triangulation/outline.h"
 
@@ -65,8 +66,13 @@ void WarnCoinciding(std::vector<znVector2> sorted) {
   std::sort(sorted.begin(), sorted.end(), [](const znVector2& l, const znVector2& r) {
     return l.x < r.x || (l.x == r.x && l.y < r.y);
   });
-  for (size_t i = 1; i < sorted.size(); ++i)
-    if (sorted[i] == sorted[i - 1]) std::fputs("triangulation: coinciding points\n", stderr);
+  // Once for the outline, however many: a line each would let one outline fill the terminal.
+  for (size_t i = 1; i < sorted.size(); ++i) {
+    if (sorted[i] == sorted[i - 1]) {
+      EngineMessage("triangulation: coinciding points\n");
+      return;
+    }
+  }
 }
 
 bool AllFinite(const gePolylineNode* nodes, int count) {

@@ -2,7 +2,8 @@
 // coincide, line up, lie on common circles and cross; a raw float now and then (huge, tiny,
 // not finite). Every call must end; an accepted outline gives counter-clockwise triangles of
 // its own points, each edge used once per side; the sweep for crossings agrees with the
-// crossings found while edges go in.
+// crossings found while edges go in; and on small outlines, forcing the edges in by flips
+// accepts the same outlines and gives as many triangles.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <array>
@@ -54,6 +55,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The sweep for crossings only refuses sooner: without it, the same answer.
   if (TriangulateOutlinePlain(outline, plain) != accepted || plain != tris) __builtin_trap();
   if (Checkable(outline) && OutlineCrossesItself(outline) == accepted) __builtin_trap();
+  // Flipping takes time quadratic in the edges an edge crosses.
+  if (outline.size() <= 256) {
+    std::vector<std::array<uint32_t, 3>> flips;
+    if (TriangulateOutlineByFlips(outline, flips) != accepted || flips.size() != tris.size()) __builtin_trap();
+  }
   if (!accepted) {
     if (!tris.empty()) __builtin_trap();
     return 0;

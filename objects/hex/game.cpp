@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "engine/core/message.h"
 #include "engine/data/dictionary.h"
 #include "engine/level/level.h"
 #include "engine/render/renderer.h"
@@ -61,8 +62,8 @@ bool GOHexGame::InitStatic() {
     step = duration / static_cast<float>(std::max<size_t>(len, 1));
   // A shorter step runs a whole script in one frame, with an effect object per command.
   if (!(step >= kMinStep)) {
-    fprintf(stderr, "GOHexGame: \"step\" of %g s is below the least allowed, %g s\n", step,
-            kMinStep);
+    EngineMessage("GOHexGame: \"step\" of %g s is below the least allowed, %g s\n", step,
+                  kMinStep);
     return false;
   }
   if (!startpos.empty() && startpos.size() != units.size()) startpos.clear();

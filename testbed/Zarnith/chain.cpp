@@ -6,6 +6,7 @@
 #include <map>
 
 #include "engine/core/logging.h"
+#include "engine/core/message.h"
 #include "engine/core/system.h"
 #include "engine/engine/engine.h"
 #include "engine/level/level.h"
@@ -30,7 +31,7 @@ void ChainFailure(const char* format, ...) {
   vsnprintf(line, sizeof line, format, args);
   va_end(args);
   ZN_LOG("ENGINE", "%s", line);
-  fprintf(stderr, "%s\n", line);
+  EngineMessage("%s\n", line);
 }
 
 // "name=integer" into the dictionary (the options were checked before).
@@ -41,6 +42,25 @@ void ApplyVars(const std::vector<std::string>& values, IDictionary* dict) {
     if (ParseVarAssignment(v, name, value) == VarAssignment::kOk)
       dict->SetVariable(name.c_str(), value);
   }
+}
+
+// Why a level's path in "NEXT_LEVEL", which scripts write, names no level file of the game's
+// data ("" when it does). Paths given on the command line are the user's own choice.
+std::string WhyNotDataLevel(const std::string& path) {
+  std::string why = ResourceManager::WhyNotDataFile(path.c_str(), theEngine->GetFileSystem());
+  constexpr const char kLevelExt[] = ".lev";
+  const size_t n = sizeof kLevelExt - 1;
+  if (why.empty() && (path.size() < n || path.compare(path.size() - n, n, kLevelExt) != 0))
+    why = "not a level file (\"" + std::string(kLevelExt) + "\")";
+  return why;
+}
+
+// The package finds a name whatever the case of its letters, so a level is known by its path in
+// lower case: another spelling of a level loaded already is that level, not one more copy.
+std::string LevelKey(std::string path) {
+  for (char& c : path)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return path;
 }
 
 // The engine's initial state dictionaries go to the played level's, and are emptied.
@@ -110,7 +130,7 @@ Chain::Cycle Chain::PlayCycle() {
   std::set<std::string> keep;
   std::string bad;
   if (!ParseLevelList(theEngine->GetVariableS("NEXT_LEVEL"), infos, keep, bad)) {
-    fprintf(stderr, "Invalid level identifier: %s\n", bad.c_str());
+    EngineMessage("Invalid level identifier: %s\n", bad.c_str());
     return Cycle::kFailed;
   }
   int32_t primary = theEngine->GetVariableI("PRIMARY_ORDER");
@@ -119,12 +139,21 @@ Chain::Cycle Chain::PlayCycle() {
                  static_cast<uint32_t>(infos.size()));
     return Cycle::kFailed;
   }
+  for (const LevelInfo& info : infos) {
+    const std::string why = WhyNotDataLevel(info.path);
+    if (!why.empty()) {
+      ChainFailure("Failed to load level %s: %s", info.path.c_str(), why.c_str());
+      return Cycle::kFailed;
+    }
+  }
   infos[primary].primary = true;
   theEngine->SetVariable("NEXT_LEVEL", std::string());
   theEngine->SetVariable("PRIMARY_ORDER", int32_t{0});
 
   ResourceManager::GetInstance().SetLockResources(true);
-  UnloadUnkept(keep);
+  std::set<std::string> kept;
+  for (const std::string& path : keep) kept.insert(LevelKey(path));
+  UnloadUnkept(kept);
   Level* base = nullptr;
   bool base_fresh = false;
   bool loaded = LoadLevels(infos, base, base_fresh);
@@ -167,7 +196,8 @@ void Chain::UnloadUnkept(const std::set<std::string>& keep) {
 bool Chain::LoadLevels(const std::vector<LevelInfo>& infos, Level*& base, bool& base_fresh) {
   for (size_t i = 0; i < infos.size(); ++i) {
     const LevelInfo& info = infos[i];
-    Level*& level = loaded_[info.path];
+    const std::string key = LevelKey(info.path);
+    Level*& level = loaded_[key];
     if (!level) {
       MapDictionary global_state, local_state;
       if (info.primary) {
@@ -178,7 +208,7 @@ bool Chain::LoadLevels(const std::vector<LevelInfo>& infos, Level*& base, bool& 
       level = theEngine->LoadLevel(info.path.c_str(), info.primary ? &global_state : nullptr,
                                    info.primary ? &local_state : nullptr);
       if (!level) {
-        loaded_.erase(info.path);
+        loaded_.erase(key);
         ChainFailure("Failed to load level %s: %s", info.path.c_str(),
                      theEngine->GetLoadFailure().c_str());
         return false;

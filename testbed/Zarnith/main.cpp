@@ -45,7 +45,10 @@ void ShutDown(SDL_Window* window) {
   Cleanup();
   SDL_DestroyWindow(window);
   SDL_Quit();
-  System::ShutDown();
+  // Stopped by a signal, the program has a grace period to end in, and closing the Lua state
+  // frees a script's heap one object at a time: millions of small strings take longer than
+  // that. The system takes the memory back whole.
+  if (!System::StopRequested()) System::ShutDown();
 }
 }  // namespace
 

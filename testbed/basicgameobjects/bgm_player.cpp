@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/core/message.h"
 #include "engine/level/level.h"
 #include "engine/resource/resource.h"
 #include "engine/sound/sound.h"
@@ -30,8 +31,8 @@ void GOBGMPlayer::Update(float) {
   if (res_id.id < resources.GetResCount() &&
       resources.GetEntry(res_id).state == ResourceEntry::kFailed) {
     if (!reported_missing_)
-      fprintf(stderr, "GOBGMPlayer: music \"%s\" is missing, nothing plays\n",
-              res_id.GetName().c_str());
+      EngineMessage("GOBGMPlayer: music \"%s\" is missing, nothing plays\n",
+                    res_id.GetName().c_str());
     reported_missing_ = true;
     return;
   }
@@ -49,7 +50,7 @@ void GOBGMPlayer::CleanUp() {
 
 void GOBGMPlayer::AdvanceSound(float dt) {
   if (!channel_) return;
-  fprintf(stderr, "BGM::AdvanceSound: %f\n", static_cast<double>(dt));
+  EngineMessage("BGM::AdvanceSound: %f\n", static_cast<double>(dt));
   if (level)
     if (SoundEngine* sound = static_cast<Level*>(level)->GetSoundEngine()) sound->Seek(channel_, dt, false);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/collision/shapes.h"
+#include "engine/core/message.h"
 #include "engine/level/interlevel.h"
 #include "engine/level/level.h"
 #include "engine/object/notifications.h"
@@ -216,8 +217,8 @@ void GOStar::WarnUnnamedStars() {
              name.empty() ? "unnamed" : name.c_str(), star->GetHandle(), star->pos.x, star->pos.y);
     list += item;
   }
-  fprintf(stderr, "GOStar: %zu stars of layer %d have no state_name; each keeps its own state: %s\n",
-          unnamed.size(), layer, list.c_str());
+  EngineMessage("GOStar: %zu stars of layer %d have no state_name; each keeps its own state: %s\n",
+                unnamed.size(), layer, list.c_str());
 }
 
 void GOStar::Update(float dt) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/core/message.h"
 #include "engine/math/matrix.h"
 #include "engine/object/levelinterface.h"
 #include "engine/render/renderer.h"
@@ -33,7 +34,7 @@ bool GOFilledArea::InitStatic() {
   for (size_t t = 0; t < tris.size(); ++t)
     for (uint32_t index : tris[t].p) {
       if (index < vers.size()) continue;
-      fprintf(stderr, "GOFilledArea: triangle %zu uses vertex %u of %zu\n", t, index, vers.size());
+      EngineMessage("GOFilledArea: triangle %zu uses vertex %u of %zu\n", t, index, vers.size());
       return false;
     }
   moving_ = !pos_var.empty();

@@ -280,8 +280,12 @@ void GOPlayerCharacter::FlyBullet() {
       wbi.moo = moo;
       wbi.moo_infl_vect = znVector2(0, kCarryHeight);
       SetBullet(kCarrying);
-    } else {
+    } else if (o->Is("enemy")) {
+      // A spike ball: the wind ends on it.
       SetBullet(kIdle);
+    } else {
+      // What is left where an enemy burst is drawn as nothing; the wind goes on through it.
+      continue;
     }
     return;
   }

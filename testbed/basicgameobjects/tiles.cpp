@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/core/message.h"
 #include "engine/object/levelinterface.h"
 #include "engine/render/draw.h"
 #include "engine/render/renderer.h"
@@ -38,13 +39,13 @@ bool GOTiles::InitStatic() {
   } else {
     const size_t rows = data[0].size();
     if (rows == 0) {
-      fprintf(stderr, "GOTiles: \"data\" columns have no rows\n");
+      EngineMessage("GOTiles: \"data\" columns have no rows\n");
       return false;
     }
     for (size_t i = 1; i < data.size(); ++i) {
       if (data[i].size() == rows) continue;
-      fprintf(stderr, "GOTiles: \"data\" column %zu has %zu rows, column 0 has %zu\n", i,
-              data[i].size(), rows);
+      EngineMessage("GOTiles: \"data\" column %zu has %zu rows, column 0 has %zu\n", i,
+                    data[i].size(), rows);
       return false;
     }
   }

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "engine/collision/world.h"
+#include "engine/core/message.h"
 #include "engine/input/input.h"
 #include "engine/level/level.h"
 #include "engine/render/draw.h"
@@ -131,14 +132,14 @@ void Walker::MoveBodyTo(const znVector2& p) {
 void Walker::SanitizeRecord(const char* who, const char* field, uint32_t& state, float& t,
                             uint32_t last_state) {
   if (state <= last_state && std::isfinite(t)) return;
-  fprintf(stderr, "%s: \"%s\" out of range, reset\n", who, field);
+  EngineMessage("%s: \"%s\" out of range, reset\n", who, field);
   state = 0;
   t = 0;
 }
 
 void Walker::SanitizeRunState(GameObject* self, const char* who, float radius) {
   auto reset = [who](const char* field, auto& value, auto fresh) {
-    fprintf(stderr, "%s: \"%s\" out of range, reset\n", who, field);
+    EngineMessage("%s: \"%s\" out of range, reset\n", who, field);
     value = fresh;
   };
   if (dead_state > 2) reset("dead_state", dead_state, 0u);

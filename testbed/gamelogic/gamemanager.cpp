@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "engine/core/check.h"
+#include "engine/core/message.h"
 #include "engine/engine/engine.h"
 #include "engine/level/level.h"
 #include "testbed/basicgameobjects/var_names.h"
@@ -72,7 +73,7 @@ bool GOGameManager::Dispatch(Engine* engine, WelmioSaveData* sd) {
     case kHubRunning:
       return OnHubEnd(GVarI(VarName::kLastState));
     default:
-      fprintf(stderr, "wrong state: %d (174)\n", state);
+      EngineMessage("wrong state: %d (174)\n", state);
       EndLevel(kQuit);
       return false;
   }
@@ -106,7 +107,7 @@ bool GOGameManager::OnVisionEnd(Engine* engine, WelmioSaveData* sd, int32_t last
       globals.SetVariable(VarName::kWasSaved, 1);
       if (!engine->SaveGame()) {
         globals.SetVariable(VarName::kWasSaved, was_saved);
-        fprintf(stderr, "The progress of vision %d was not saved\n", cur + 1);
+        EngineMessage("The progress of vision %d was not saved\n", cur + 1);
       }
       GVarI(VarName::kGameState) = kStartHub;
       return true;
@@ -152,7 +153,7 @@ bool GOGameManager::OnHubEnd(int32_t last) {
 
 bool GOGameManager::RefuseVision(int32_t index, const char* what) {
   if (index >= 0 && static_cast<uint32_t>(index) < kVisionsCount) return false;
-  fprintf(stderr, "No vision %d (%s); back to the hub\n", index, what);
+  EngineMessage("No vision %d (%s); back to the hub\n", index, what);
   GVarI(VarName::kGameState) = kStartHub;
   return true;
 }
@@ -160,7 +161,7 @@ bool GOGameManager::RefuseVision(int32_t index, const char* what) {
 void GOGameManager::EndLevel(uint32_t state) { static_cast<Level*>(level)->SetState(state); }
 
 void GOGameManager::Unexpected(int32_t last, int place) {
-  fprintf(stderr, "unexpected level state: %d (%d)\n", last, place);
+  EngineMessage("unexpected level state: %d (%d)\n", last, place);
   EndLevel(kQuit);
 }
 

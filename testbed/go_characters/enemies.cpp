@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/core/message.h"
 #include "engine/level/level.h"
 #include "engine/resource/resource.h"
 #include "engine/resource/use.h"
@@ -22,7 +23,7 @@ constexpr float kFacingBand = 1.0f;
 // A start point read from level JSON must be a place.
 bool PlaceAt(GOCharacter* c, const char* type, const char* field, const znVector2& p) {
   if (!IsFinite(p)) {
-    fprintf(stderr, "%s: \"%s\" is not a finite point\n", type, field);
+    EngineMessage("%s: \"%s\" is not a finite point\n", type, field);
     return false;
   }
   c->Body().pos = c->Body().prev_pos = p;

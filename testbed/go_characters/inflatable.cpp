@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/check.h"
+#include "engine/core/message.h"
 #include "engine/level/level.h"
 #include "engine/math/geometry.h"
 #include "engine/render/draw.h"
@@ -123,13 +124,13 @@ bool GOInflableThrowableMoo::InitStatic() {
 bool GOInflableThrowableMoo::InitDynamic() {
   if (!GOCharacter::InitDynamic()) return false;
   if (state_ > STATE_DESTROYED || new_state_ > STATE_DESTROYED) {
-    fprintf(stderr, "%s: state %u (requested %u) is no state of an enemy; back to normal\n",
-            "GOInflableThrowableMoo", state_, new_state_);
+    EngineMessage("%s: state %u (requested %u) is no state of an enemy; back to normal\n",
+                  "GOInflableThrowableMoo", state_, new_state_);
     state_ = new_state_ = STATE_NORMAL;
     state_time_ = 0;
   }
   if (!IsFinite(throw_dir_) || !IsFinite(respawn_pos) || !IsFinite(infl_pos)) {
-    fprintf(stderr, "%s: non-finite flight or pose; cleared\n", "GOInflableThrowableMoo");
+    EngineMessage("%s: non-finite flight or pose; cleared\n", "GOInflableThrowableMoo");
     throw_dir_ = respawn_pos = znVector2(0, 0);
     infl_pos = znVector3(0, 0, 0);
   }

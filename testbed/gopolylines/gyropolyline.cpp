@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "engine/core/check.h"
+#include "engine/core/message.h"
 #include "engine/render/draw.h"
 #include "engine/render/renderer.h"
 #include "engine/resource/resource.h"
@@ -65,8 +66,8 @@ bool GOGyroPolyline::CheckFields() {
                            {"rib_depth", rib_depth}, {"rib_uscale", rib_uscale},     {"rib_vscale", rib_vscale}}))
     return false;
   if (std::isfinite(width * displacement) && std::isfinite((displacement - 1) * width)) return true;
-  fprintf(stderr, "Ribbon: \"width\" %g and \"displacement\" %g put its edges out of range\n", width,
-          displacement);
+  EngineMessage("Ribbon: \"width\" %g and \"displacement\" %g put its edges out of range\n", width,
+                displacement);
   return false;
 }
 

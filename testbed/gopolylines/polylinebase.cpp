@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/core/check.h"
+#include "engine/core/message.h"
 #include "engine/data/dictionary.h"
 #include "engine/object/levelinterface.h"
 #include "engine/render/draw.h"
@@ -30,14 +31,14 @@ bool GOPolylineBase::InitStatic() {
   if (!GameObject::InitStatic()) return false;
   if (!CheckFields()) return false;
   if (nodes.size() < 2) {
-    fprintf(stderr, "Polyline: \"nodes\" holds %zu node%s; a polyline needs 2 or more\n", nodes.size(),
-            nodes.size() == 1 ? "" : "s");
+    EngineMessage("Polyline: \"nodes\" holds %zu node%s; a polyline needs 2 or more\n", nodes.size(),
+                  nodes.size() == 1 ? "" : "s");
     return false;
   }
   for (size_t i = 0; i < nodes.size(); ++i) {
     const gePolylineNode& n = nodes[i];
     if (std::isfinite(n.x) && std::isfinite(n.y) && std::isfinite(n.r)) continue;
-    fprintf(stderr, "Polyline node %zu is not a finite point and size\n", i);
+    EngineMessage("Polyline node %zu is not a finite point and size\n", i);
     return false;
   }
   Adjust();

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "engine/core/check.h"
+#include "engine/core/message.h"
 #include "engine/level/engine_services.h"
 #include "engine/level/level.h"
 #include "engine/math/geometry.h"
@@ -77,7 +78,7 @@ void CloseExactly(NodeList& piece) {
 // to a level, the object and its level stay as they were.
 uint32_t ReplaceByPieces(GOPolylineBase& self, const std::vector<NodeList>& pieces) {
   if (!dynamic_cast<Level*>(self.GetLevel()) || !Level::obj_adder_callback) {
-    fprintf(stderr, "Split: no editor takes the pieces; the polyline stays whole\n");
+    EngineMessage("Split: no editor takes the pieces; the polyline stays whole\n");
     return kNodesUnchanged;
   }
   std::vector<std::unique_ptr<GOPolylineBase>> made;
@@ -175,13 +176,13 @@ GOPolylineBase* GOPolylineBase::Clone(unsigned int count, const gePolylineNode* 
   std::unique_ptr<GameObject> go(services ? services->CreateObject(GetId()) : nullptr);
   auto* pl = dynamic_cast<GOPolylineBase*>(go.get());
   if (!pl) {
-    fprintf(stderr, "Clone: no polyline of id %d can be made\n", GetId());
+    EngineMessage("Clone: no polyline of id %d can be made\n", GetId());
     return nullptr;
   }
   Json::Value json = SaveJV(true, false);
   json["nodes"] = FieldType<NodeList>::Get(NodeList(list, list + count));
   if (!pl->LoadJV(json, true)) {
-    fprintf(stderr, "Clone: a piece of polyline id %d does not load\n", GetId());
+    EngineMessage("Clone: a piece of polyline id %d does not load\n", GetId());
     return nullptr;
   }
   go.release();

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "engine/core/check.h"
+#include "engine/core/message.h"
 #include "engine/data/dictionary.h"
 #include "engine/object/levelinterface.h"
 #include "engine/object/notifications.h"
@@ -62,7 +63,7 @@ bool GOPolyPath::Describe() {
 
 bool GOPolyPath::CheckFields() {
   if (!(move_time_ >= kMinMoveTime)) {
-    fprintf(stderr, "Path mover: \"move_time_\" must be at least 0.01 s, not %g\n", move_time_);
+    EngineMessage("Path mover: \"move_time_\" must be at least 0.01 s, not %g\n", move_time_);
     return false;
   }
   if (!AllFinite("Path mover", {{"move_time_", move_time_}, {"stop_time_", stop_time_}, {"acc_", acc_},
@@ -79,8 +80,8 @@ bool GOPolyPath::InitStatic() {
   if (!GOPolylineBase::InitStatic()) return false;
   if (!requested.empty() && name != requested) ReportNameClash(requested);
   if (TimingUsable()) return true;
-  fprintf(stderr, "Path mover: a path of length %g cannot run in \"move_time_\" %g s\n", length_,
-          move_time_);
+  EngineMessage("Path mover: a path of length %g cannot run in \"move_time_\" %g s\n", length_,
+                move_time_);
   return false;
 }
 
@@ -118,7 +119,7 @@ void GOPolyPath::RegisterName() {
 void GOPolyPath::ReportNameClash(const std::string& taken) {
   if (name_clash_reported_) return;
   name_clash_reported_ = true;
-  fprintf(stderr, "Path mover: another object already has the name %s\n", taken.c_str());
+  EngineMessage("Path mover: another object already has the name %s\n", taken.c_str());
 }
 
 float GOPolyPath::CycleTime() const {

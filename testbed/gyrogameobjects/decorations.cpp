@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/core/message.h"
 #include "engine/render/draw.h"
 #include "engine/render/renderer.h"
 #include "engine/resource/resource.h"
@@ -222,7 +223,7 @@ bool GOBGFlyingThings::InitStatic() {
     return false;
   // The things wrap in the cell.
   if (!(xs > 0 && ys > 0)) {
-    std::fprintf(stderr, "GOBGFlyingThings: \"xs\" and \"ys\" must be above 0\n");
+    EngineMessage("GOBGFlyingThings: \"xs\" and \"ys\" must be above 0\n");
     return false;
   }
   n = std::clamp(n, 0, kMaxRowsColumns);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/core/message.h"
 #include "engine/level/level.h"
 #include "engine/render/draw.h"
 #include "engine/render/renderer.h"
@@ -64,11 +65,11 @@ bool GOAnimRail::CheckFields() {
     return false;
   // The frame advance divides by both, from the update that runs during loading on.
   if (n_frames == 0) {
-    std::fprintf(stderr, "GOAnimRail: \"n_frames\" must be at least 1\n");
+    EngineMessage("GOAnimRail: \"n_frames\" must be at least 1\n");
     return false;
   }
   if (!(frame_time > 0)) {
-    std::fprintf(stderr, "GOAnimRail: \"frame_time\" must be above 0\n");
+    EngineMessage("GOAnimRail: \"frame_time\" must be above 0\n");
     return false;
   }
   return true;

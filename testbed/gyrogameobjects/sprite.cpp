@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/core/message.h"
 #include "engine/object/editing.h"
 #include "engine/render/renderer.h"
 #include "engine/resource/resource.h"
@@ -41,7 +42,7 @@ bool GOSprite::InitStatic() {
     return false;
   const float len = dir.Length();
   if (!(len >= 1e-6f) || !std::isfinite(len)) {
-    std::fprintf(stderr, "GOSprite: \"dir\" has no usable length\n");
+    EngineMessage("GOSprite: \"dir\" has no usable length\n");
     return false;
   }
   dir = dir / len;

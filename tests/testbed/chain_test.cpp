@@ -1,16 +1,20 @@
 #include <SDL.h>
 #include <gmock/gmock.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/core/system.h"
+#include "engine/io/package.h"
 #include "testbed/Zarnith/shell.h"
 #include "tests/engine/engine/engine_doubles.h"
 #include "tests/testbed/scratch.h"
+#include "tools/pack/packwriter.h"
 
 namespace Zarnith {
 namespace {
@@ -40,45 +44,54 @@ class ChainTest : public ::testing::Test {
              std::to_string(state) + ") end\n";
     };
     ScriptLevel("data/levels/hex/main.lev", ends("hex", 999));
-    ScriptLevel("end999.lev", ends("e", 999));
-    ScriptLevel("p.lev", Loads("p"));
+    ScriptLevel("data/levels/end999.lev", ends("e", 999));
+    ScriptLevel("data/levels/p.lev", Loads("p"));
     // Asks for itself again beside the kept p.lev, then ends the chain.
-    ScriptLevel("again.lev", Loads("again") +
+    ScriptLevel("data/levels/again.lev", Loads("again") +
                                  "if n == 3 then\n"
                                  "  local last = getGvi('LAST_STATE')\n"
                                  "  rec('end:again@' .. last)\n"
                                  "  if last == 0 then\n"
-                                 "    setGvs('NEXT_LEVEL', '&p.lev|main;again.lev')\n"
+                                 "    setGvs('NEXT_LEVEL', '&data/levels/p.lev|main;data/levels/again.lev')\n"
                                  "    setGvi('PRIMARY_ORDER', 1)\n"
                                  "    set_level_state('$self', 5)\n"
                                  "  else set_level_state('$self', 999) end\n"
                                  "end\n");
     // Cycle one: x beside y; cycle two: a new z ahead of the kept x, which each record their
     // first step of that cycle in update order.
-    ScriptLevel("x.lev", "if getGvi('LAST_STATE') == 7 and not done then done = true rec('x') end\n");
-    ScriptLevel("y.lev",
-                "if n == 2 then setGvs('NEXT_LEVEL', 'z.lev;&x.lev') setGvi('PRIMARY_ORDER', 0) "
+    ScriptLevel("data/levels/x.lev", "if getGvi('LAST_STATE') == 7 and not done then done = true rec('x') end\n");
+    ScriptLevel("data/levels/y.lev",
+                "if n == 2 then setGvs('NEXT_LEVEL', 'data/levels/z.lev;&data/levels/x.lev') setGvi('PRIMARY_ORDER', 0) "
                 "set_level_state('$self', 7) end\n");
-    ScriptLevel("z.lev",
+    ScriptLevel("data/levels/z.lev",
                 "if n == 2 then rec('z') end if n == 3 then set_level_state('$self', 999) end\n");
     // Asks for itself, kept, after its first end; ends the chain after its second.
-    ScriptLevel("keepself.lev", Loads("keep") +
+    ScriptLevel("data/levels/keepself.lev", Loads("keep") +
                                     "if n == 3 then rec('end:keep') "
-                                    "setGvs('NEXT_LEVEL', '&keepself.lev') "
+                                    "setGvs('NEXT_LEVEL', '&data/levels/keepself.lev') "
                                     "set_level_state('$self', 5) end\n"
                                     "if n == 6 then rec('end:again') set_level_state('$self', 999) end\n");
-    ScriptLevel("badnext.lev", Loads("bad") +
+    ScriptLevel("outside.lev", Loads("outside"));
+    std::ofstream("data/levels/notes.txt") << "notes";
+    ASSERT_EQ(mkfifo("data/levels/pipe.lev", 0600), 0);
+    ScriptLevel("data/levels/badnext.lev", Loads("bad") +
                                    "if n == 2 then setGvs('NEXT_LEVEL', 'x|y|z') "
                                    "set_level_state('$self', 1) end\n");
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0);
     System::Init(nullptr);
     System::ParseArgs(std::vector<std::string>{"zarnith"});
-    t = std::make_unique<TestEngine>();
+    UseEngine(nullptr);
+    EnderLog().clear();
+  }
+  // An engine over `files` (null: the working directory) in place of the one before.
+  void UseEngine(FileSystem* files) {
+    theEngine = nullptr;
+    t.reset();
+    t = std::make_unique<TestEngine>(true, files);
     t->clock.auto_step = 20;
     t->engine->RegisterGOFactory(new EnderFactory);
     t->engine->SetVariable("trace", std::string());
     theEngine = t->engine.get();
-    EnderLog().clear();
   }
   void TearDown() override {
     theEngine = nullptr;
@@ -139,30 +152,80 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ChainCase{"DefaultLevel", nullptr, INT_MIN, true, "load:hex end:hex ", "", -1},
         ChainCase{"EmptyNextLevel", "", 0, true, "load:hex end:hex ", "", -1},
-        ChainCase{"DoubleSeparator", "p.lev;;end999.lev", 1, true, "load:p load:e end:e ", "", -1},
-        ChainCase{"KeptLevelIsReusedOthersReloaded", "p.lev|main;again.lev", 1, true,
+        ChainCase{"DoubleSeparator", "data/levels/p.lev;;data/levels/end999.lev", 1, true,
+                  "load:p load:e end:e ", "", -1},
+        ChainCase{"KeptLevelIsReusedOthersReloaded", "data/levels/p.lev|main;data/levels/again.lev", 1, true,
                   "load:p load:again end:again@0 load:again end:again@5 ", "", 5},
         // Kept as the base level, it runs again instead of ending at once on its old state.
-        ChainCase{"KeptBaseLevelRunsAgain", "keepself.lev", 0, true,
+        ChainCase{"KeptBaseLevelRunsAgain", "data/levels/keepself.lev", 0, true,
                   "load:keep end:keep end:again ", "", 5},
-        ChainCase{"LevelsRunInListOrder", "x.lev;y.lev", 1, true, "z x ", "", 7},
-        ChainCase{"ThreeFields", "p.lev|a|b", 0, false, "", "Invalid level identifier: p.lev|a|b",
-                  -1},
-        ChainCase{"OnlyABar", "end999.lev;|", 0, false, "", "Invalid level identifier: |", -1},
-        ChainCase{"PrimaryEqualToCount", "p.lev;end999.lev", 2, false, "",
+        ChainCase{"LevelsRunInListOrder", "data/levels/x.lev;data/levels/y.lev", 1, true, "z x ", "", 7},
+        ChainCase{"ThreeFields", "data/levels/p.lev|a|b", 0, false, "",
+                  "Invalid level identifier: data/levels/p.lev|a|b", -1},
+        ChainCase{"OnlyABar", "data/levels/end999.lev;|", 0, false, "", "Invalid level identifier: |", -1},
+        ChainCase{"PrimaryEqualToCount", "data/levels/p.lev;data/levels/end999.lev", 2, false, "",
                   "Invalid PRIMARY_ORDER (2, n_levels = 2)", -1},
-        ChainCase{"NegativePrimary", "end999.lev", -1, false, "",
+        ChainCase{"NegativePrimary", "data/levels/end999.lev", -1, false, "",
                   "Invalid PRIMARY_ORDER (4294967295, n_levels = 1)", -1},
-        ChainCase{"MissingLevel", "p.lev;nope.lev", 0, false, "load:p ",
-                  "Failed to load level nope.lev: no such file", -1},
-        ChainCase{"NameClash", "p.lev|x;end999.lev|x", 1, false, "load:p load:e ",
-                  "Failed to set level name x for end999.lev: another level is named so", -1},
-        ChainCase{"LaterCycleFails", "badnext.lev", 0, false, "load:bad ",
-                  "Invalid level identifier: x|y|z", 1}),
+        ChainCase{"NameClash", "data/levels/p.lev|x;data/levels/end999.lev|x", 1, false, "load:p load:e ",
+                  "Failed to set level name x for data/levels/end999.lev: another level is named so", -1},
+        ChainCase{"LaterCycleFails", "data/levels/badnext.lev", 0, false, "load:bad ",
+                  "Invalid level identifier: x|y|z", 1},
+        // Scripts write "NEXT_LEVEL": it names level files of the game's data only, and none of
+        // the list is loaded when one does not. Nothing is opened to find out.
+        ChainCase{"MissingLevel", "data/levels/p.lev;data/levels/nope.lev", 0, false, "",
+                  "Failed to load level data/levels/nope.lev: \"data/levels/nope.lev\" names no file of "
+                  "the game's data",
+                  -1},
+        ChainCase{"Pipe", "data/levels/pipe.lev", 0, false, "",
+                  "Failed to load level data/levels/pipe.lev: \"data/levels/pipe.lev\" names no file of "
+                  "the game's data",
+                  -1},
+        ChainCase{"Folder", "data/levels", 0, false, "",
+                  "Failed to load level data/levels: \"data/levels\" names no file of the game's data", -1},
+        ChainCase{"Device", "/dev/stdin", 0, false, "",
+                  "Failed to load level /dev/stdin: \"/dev/stdin\" is an absolute path; resources are "
+                  "named by their path in the game's data",
+                  -1},
+        ChainCase{"PlayersFolder", "*../../../../etc/passwd", 0, false, "",
+                  "Failed to load level *../../../../etc/passwd: \"*../../../../etc/passwd\" names a file "
+                  "of the player's folder, not of the game's data",
+                  -1},
+        ChainCase{"ClimbsOut", "data/../outside.lev", 0, false, "",
+                  "Failed to load level data/../outside.lev: \"data/../outside.lev\" climbs out of the "
+                  "game's data (\"..\")",
+                  -1},
+        ChainCase{"OutsideTheData", "outside.lev", 0, false, "",
+                  "Failed to load level outside.lev: \"outside.lev\" lies outside the game's data folder "
+                  "(\"data/\")",
+                  -1},
+        ChainCase{"NotWrittenPlainly", "data/levels/./p.lev", 0, false, "",
+                  "Failed to load level data/levels/./p.lev: \"data/levels/./p.lev\" is not written "
+                  "plainly: the game's data knows it as \"data/levels/p.lev\"",
+                  -1},
+        ChainCase{"NotALevel", "data/levels/notes.txt", 0, false, "",
+                  "Failed to load level data/levels/notes.txt: not a level file (\".lev\")", -1}),
     [](const ::testing::TestParamInfo<ChainCase>& i) { return std::string(i.param.name); });
 
+// The package finds a name whatever the case of its letters: another spelling of a level that
+// the list names already is that level, not another copy of it.
+TEST_F(ChainTest, SpellingsOfALevelInThePackageAreOneLevel) {
+  ASSERT_EQ(WritePackage("data.bin",
+                         {{"data/levels/p.lev", "data/levels/p.lev"},
+                          {"data/levels/end999.lev", "data/levels/end999.lev"}},
+                         kPackMultiplier, kPackageSeed),
+            "");
+  UseEngine(FileSystemPackage::TryOpen("data.bin", kPackageSeed).release());
+  ASSERT_TRUE(theEngine->GetFileSystem());
+  theEngine->SetVariable("NEXT_LEVEL", std::string("data/levels/p.lev|a;data/Levels/P.lev|b;data/levels/end999.lev"));
+  theEngine->SetVariable("PRIMARY_ORDER", 2);
+  std::string err;
+  EXPECT_TRUE(RunCaptured(err)) << err;
+  EXPECT_EQ(theEngine->GetVariableS("trace"), "load:p load:e end:e ");
+}
+
 TEST_F(ChainTest, ClosingTheWindowEndsTheChain) {
-  theEngine->SetVariable("NEXT_LEVEL", std::string("p.lev"));
+  theEngine->SetVariable("NEXT_LEVEL", std::string("data/levels/p.lev"));
   SDL_Event quit{};
   quit.type = SDL_QUIT;
   ASSERT_EQ(SDL_PushEvent(&quit), 1);
@@ -195,16 +258,17 @@ TEST_F(ChainTest, InitialStateGoesToTheNextBaseLevel) {
   };
   const Case cases[] = {
       {"fresh",
-       "giver.lev",
+       "data/levels/giver.lev",
        0,
-       {{"giver.lev", ender("giver", 2, 1, "taker.lev", 7)},
-        {"taker.lev", ender("taker", 2, 999, "", 0)}},
+       {{"data/levels/giver.lev", ender("giver", 2, 1, "data/levels/taker.lev", 7)},
+        {"data/levels/taker.lev", ender("taker", 2, 999, "", 0)}},
        {"load giver", "end giver local=0 global=0 last=0", "load taker",
         "end taker local=7 global=7 last=1"}},
       {"kept",
-       "k.lev;g.lev",
+       "data/levels/k.lev;data/levels/g.lev",
        1,
-       {{"k.lev", ender("k", 4, 999, "", 0)}, {"g.lev", ender("g", 2, 1, "&k.lev", 7)}},
+       {{"data/levels/k.lev", ender("k", 4, 999, "", 0)},
+        {"data/levels/g.lev", ender("g", 2, 1, "&data/levels/k.lev", 7)}},
        {"load k", "load g", "end g local=0 global=0 last=0", "end k local=7 global=7 last=1"}},
   };
   for (const Case& c : cases) {

@@ -159,7 +159,9 @@ const LevelDamage kLevelDamages[] = {
     {"VersionHuge", Set32(kVersionAt, 0xFFFFFFFF), "damaged file: version 4294967295"},
     {"VersionTooOld", Set32(kVersionAt, 5), "version 5 is not supported (versions 6 to 10 are read)\n"},
     {"NoLayers", Set32(kLayersAt, 0), "damaged file: no layers\n"},
-    {"LayersBeyondTheData", Set32(kLayersAt, 0x7FFFFFFF), "damaged file: layer 1 is "},
+    {"LayersBeyondTheData", Set32(kLayersAt, 200), "damaged file: layer 1 is "},
+    {"LayersBeyondALevel", Set32(kLayersAt, 0x7FFFFFFF),
+     "damaged file: 2147483647 layers, more than a level holds (256)\n"},
     {"InfoLongerThanTheFile", Set32(kInfoLengthAt, 0x00FFFFFF), "damaged file: the header is cut short ("},
     {"VariableCountHuge", Set32(kVariableCountAt, 0x7FFFFFFF), "damaged file: the initial variables are damaged"},
     {"UnknownVariableType", Set32(kVariableTypeAt, 9), "damaged file: the initial variables are damaged\n"},
@@ -364,6 +366,9 @@ struct StopCase {
   const char* name;
   int signal;
   const char* loop;  // the script's loop, after it has printed "looping"
+  // Run first, once each step, until it leaves `ready` true: what the script builds before it
+  // loops.
+  const char* before = nullptr;
   friend void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -379,6 +384,11 @@ const StopCase kStopCases[] = {
     // Calls of some milliseconds a few instructions apart: the hook's next look is seconds away.
     {"TermInALoopOfLongCalls", SIGTERM,
      "local s = string.rep('x', 2^22) while true do local u = s:upper() end"},
+    // The interpreter full of small strings, millions of them, which take a while to free one
+    // by one.
+    {"TermAfterALargeHeap", SIGTERM, "while true do end",
+     "heap = heap or {} local n = #heap "
+     "ready = not pcall(function() for i = n + 1, n + 200000 do heap[i] = tostring(i) end end)"},
 };
 
 class StopSignal : public ::testing::TestWithParam<StopCase> {
@@ -387,7 +397,10 @@ class StopSignal : public ::testing::TestWithParam<StopCase> {
 };
 
 TEST_P(StopSignal, EndsTheProgramWhileAScriptLoops) {
-  CompileLevelSource(EndingLevel(std::string("print('looping') ") + GetParam().loop), "loop.lev");
+  const std::string loop = std::string("print('looping') ") + GetParam().loop;
+  const char* before = GetParam().before;
+  CompileLevelSource(EndingLevel(before ? std::string("if not ready then ") + before + " else " + loop + " end" : loop),
+                     "loop.lev");
   PackGame({{"test/loop.lev", "loop.lev"}});
   const std::string program = (kBuild / "zarnith").string();
   const char* argv[] = {program.c_str(), "-windowed", "-nosound", "-level", "test/loop.lev", nullptr};

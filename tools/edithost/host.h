@@ -16,7 +16,8 @@
 //                                                  "data"}...] in layer order
 //     "add_object" {"level", "layer", "id", "data"} an editor-placed object:
 //                  {"added": bool, "seen": [handles the adder callback was given]}, or null
-//                  when no such object can be made
+//                  when no such object can be made; not added to a level that holds as
+//                  many objects as a level file may
 //     "set_adder" {"on": bool}                   installs or removes the adder callback
 //     "nodes" {"level", "handle"}                {"options": mask, "nodes": [{"x", "y"}...]}: the
 //                  object's editable points and the node operations it offers; or null

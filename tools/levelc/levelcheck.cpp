@@ -326,34 +326,12 @@ LevelChecker::~LevelChecker() {
 
 std::string LevelChecker::CheckResourceName(const std::string& name, uint32_t res_class) {
   if (name.empty()) return "";
-  switch (ResourceManager::FaultOfName(name.c_str())) {
-    case ResourceManager::NameFault::kPlayerFolder:
-      return Quoted(name) + " names a file of the player's folder, not of the game's data";
-    case ResourceManager::NameFault::kAbsolute:
-      return Quoted(name) + " is an absolute path; resources are named by their path in the game's data";
-    case ResourceManager::NameFault::kClimbsOut:
-      return Quoted(name) + " climbs out of the game's data (\"..\")";
-    case ResourceManager::NameFault::kNone:
-      break;
-  }
-  const bool rooted = name[0] == '$';
-  const std::string path = rooted ? name.substr(1) : name;
-  // The package knows each file by one name only: without "." and empty parts.
-  std::string plain = rooted ? "$" : "";
-  bool is_plain = true;
-  size_t begin = 0;
-  while (begin <= path.size()) {
-    size_t end = path.find_first_of("/\\", begin);
-    if (end == std::string::npos) end = path.size();
-    const std::string part = path.substr(begin, end - begin);
-    if (part.empty() || part == ".") {
-      is_plain = false;
-    } else {
-      plain += (plain.size() > (rooted ? 1u : 0u) ? "/" : "") + part;
-    }
-    begin = end + 1;
-  }
-  if (!is_plain) return Quoted(name) + " is not written plainly: the game's data knows it as " + Quoted(plain);
+  if (const char* fault = ResourceManager::FaultText(ResourceManager::FaultOfName(name.c_str())))
+    return Quoted(name) + " " + fault;
+  const std::string path = name[0] == '$' ? name.substr(1) : name;
+  // The package knows each file by one name only.
+  const std::string plain = ResourceManager::PlainName(name);
+  if (plain != name) return Quoted(name) + " is not written plainly: the game's data knows it as " + Quoted(plain);
   if (data_root_.empty()) return "";
   struct stat st;
   const std::string file = data_root_ + "/" + path;

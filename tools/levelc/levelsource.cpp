@@ -117,23 +117,7 @@ bool ReadVariables(const Json::Value& v, MapDictionary& vars, std::string& err) 
 
 // JsonToText's form, from one writer: making a writer for each of tens of thousands of
 // objects costs more than writing them.
-class ObjectTextWriter {
- public:
-  ObjectTextWriter() {
-    Json::StreamWriterBuilder b = JsonWriterBuilder();
-    b["indentation"] = "";
-    writer_.reset(b.newStreamWriter());
-  }
-  std::string Text(const Json::Value& v) {
-    os_.str(std::string());
-    writer_->write(v, &os_);
-    return os_.str();
-  }
-
- private:
-  std::unique_ptr<Json::StreamWriter> writer_;
-  std::ostringstream os_;
-};
+using ObjectTextWriter = JsonTextWriter;
 
 bool ReadObject(SourceReader& r, ObjectTextWriter& w, const Json::Value& v,
                 const std::string& where, LevelObjectRecord& rec) {
@@ -217,8 +201,21 @@ bool ReadLevelSource(const Json::Value& src, LevelFileBody& out, std::string& er
     return false;
   const Json::Value& layers = src["layers"];
   if (!layers.isArray() || layers.empty()) return r.Fail("layers", "an array of one or more");
+  // What the engine would refuse to load.
+  if (layers.size() > kMaxLayers) {
+    err = "layers: " + std::to_string(layers.size()) + ", more than a level holds (" + std::to_string(kMaxLayers) + ")";
+    return false;
+  }
+  size_t n_objects = 0;
+  for (const Json::Value& layer : layers)
+    if (layer.isObject() && layer["objects"].isArray()) n_objects += layer["objects"].size();
+  if (n_objects > kMaxObjects) {
+    err = "the layers hold " + std::to_string(n_objects) + " objects, more than a level holds (" +
+          std::to_string(kMaxObjects) + ")";
+    return false;
+  }
   out.layers.resize(layers.size());
-  ObjectTextWriter w;
+  ObjectTextWriter w(false);
   for (Json::ArrayIndex i = 0; i < layers.size(); ++i)
     if (!ReadLayer(r, w, layers[i], i, out.layers[i])) return false;
   return true;

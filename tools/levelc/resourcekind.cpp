@@ -60,20 +60,10 @@ class PictureLoader : public IResourceLoader {
   FileSystem* files_;
 };
 
-// What a file of each class is called, and the order in which a file that fails its field's
-// class is tried as the others: an animated mesh also reads as a mesh, so it comes first.
-const char* KindOf(uint32_t res_class) {
-  switch (res_class) {
-    case ZNRESCLASS_SOUND_SAMPLE:
-    case ZNRESCLASS_SOUND_STREAM: return "a sound";
-    case ZNRESCLASS_TEXTURE: return "a picture";
-    case ZNRESCLASS_FONT: return "a font";
-    case ZNRESCLASS_MESH: return "a mesh";
-    case ZNRESCLASS_ANIMMESH: return "an animated mesh";
-    case ZNRESCLASS_WIRE: return "a wire drawing";
-    default: return "a resource";
-  }
-}
+const char* KindOf(uint32_t res_class) { return ResourceManager::KindOf(res_class); }
+
+// The order in which a file that fails its field's class is tried as the others: an animated
+// mesh also reads as a mesh, so it comes first.
 const uint32_t kTriedAs[] = {ZNRESCLASS_TEXTURE, ZNRESCLASS_ANIMMESH, ZNRESCLASS_MESH,
                              ZNRESCLASS_WIRE,    ZNRESCLASS_FONT,     ZNRESCLASS_SOUND_SAMPLE};
 

@@ -6,8 +6,10 @@
 
 #include <fstream>
 #include <sstream>
+#include <string>
 
 #include "engine/core/check.h"
+#include "engine/core/message.h"
 
 using Zarnith::Logger;
 
@@ -36,6 +38,18 @@ TEST(Logger, WritesTaggedLinesFlushedAtOnce) {
   log.Write("RESMGR", "second");
   // Read while the logger still holds the file open: every line is already flushed.
   EXPECT_EQ(ReadFile("zarnith.log"), "ENGINE: Loaded level 'a' (7)\nRESMGR: second\n");
+}
+
+// Names in a line may come from a level file: they stay within the line, and a long one is cut.
+TEST(Logger, NamesStayWithinTheirLine) {
+  Logger log;
+  log.level = 1;
+  log.Write("RESMGR", "Query resource %s (class %d)", "a.png\nENGINE: forged\x1b[2J", 3);
+  log.Write("RESMGR", "Query resource %s", std::string(3 * Zarnith::kLineShown, 'n').c_str());
+  EXPECT_EQ(ReadFile("zarnith.log"), "RESMGR: Query resource a.png\\nENGINE: forged\\x1b[2J (class 3)\n"
+                                     "RESMGR: Query resource " +
+                                         std::string(Zarnith::kLineShown - 15, 'n') + "...[cut at byte " +
+                                         std::to_string(Zarnith::kLineShown) + "]\n");
 }
 
 TEST(Logger, UncreatableFileDropsLines) {

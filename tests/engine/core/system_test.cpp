@@ -1,6 +1,7 @@
 #include "engine/core/system.h"
 
 #include <gtest/gtest.h>
+#include "engine/lua/interpreter.h"
 
 #include <fstream>
 
@@ -33,6 +34,36 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"ValuelessLastOption", {"prog", "-width", "640", "-windowed"}, {{"width", {"640"}}, {"windowed", {}}}},
         ParseCase{"DashedWordIsAKey", {"prog", "-gvar", "-5"}, {{"gvar", {}}, {"5", {}}}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Compiler states count against one ceiling: a state made while another holds memory does not
+// forget it, and a closed state gives back only what it took.
+TEST(SystemLua, CompilerStatesShareTheirCeiling) {
+  // Memory allocated and never touched costs nothing.
+  auto hold = [](lua_State* L, size_t bytes) {
+    lua_pushcfunction(L, [](lua_State* L) {
+      lua_newuserdata(L, size_t(lua_tonumber(L, 1)));
+      luaL_ref(L, LUA_REGISTRYINDEX);
+      return 0;
+    });
+    lua_pushnumber(L, double(bytes));
+    return lua_pcall(L, 1, 0, 0);
+  };
+  constexpr size_t kMB = size_t(1) << 20;
+  lua_State* first = System::NewCompilerState();
+  ASSERT_NE(first, nullptr);
+  ASSERT_EQ(hold(first, System::kLuaMemoryCeiling - 2 * kMB), LUA_OK);
+  lua_State* second = System::NewCompilerState();
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(hold(second, 4 * kMB), LUA_ERRMEM);
+  lua_close(first);
+  EXPECT_EQ(hold(second, 4 * kMB), LUA_OK);
+  lua_State* third = System::NewCompilerState();
+  ASSERT_NE(third, nullptr);
+  EXPECT_EQ(hold(third, System::kLuaMemoryCeiling - 2 * kMB), LUA_ERRMEM);
+  lua_close(second);
+  EXPECT_EQ(hold(third, System::kLuaMemoryCeiling - 2 * kMB), LUA_OK);
+  lua_close(third);
+}
 
 TEST(SystemArgs, Lookups) {
   System::ParseArgs({"prog", "-level", "a", "b", "-windowed"});

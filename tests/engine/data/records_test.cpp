@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <vector>
 
 #include "engine/data/records.h"
 #include "engine/math/vector.h"
@@ -41,21 +45,73 @@ Json::Value ParseJson(const char* text) {
   return v;
 }
 
-TEST(Records, NumbersAreWrittenWithSevenDigits) {
+// Any float written reads back as itself, and in the seven digits it was always written in
+// wherever those read back so.
+TEST(Records, EveryFloatReadsBackAsItself) {
+  std::vector<float> floats = {std::numeric_limits<float>::max(), std::numeric_limits<float>::min(),
+                               std::numeric_limits<float>::denorm_min(), -0.0f};
+  auto from_bits = [](uint32_t bits) {
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+  };
+  uint32_t bits = 12345;
+  for (int i = 0; i < 50000; ++i) {
+    bits = bits * 1664525u + 1013904223u;
+    if (std::isfinite(from_bits(bits))) floats.push_back(from_bits(bits));
+  }
+  // Runs of neighbours about 1, 2^24, the largest float and the smallest.
+  for (uint32_t start : {0x3F7FFFF8u, 0x4B7FFFF8u, 0x7F7FFFF0u, 0x00000001u})
+    for (uint32_t k = 0; k < 16; ++k) floats.push_back(from_bits(start + k));
+  size_t in_seven = 0;
+  for (float f : floats) {
+    const std::string text = JsonToText(Json::Value(double(f)));
+    Json::Value back;
+    ASSERT_TRUE(JsonFromText(text, back)) << text;
+    const float read = back.asFloat();
+    ASSERT_EQ(std::memcmp(&read, &f, sizeof f), 0) << text;
+    char seven[32];
+    snprintf(seven, sizeof seven, "%.7g", double(f));
+    if (static_cast<float>(std::strtod(seven, nullptr)) != f) continue;
+    ++in_seven;
+    EXPECT_EQ(text, std::string(seven) + (std::strpbrk(seven, ".e") ? "" : ".0"));
+  }
+  EXPECT_GT(in_seven, floats.size() / 4);
+}
+
+// The engine keeps its numbers in floats: each is written in the fewest of 7, 8 or 9 digits
+// that read back as the same float, seven where they do, as every file was written before.
+TEST(Records, NumbersAreWrittenInTheFewestDigitsThatKeepTheirFloat) {
   const struct {
     double value;
     const char* text;
   } cases[] = {
       {0.1f, "0.1"},
-      {1.0 / 3.0, "0.3333333"},
-      {1.0f / 3.0f, "0.3333333"},
+      {0.1, "0.1"},
       {-2.5, "-2.5"},
-      {123456789.0, "1.234568e+08"},
+      {3.0, "3.0"},
+      {-0.0, "-0.0"},
+      {1e20, "1e+20"},
+      {1.0 / 3.0, "0.33333333"},          // 0.3333333 reads as the float below
+      {1.0f / 3.0f, "0.33333334"},
+      {123456789.0, "1.2345679e+08"},
+      {16777217.0, "16777217.0"},         // reads back as the float 16777216, as it is kept
+      {16777215.0, "16777215.0"},
+      {3.40282355e38, "3.4028235e+38"},  // seven digits, 3.402824e+38, are beyond a float
+      {std::numeric_limits<float>::max(), "3.4028235e+38"},
+      {std::numeric_limits<float>::denorm_min(), "1.401298e-45"},
+      {0.1000000015, "0.1"},
+      {1.00000012, "1.0000001"},
+      {1e39, "1e+39"},                    // beyond a float: as before
       {std::numeric_limits<double>::quiet_NaN(), "NaN"},
       {std::numeric_limits<double>::infinity(), "Infinity"},
       {-std::numeric_limits<double>::infinity(), "-Infinity"},
   };
-  for (const auto& c : cases) EXPECT_EQ(JsonToText(serializeJson(c.value)), c.text);
+  for (const auto& c : cases) EXPECT_EQ(JsonToText(serializeJson(c.value)), c.text) << c.value;
+  // Integers, and digits in strings and names, stay as they are.
+  EXPECT_EQ(JsonToText(ParseJson(R"({"1.25e7": "0.33333333333", "n": -12, "x": [1e-3, 7, 2.0]})")),
+            R"({"1.25e7":"0.33333333333","n":-12,"x":[0.001,7,2.0]})");
+  EXPECT_EQ(JsonToStyledText(ParseJson(R"({"a": 0.3333333333333333})")), "{\n   \"a\" : 0.33333333\n}");
   EXPECT_EQ(JsonToText(serializeJson("text")), "\"text\"");
 }
 

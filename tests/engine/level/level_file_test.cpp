@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <limits>
 #include <memory>
 #include <string>
@@ -148,9 +149,9 @@ TEST_F(LevelFileTest, SaveThenCreateKeepsStaticObjectsAndTheInitialCamera) {
   EXPECT_EQ(back->GetLayerObjects(2)->GetObjects().size(), 1u);
 }
 
-// A file that did not come through the compiler: a camera, grid or scale that is no number
-// keeps its default instead of spreading into every view computed from it.
-TEST_F(LevelFileTest, NumbersOfTheHeaderThatAreNotFiniteKeepTheirDefaults) {
+// A file that did not come through the compiler: a camera, grid, number variable or scale that
+// is no number keeps its default instead of spreading into every view or script reading it.
+TEST_F(LevelFileTest, NumbersThatAreNotFiniteKeepTheirDefaults) {
   const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
   LevelHeader h;
   h.camera.x = nan;
@@ -161,7 +162,15 @@ TEST_F(LevelFileTest, NumbersOfTheHeaderThatAreNotFiniteKeepTheirDefaults) {
   s.WriteU32(10);
   s.WriteU32(2);
   WriteLevelHeader(&s, h);
-  MapDictionary().ToStream(&s);
+  MapDictionary vars;
+  vars.SetVariable("speed", nan);
+  vars.SetVariable("far", -inf);
+  vars.SetVariable("line\nforged", inf);
+  vars.SetVariable(std::string(100, 'n').c_str(), nan);
+  vars.SetVariable("fine", 2.5f);
+  vars.SetVariable("count", 4);
+  vars.SetVariable("text", std::string("nan"));
+  vars.ToStream(&s);
   for (float scale : {nan, 2.0f}) {
     s.WriteF32(scale);
     s.WriteStr("L");
@@ -177,11 +186,68 @@ TEST_F(LevelFileTest, NumbersOfTheHeaderThatAreNotFiniteKeepTheirDefaults) {
   EXPECT_EQ(l->GetGrid().step, 1.0f);
   EXPECT_EQ(l->GetLayerData(0).disp_scale, 1.0f);
   EXPECT_EQ(l->GetLayerData(1).disp_scale, 2.0f);
+  for (const char* name : {"speed", "far", "line\nforged"}) {
+    EXPECT_TRUE(engine.IsDefined(name)) << name;
+    EXPECT_EQ(engine.GetVariableF(name), 0.0f) << name;
+  }
+  EXPECT_EQ(engine.GetVariableF("fine"), 2.5f);
+  EXPECT_EQ(engine.GetVariableI("count"), 4);
+  EXPECT_EQ(engine.GetVariableS("text"), "nan");
   EXPECT_EQ(err,
             "Level file: camera x is not finite (nan); it keeps its default\n"
             "Level file: camera z_far is not finite (-inf); it keeps its default\n"
             "Level file: grid step is not finite (inf); it keeps its default\n"
+            "Level file: variable \"far\" is not finite (-inf); it keeps its default\n"
+            "Level file: variable \"line\\nforged\" is not finite (inf); it keeps its default\n"
+            "Level file: variable \"" + std::string(64, 'n') + "...[cut at byte 64]\" is not finite (nan); it keeps its default\n"
+            "Level file: variable \"speed\" is not finite (nan); it keeps its default\n"
             "Level file: layer 0 scale is not finite (nan); it keeps its default\n");
+}
+
+// A level holds at most kMaxLayers layers and kMaxObjects objects: a file that has more is
+// refused whole, the layer count before anything after it is read, and leaves nothing behind.
+TEST_F(LevelFileTest, AFileHoldingMoreThanALevelHoldsIsRefused) {
+  struct Case {
+    const char* what;
+    uint32_t layers;      // empty ones, after those holding the objects
+    size_t objects;       // over two layers
+    const char* refusal;  // "" to load
+  } cases[] = {
+      {"the most layers", kMaxLayers, 0, ""},
+      {"a layer more", kMaxLayers + 1, 0, "257 layers, more than a level holds (256)"},
+      {"a count that is no count", 0xFFFFFFFFu, 0, "4294967295 layers, more than a level holds (256)"},
+      {"the most objects", 2, kMaxObjects, ""},
+      {"an object more", 2, kMaxObjects + 1, "more than 65536 objects, the most a level holds"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryStream s;
+    s.WriteU32(kLevelVersion);
+    s.WriteU32(c.layers);
+    WriteLevelHeader(&s, LevelHeader());
+    MapDictionary().ToStream(&s);
+    // The objects' layers in full; of a count beyond what the level holds, a few layers only.
+    for (uint32_t i = 0; i < std::min<uint32_t>(c.layers, kMaxLayers + 1); ++i) {
+      s.WriteF32(1);
+      s.WriteStr("L");
+      for (size_t k = i < 2 ? i : c.objects; k < c.objects; k += 2) {
+        s.WriteI32(9001);
+        s.WriteStr("{}");
+      }
+      s.WriteI32(-1);
+    }
+    std::string failure;
+    std::unique_ptr<Level> l(Level::Create(&engine, &s, 2, nullptr, nullptr, &failure));
+    if (*c.refusal) {
+      EXPECT_EQ(l, nullptr);
+      EXPECT_EQ(failure, std::string("damaged file: ") + c.refusal);
+      EXPECT_EQ(Probe::alive, 0);
+      continue;
+    }
+    ASSERT_NE(l, nullptr) << failure;
+    EXPECT_EQ(l->GetLayerCount(), c.layers);
+    EXPECT_EQ(size_t(Probe::alive), c.objects);
+  }
 }
 
 TEST_F(LevelFileTest, DamagedFilesFailCleanly) {

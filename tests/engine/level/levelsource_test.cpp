@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <memory>
 
 #include "engine/data/records.h"
@@ -49,6 +50,54 @@ TEST_F(LevelSourceTest, CompiledSourceLoads) {
   EXPECT_EQ(l->GetLayerData(1).name, "Layer 1");
   EXPECT_EQ(static_cast<Probe*>(l->GetNamedObject("p"))->value, 6);
   EXPECT_EQ(l->GetLayerObjects(1)->GetObjects().size(), 2u);
+}
+
+// A number of the source reaches the engine as the float it names, also through the engine's
+// own writer (the editing host saves levels with it): the file holds enough digits for it, and
+// never a nearby text beyond a float's range.
+TEST_F(LevelSourceTest, NumbersLoadAsTheFloatsTheSourceNames) {
+  for (const char* number : {"3.40282355e38", "-3.4028235e38", "0.33333333333", "1.00000012",
+                             "123456789.5", "16777217.0", "1e-45", "0.1"}) {
+    SCOPED_TRACE(number);
+    const float wanted = static_cast<float>(std::strtod(number, nullptr));
+    ::testing::internal::CaptureStderr();
+    std::unique_ptr<Level> l = CompileAndLoad(
+        Parse(std::string(R"({"layers": [{"objects": [{"id": 9001, "fields": {"name": "p", "z": )") + number +
+              "}}]}]}"));
+    ASSERT_TRUE(l);
+    EXPECT_EQ(static_cast<Probe*>(l->GetNamedObject("p"))->z, wanted);
+    MemoryStream saved;
+    l->Save(&saved);
+    l.reset();
+    EXPECT_EQ(saved.ReadU32(), 2u);
+    std::unique_ptr<Level> back(Level::Create(&engine, &saved, 2, nullptr, nullptr));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(static_cast<Probe*>(back->GetNamedObject("p"))->z, wanted);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.find("not finite"), std::string::npos) << err;
+  }
+}
+
+// The compiler refuses what the engine would refuse to load.
+TEST_F(LevelSourceTest, MoreThanALevelHoldsIsRefused) {
+  Json::Value layer(Json::objectValue);
+  Json::Value layers(Json::arrayValue);
+  for (uint32_t i = 0; i <= kMaxLayers; ++i) layers.append(layer);
+  Json::Value src(Json::objectValue);
+  src["layers"] = layers;
+  MemoryStream s;
+  std::string err;
+  EXPECT_FALSE(CompileLevel(src, &s, err));
+  EXPECT_EQ(err, "layers: 257, more than a level holds (256)");
+  Json::Value objects(Json::arrayValue);
+  for (size_t i = 0; i < kMaxObjects / 2 + 1; ++i) objects.append(Parse(R"({"id": 9001})"));
+  layer["objects"] = objects;
+  src["layers"] = Json::Value(Json::arrayValue);
+  src["layers"].append(layer);
+  EXPECT_TRUE(CompileLevel(src, &s, err)) << err;
+  src["layers"].append(layer);
+  EXPECT_FALSE(CompileLevel(src, &s, err));
+  EXPECT_EQ(err, "the layers hold 65538 objects, more than a level holds (65536)");
 }
 
 struct BadSource {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -151,6 +152,56 @@ TEST(GraphicsCollection, ParticlesFollowTheViewWhenTheListChangesWhileDrawing) {
     std::vector<std::string> expected{"first", "in", "first*", "in*"};
     if (std::string(change) == "add") expected = {"first", "in", "added", "first*", "in*", "added*"};
     EXPECT_EQ(log, expected) << change;
+  }
+}
+
+// An entry may take itself out of the list while it draws (an object removed at once, say),
+// alone or with its neighbours, before or after another entry changed the list: the walk goes
+// on with the entries after it as the list now is.
+TEST(GraphicsCollection, AnEntryTakingItselfOutWhileItDrawsLeavesTheRestToBeDrawn) {
+  struct Case {
+    const char* what;
+    const char* acts;  // the entries that act, in the order of `deeds`
+    std::vector<std::vector<std::string>> deeds;  // per actor: "-x" takes x out, "+d" adds d
+    std::vector<std::string> drawn;
+  } cases[] = {
+      {"the first", "a", {{"-a"}}, {"a", "b", "c", "b*", "c*"}},
+      {"the last", "c", {{"-c"}}, {"a", "b", "c", "a*", "b*"}},
+      {"the last, adding one", "c", {{"-c", "+d"}}, {"a", "b", "c", "d", "a*", "b*", "d*"}},
+      {"the first with the next", "a", {{"-a", "-b"}}, {"a", "c", "c*"}},
+      {"one with the one before", "b", {{"-a", "-b"}}, {"a", "b", "c", "c*"}},
+      {"one after another entry added", "ab", {{"+d"}, {"-b"}}, {"a", "b", "c", "d", "a*", "c*", "d*"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> log;
+    GraphicsCollection gc;
+    std::map<std::string, GraphicsCollection::Position> pos;
+    struct Actor : Item {
+      using Item::Item;
+      void Render(Renderer* r) override {
+        Item::Render(r);
+        if (act) std::exchange(act, nullptr)();
+      }
+      std::function<void()> act;
+    };
+    std::map<std::string, std::unique_ptr<Actor>> items;
+    for (const char* tag : {"a", "b", "c", "d"})
+      items[tag] = std::make_unique<Actor>(tag, AABB2({0, 0}, {1, 1}), &log);
+    for (const char* tag : {"a", "b", "c"}) pos[tag] = gc.Add(items[tag].get());
+    for (size_t i = 0; c.acts[i]; ++i) {
+      const std::vector<std::string> deeds = c.deeds[i];
+      items[std::string(1, c.acts[i])]->act = [&, deeds] {
+        for (const std::string& deed : deeds) {
+          const std::string tag = deed.substr(1);
+          if (deed[0] == '+') pos[tag] = gc.Add(items[tag].get());
+          else gc.Delete(pos[tag]);
+        }
+      };
+    }
+    RecordingRenderer r;
+    gc.Render(&r, CameraInfo(), 0, nullptr);
+    EXPECT_EQ(log, c.drawn);
   }
 }
 

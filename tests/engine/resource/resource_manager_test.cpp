@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utime.h>
 
 #include <filesystem>
 #include <functional>
 
+#include "engine/io/package.h"
 #include "engine/resource/font.h"
 #include "engine/resource/mesh.h"
 #include "engine/resource/use.h"
 #include "tests/engine/resource/resource_fakes.h"
+#include "tools/pack/packwriter.h"
 
 namespace Zarnith {
 namespace {
@@ -37,45 +40,148 @@ TEST_F(ResourceTest, IdsArePerNameAndClass) {
   EXPECT_EQ(uint32_t(ResID("data/a.png", ZNRESCLASS_TEXTURE)), 0u);
 }
 
-// Names that scripts give are kept only when the data has them: catalogued, known already or a
-// file of the data; a name from outside the data (the player's folder, an absolute path, one
-// climbing out) never is, whether or not such a file exists.
+// The one spelling a name has: the parts without empty ones and ".", a "$" root kept. A name
+// given otherwise is the resource of its plain form.
+TEST_F(ResourceTest, NamesAreKnownByTheirPlainForm) {
+  const struct {
+    const char* name;
+    const char* plain;
+  } cases[] = {
+      {"data/a.png", "data/a.png"},      {"./data/a.png", "data/a.png"},   {"data//a.png", "data/a.png"},
+      {"data/./a.png", "data/a.png"},    {"data\\a.png", "data/a.png"},    {"data/a.png/", "data/a.png"},
+      {"$data/a.png", "$data/a.png"},    {"$./data/a.png", "$data/a.png"}, {"data/../a.png", "data/../a.png"},
+      {"", ""},
+  };
+  InitManager();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ResourceManager::PlainName(c.name), c.plain);
+    const uint32_t id = mgr().GetResId(c.name, ZNRESCLASS_TEXTURE);
+    EXPECT_EQ(id, mgr().GetResId(c.plain, ZNRESCLASS_TEXTURE));
+    EXPECT_EQ(mgr().GetResName(id), c.plain);
+  }
+}
+
+// Names that scripts give are kept only when they are the data's, spelt as the data spells
+// them and of the kind asked for: read from a folder, regular files under "data/" only,
+// whether catalogued or known already; a name that is not is refused with the reason, and
+// nothing is opened to find out (a pipe would hold the program).
 TEST_F(ResourceTest, NamesFromScriptsAreKeptOnlyFromTheData) {
-  WriteFile("data/resources.txt", "1\n0 \"data/a.png\" 2\n");
+  WriteFile("data/resources.txt", "2\n0 \"data/a.png\" 2\n1 \"data/gone.wav\" 0\n");
+  WriteFile("data/a.png", "png");
   WriteFile("data/sound/b.wav", "RIFF");
+  WriteFile("data/music.ogg", "OggS");
+  WriteFile("data/stdlib.lua", "x = 1");
   WriteFile("outside.wav", "RIFF");
   WriteFile("profile.dat", "x");
+  std::filesystem::create_directories("data/folder.wav");
+  ASSERT_EQ(mkfifo("data/pipe.wav", 0600), 0);
   InitManager();
-  const uint32_t known = mgr().GetResId("data/elsewhere.png", ZNRESCLASS_TEXTURE);
+  mgr().GetResId("data/elsewhere.png", ZNRESCLASS_TEXTURE);  // known, but no file
+  const std::string absolute = std::filesystem::absolute("data/sound/b.wav").string();
   struct Case {
-    const char* name;
+    std::string name;
     ZNResourceClass cls;
-    bool in_data;
+    std::string why;  // "" when it is kept
   } cases[] = {
-      {"data/a.png", ZNRESCLASS_TEXTURE, true},          // catalogued
-      {"data/elsewhere.png", ZNRESCLASS_TEXTURE, true},  // known already
-      {"data/sound/b.wav", ZNRESCLASS_SOUND_SAMPLE, true},
-      {"$data/sound/b.wav", ZNRESCLASS_SOUND_SAMPLE, true},
-      {"data/sound/none.wav", ZNRESCLASS_SOUND_SAMPLE, false},
-      {"*profile.dat", ZNRESCLASS_SOUND_SAMPLE, false},
-      {"data/../outside.wav", ZNRESCLASS_SOUND_SAMPLE, false},
-      {"", ZNRESCLASS_TEXTURE, false},
+      {"data/a.png", ZNRESCLASS_TEXTURE, ""},  // catalogued
+      {"data/sound/b.wav", ZNRESCLASS_SOUND_SAMPLE, ""},
+      {"data/music.ogg", ZNRESCLASS_SOUND_STREAM, ""},
+      {"data/music.ogg", ZNRESCLASS_SOUND_SAMPLE, "\"data/music.ogg\" is music, not a sound"},
+      {"data/sound/b.wav", ZNRESCLASS_SOUND_STREAM, "\"data/sound/b.wav\" is a sound, not music"},
+      {"data/music/none.ogg", ZNRESCLASS_SOUND_STREAM, "no music \"data/music/none.ogg\" in the data"},
+      {"data/a.png", ZNRESCLASS_SOUND_SAMPLE, "\"data/a.png\" is a picture, not a sound"},
+      {"data/sound/b.wav", ZNRESCLASS_TEXTURE, "\"data/sound/b.wav\" is a sound, not a picture"},
+      {"data/stdlib.lua", ZNRESCLASS_SOUND_SAMPLE, "no sound \"data/stdlib.lua\" in the data"},
+      {"data/resources.txt", ZNRESCLASS_SOUND_SAMPLE, "no sound \"data/resources.txt\" in the data"},
+      {"data/gone.wav", ZNRESCLASS_SOUND_SAMPLE, "no sound \"data/gone.wav\" in the data"},
+      {"data/elsewhere.png", ZNRESCLASS_TEXTURE, "no picture \"data/elsewhere.png\" in the data"},
+      {"data/folder.wav", ZNRESCLASS_SOUND_SAMPLE, "no sound \"data/folder.wav\" in the data"},
+      {"data/pipe.wav", ZNRESCLASS_SOUND_SAMPLE, "no sound \"data/pipe.wav\" in the data"},
+      {"outside.wav", ZNRESCLASS_SOUND_SAMPLE, "no sound \"outside.wav\" in the data"},
+      {"", ZNRESCLASS_TEXTURE, "no picture \"\" in the data"},
+      {"data/./sound/b.wav", ZNRESCLASS_SOUND_SAMPLE,
+       "\"data/./sound/b.wav\" is not written plainly: the game's data knows it as \"data/sound/b.wav\""},
+      {"data//sound/b.wav", ZNRESCLASS_SOUND_SAMPLE,
+       "\"data//sound/b.wav\" is not written plainly: the game's data knows it as \"data/sound/b.wav\""},
+      {"$data/sound/b.wav", ZNRESCLASS_SOUND_SAMPLE,
+       "\"$data/sound/b.wav\" is not written plainly: the game's data knows it as \"data/sound/b.wav\""},
+      {"*profile.dat", ZNRESCLASS_SOUND_SAMPLE,
+       "\"*profile.dat\" names a file of the player's folder, not of the game's data"},
+      {"data/../outside.wav", ZNRESCLASS_SOUND_SAMPLE, "\"data/../outside.wav\" climbs out of the game's data (\"..\")"},
+      {absolute, ZNRESCLASS_SOUND_SAMPLE,
+       "\"" + absolute.substr(0, 64) + (absolute.size() > 64 ? "..." : "") +
+           "\" is an absolute path; resources are named by their path in the game's data"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const uint32_t count = mgr().GetResCount();
-    EXPECT_EQ(mgr().IsInData(c.name, c.cls), c.in_data);
+    EXPECT_EQ(mgr().WhyNotInData(c.name.c_str(), c.cls), c.why);
     ResourceManager::DataNamesOnly scope;
-    const uint32_t id = mgr().GetResId(c.name, c.cls);
-    EXPECT_EQ(id != kNoResId, c.in_data);
-    EXPECT_EQ(scope.Refused() != nullptr, !c.in_data);
-    if (!c.in_data) EXPECT_EQ(mgr().GetResCount(), count);
+    const uint32_t id = mgr().GetResId(c.name.c_str(), c.cls);
+    EXPECT_EQ(id != kNoResId, c.why.empty());
+    EXPECT_EQ(scope.Refused() ? scope.Refused() : "", c.why);
+    if (!c.why.empty()) {
+      EXPECT_EQ(mgr().GetResCount(), count);
+    }
   }
-  const std::string absolute = std::filesystem::absolute("outside.wav").string();
-  EXPECT_FALSE(mgr().IsInData(absolute.c_str(), ZNRESCLASS_SOUND_SAMPLE));
   // Outside a scope every name gets its id, as the level files' names do.
   EXPECT_NE(mgr().GetResId("data/sound/none.wav", ZNRESCLASS_SOUND_SAMPLE), kNoResId);
-  EXPECT_EQ(mgr().GetResId("data/elsewhere.png", ZNRESCLASS_TEXTURE), known);
+}
+
+// From the package, a name counts only as the catalogue spells it: the package itself finds a
+// file whatever the case of its letters.
+TEST_F(ResourceTest, NamesFromScriptsInThePackageAreTheCatalogues) {
+  WriteFile("files/resources.txt", "1\n0 \"data/sound/b.wav\" 0\n");
+  WriteFile("files/b.wav", "RIFF");
+  WriteFile("files/c.wav", "RIFF");
+  ASSERT_EQ(WritePackage("data.bin",
+                         {{"data/resources.txt", "files/resources.txt"},
+                          {"data/sound/b.wav", "files/b.wav"},
+                          {"data/sound/c.wav", "files/c.wav"}},
+                         kPackMultiplier, kPackageSeed),
+            "");
+  std::unique_ptr<FileSystemPackage> package = FileSystemPackage::TryOpen("data.bin", kPackageSeed);
+  ASSERT_TRUE(package);
+  ResourceManager::ResetInstanceForTests();
+  mgr().Init(package.get(), nullptr);
+  const struct {
+    const char* name;
+    const char* why;
+  } cases[] = {
+      {"data/sound/b.wav", ""},
+      {"DATA/Sound/B.wav", "no sound \"DATA/Sound/B.wav\" in the data"},
+      {"data/sound/c.wav", "no sound \"data/sound/c.wav\" in the data"},  // packaged, not catalogued
+  };
+  for (const auto& c : cases) EXPECT_EQ(mgr().WhyNotInData(c.name, ZNRESCLASS_SOUND_SAMPLE), c.why) << c.name;
+  ResourceManager::ResetInstanceForTests();
+}
+
+// Level paths that scripts give: files of the data folder only, found without opening anything
+// that is not a regular file.
+TEST_F(ResourceTest, DataFilesAreRegularFilesUnderTheDataFolder) {
+  WriteFile("data/levels/a.lev", "lev");
+  WriteFile("outside.lev", "lev");
+  std::filesystem::create_directories("data/levels/folder.lev");
+  ASSERT_EQ(mkfifo("data/levels/pipe.lev", 0600), 0);
+  const struct {
+    const char* name;
+    const char* why;
+  } cases[] = {
+      {"data/levels/a.lev", ""},
+      {"data/levels/none.lev", "\"data/levels/none.lev\" names no file of the game's data"},
+      {"data/levels/folder.lev", "\"data/levels/folder.lev\" names no file of the game's data"},
+      {"data/levels/pipe.lev", "\"data/levels/pipe.lev\" names no file of the game's data"},
+      {"outside.lev", "\"outside.lev\" lies outside the game's data folder (\"data/\")"},
+      {"/dev/stdin", "\"/dev/stdin\" is an absolute path; resources are named by their path in the game's data"},
+      {"*../../etc/passwd", "\"*../../etc/passwd\" names a file of the player's folder, not of the game's data"},
+      {"data/../outside.lev", "\"data/../outside.lev\" climbs out of the game's data (\"..\")"},
+      {"data//levels/a.lev",
+       "\"data//levels/a.lev\" is not written plainly: the game's data knows it as \"data/levels/a.lev\""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ResourceManager::WhyNotDataFile(c.name, &fs), c.why) << c.name;
+  EXPECT_EQ(ResourceManager::WhyNotDataFile("data/levels/a.lev", nullptr),
+            "\"data/levels/a.lev\" names no file of the game's data");
 }
 
 TEST_F(ResourceTest, MissingFileGivesFallbackAndStillCountsTheUser) {

@@ -2,6 +2,7 @@
 // the script's own calls only, and in bounded memory.
 
 #include <iterator>
+#include <ostream>
 #include <random>
 #include <string>
 #include <thread>
@@ -24,6 +25,27 @@ using ::testing::internal::GetCapturedStderr;
 
 double fake_now = 0;
 double FakeNow() { return fake_now; }
+
+// A name without digits, so that names differ for the reporter (numbers in names are not).
+std::string Letters(size_t n) {
+  std::string s;
+  for (; n > 0; n /= 26) s += static_cast<char>('a' + n % 26);
+  return s;
+}
+
+// The fields of an object whose script makes `each_step` scripted objects with new names every
+// step, for its first `steps` steps; each of them fails on every step after, in a way of its own.
+std::string SpawnerFields(int each_step, int steps) {
+  Json::Value spawner(Json::objectValue);
+  spawner["script"] = "n = (n or 0) + 1 for i = 1, n <= " + std::to_string(steps) + " and " +
+                      std::to_string(each_step) + R"lua( or 0 do
+  local k, name = n * 100 + i, ''
+  while k > 0 do name = name .. string.char(97 + k % 26) k = math.floor(k / 26) end
+  create_object(name, 700, '{"script": "error(\'down ' .. name .. '\')"}')
+end)lua";
+  spawner["persistent_namespace"] = true;
+  return spawner.toStyledString();
+}
 
 // The steps of a level advance the reporter's clock as they advance the program's.
 class ReportTest : public ScriptTest {
@@ -52,15 +74,7 @@ class ReportTest : public ScriptTest {
 // another level after it: each is told at once.
 TEST_F(ReportTest, FloodHoldsBackItselfAndAQuietObjectIsStillTold) {
   level->SetSource("test/flood.lev");
-  Json::Value spawner(Json::objectValue);
-  spawner["script"] = R"lua(n = (n or 0) + 1
-for i = 1, n <= 20 and 20 or 0 do
-  local k, name = n * 20 + i, ''
-  while k > 0 do name = name .. string.char(97 + k % 26) k = math.floor(k / 26) end
-  create_object(name, 700, '{"script": "error(\'down ' .. name .. '\')"}')
-end)lua";
-  spawner["persistent_namespace"] = true;
-  AddComputation(spawner.toStyledString(), "spawner");
+  AddComputation(SpawnerFields(20, 20), "spawner");
   AddComputation("{\"script\": \"if getGvb('wake') then error('woke up') end\"}", "quiet");
   constexpr int kSeconds = 3;
   CaptureStderr();
@@ -85,22 +99,65 @@ end)lua";
   EXPECT_THAT(after, Contains("LUARUN: object \"later\" in test/later.lev, update: script:1: later"));
 }
 
+// Objects that fail on every step, with failures of their own, far more than lines may tell;
+// meanwhile two objects quiet until then fail once each, a step apart, the first in two lines
+// (its call makes the engine say one): each of those lines is told, and the lines stay
+// within what may come.
+struct FloodCase {
+  const char* name;
+  int made_each_step;  // by a script, each failing every step after
+  int in_level;        // from the start, each failing every step
+  int steps;
+  int quiet_from;  // the step the first quiet object fails
+  friend void PrintTo(const FloodCase& c, std::ostream* os) { *os << c.name; }
+};
+
+const FloodCase kFloods[] = {
+    {"TwentyNewObjectsEveryStep", 20, 0, 100, 60},
+    {"MoreObjectsInTheLevelThanWereOnceCounted", 0, 4100, 40, 5},
+};
+
+class FloodTest : public ReportTest, public ::testing::WithParamInterface<FloodCase> {};
+
+TEST_P(FloodTest, EveryQuietObjectIsTold) {
+  const FloodCase& c = GetParam();
+  level->SetSource("test/flood.lev");
+  if (c.made_each_step > 0) AddComputation(SpawnerFields(c.made_each_step, c.steps), "spawner");
+  for (int i = 1; i <= c.in_level; ++i)
+    AddComputation("{\"script\": \"error('down " + Letters(i) + "')\"}", Letters(i));
+  const std::string told = "LUARUN: object \"quiet_";
+  const std::string where = "\" in test/flood.lev, update: ";
+  AddComputation("{\"script\": \"n = (n or 0) + 1 if n == " + std::to_string(c.quiet_from) +
+                     " then notify('nowhere', 1) error('woke up') end\", \"persistent_namespace\": true}",
+                 "quiet_a");
+  AddComputation("{\"script\": \"n = (n or 0) + 1 if n == " + std::to_string(c.quiet_from + 1) +
+                     " then error('woke up') end\", \"persistent_namespace\": true}",
+                 "quiet_b");
+  const std::string quiet[] = {told + "a" + where + "notify: Failed to get named object nowhere",
+                               told + "a" + where + "script:1: woke up", told + "b" + where + "script:1: woke up"};
+  CaptureStderr();
+  for (int step = 0; step < c.steps; ++step) Step();
+  const std::vector<std::string> lines = LinesStarting(GetCapturedStderr(), "LUARUN: ");
+  for (const std::string& line : quiet) EXPECT_THAT(lines, Contains(line));
+  const double seconds = c.steps / 60.0;
+  EXPECT_LE(lines.size(), kLinesAtOnce + kLinesPerSecond * seconds + seconds / 2 + 1);
+  EXPECT_THAT(lines, Contains(HasSubstr("more script failures were not told")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Report, FloodTest, ::testing::ValuesIn(kFloods),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Beyond what is kept in mind, the failures seen longest ago are forgotten: told again should
 // they come back, never dropped for good.
 TEST_F(ReportTest, OldFailuresAreForgottenNotSilenced) {
-  auto letters = [](size_t n) {
-    std::string s;
-    for (; n > 0; n /= 26) s += static_cast<char>('a' + n % 26);
-    return s;
-  };
   CaptureStderr();
   for (size_t i = 1; i <= kFailuresKept + 1; ++i) {
     fake_now += 1;  // lines may come
-    ReportScriptFailure(nullptr, nullptr, "update", "boom " + letters(i));
+    ReportScriptFailure(nullptr, nullptr, "update", "boom " + Letters(i));
   }
   fake_now += 1;
-  ReportScriptFailure(nullptr, nullptr, "update", "boom " + letters(kFailuresKept + 1));
-  ReportScriptFailure(nullptr, nullptr, "update", "boom " + letters(1));
+  ReportScriptFailure(nullptr, nullptr, "update", "boom " + Letters(kFailuresKept + 1));
+  ReportScriptFailure(nullptr, nullptr, "update", "boom " + Letters(1));
   const std::vector<std::string> lines = LinesStarting(GetCapturedStderr(), "LUARUN: ");
   ASSERT_EQ(lines.size(), kFailuresKept + 2);
   EXPECT_EQ(lines.back(), "LUARUN: a script outside any level, update: boom b");
@@ -185,6 +242,79 @@ TEST_F(ReportTest, LinesOfOtherThreadsAreNotTheScripts) {
                   "LUARUN: object \"caller\" in a level without a file, update: notify: said by the call"));
   EXPECT_THAT(told, HasSubstr("said by another thread\n"));
 }
+
+// What the engine says when an event a script's call queued runs, a step or more later, is that
+// call's failure, told as seldom as the others (four hundred in a few steps: twice); when the
+// calling object is gone by then, the line still names the script's level.
+TEST_F(ReportTest, LinesOfATimedEventAreTheFailureOfTheCallThatQueuedIt) {
+  for (const bool caller_stays : {true, false}) {
+    SCOPED_TRACE(caller_stays ? "caller stays" : "caller gone");
+    ForgetScriptFailures();
+    level->SetSource(caller_stays ? "test/later.lev" : "test/gone.lev");
+    Probe* probe = AddProbe(caller_stays ? "probe" : "probe_b", level.get());
+    probe->on_notify = [](Probe*, uint32_t code) { EngineMessage("%u: Unhandled notification\n", code); };
+    const std::string target = probe->GetName();
+    GOComputation* caller = AddComputation("{\"script\": \"if not queued then queued = true for i = 1, 400 do "
+                                           "notify_delayed('" + target + "', 0.05, 7) end end\", "
+                                           "\"persistent_namespace\": true}",
+                                           "caller");
+    CaptureStderr();
+    Step();
+    if (!caller_stays) level->DestroyObject(caller, true);
+    for (int step = 0; step < 10; ++step) Step();
+    if (caller_stays) level->DestroyObject(caller, true);
+    level->ProcessDestroyedList();
+    const std::string told = GetCapturedStderr();
+    const std::string line = std::string("LUARUN: ") + (caller_stays ? "object \"caller\"" : "a script") + " in " +
+                             level->GetSource() + ", update: notify_delayed: 7: Unhandled notification";
+    EXPECT_THAT(LinesStarting(told, "LUARUN: "),
+                testing::ElementsAre(line, line + " (failed 300 times; not told again)"));
+    EXPECT_THAT(told, Not(HasSubstr("\n7: Unhandled")));
+  }
+}
+
+// Names and messages come from level files and scripts: each failure is one line, nothing in it
+// reaches the terminal as a control, and a long name or message is cut, saying where.
+struct NameCase {
+  const char* name;
+  std::string object;
+  std::string source;
+  std::string message;
+  std::string told;
+  friend void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
+};
+
+const NameCase kNames[] = {
+    {"NewlineForgesNoLine", "x\nLUARUN: object \"hud_link\"", "test/a.lev", "boom",
+     "LUARUN: object \"x\\nLUARUN: object \"hud_link\"\" in test/a.lev, update: boom"},
+    {"TerminalControls", "\x1b]0;owned\a\b\v\f", "test/a.lev", "\x1b[2J\r",
+     "LUARUN: object \"\\x1b]0;owned\\x07\\x08\\x0b\\x0c\" in test/a.lev, update: \\x1b[2J\\r"},
+    {"NulKeepsTheRestOfTheLine", std::string("a\0b", 3), "test/a.lev", std::string("lost\0 no more", 13),
+     "LUARUN: object \"a\\x00b\" in test/a.lev, update: lost\\x00 no more"},
+    {"LongNameOfAHandMadeFile", std::string(1 << 20, 'n'), "test/a.lev", "boom",
+     "LUARUN: object \"" + std::string(kNameShown, 'n') + "...[cut at byte 256]\" in test/a.lev, update: boom"},
+    {"LongFileName", "door", "test/" + std::string(1000, 'f') + "\n.lev", "boom",
+     "LUARUN: object \"door\" in test/" + std::string(kNameShown - 5, 'f') +
+         "...[cut at byte 256], update: boom"},
+    {"LongMessage", "door", "test/a.lev", std::string(5000, 'm'),
+     "LUARUN: object \"door\" in test/a.lev, update: " + std::string(kMessageShown, 'm') +
+         "...[cut at byte 1000]"},
+};
+
+class NameTest : public ReportTest, public ::testing::WithParamInterface<NameCase> {};
+
+TEST_P(NameTest, OneFailureIsOneLine) {
+  const NameCase& c = GetParam();
+  Probe* probe = AddProbe("probe", level.get());
+  probe->AssignField("name", Json::Value(c.object));
+  level->SetSource(c.source);
+  CaptureStderr();
+  ReportScriptFailure(level.get(), probe, "update", c.message);
+  EXPECT_EQ(GetCapturedStderr(), c.told + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Report, NameTest, ::testing::ValuesIn(kNames),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The interpreter's last words go to the descriptor itself, whatever takes the engine's
 // messages at that moment.

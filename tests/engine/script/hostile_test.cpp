@@ -42,13 +42,20 @@ const HostileCase kCases[] = {
     {"RegistryReadThroughPcall",
      "local ok, r = pcall(debug.getregistry) assert(ok, r) for k in pairs(r) do r[k] = nil end",
      "debug.getregistry is not for scripts"},
-    {"OutOfMemoryWithTheCollectorStopped",
-     "local c = ('x'):rep(2^16) collectgarbage('stop') local t = {} for i = 1, 1e9 do t[i] = c:rep(2^6 + i) end",
+    {"OutOfMemory", "local c = ('x'):rep(2^16) local t = {} for i = 1, 1e9 do t[i] = c:rep(2^6 + i) end",
      "not enough memory"},
     {"OutOfMemoryInsideAMessageHandler",
-     "collectgarbage('stop') local t = {} xpcall(function() error('x') end, "
+     "local t = {} xpcall(function() error('x') end, "
      "function() local c = ('x'):rep(2^16) for i = 1, 1e9 do t[i] = c:rep(2^6 + i) end end) error('went on')",
      "script:1: went on"},
+    // The collector's settings hold for every script, and a full collection takes long.
+    {"CollectorStopped", "collectgarbage('stop')", "collectgarbage('stop') is not for scripts"},
+    {"CollectorPausedForGood", "collectgarbage('setpause', 100000)", "collectgarbage('setpause') is not for scripts"},
+    {"CollectorStepsStretched", "pcall(collectgarbage, 'setstepmul', 1e9) collectgarbage('step', 1e9)",
+     "collectgarbage('step') is not for scripts"},
+    {"FullCollection", "collectgarbage()", "collectgarbage('collect') is not for scripts"},
+    {"CollectorAskedWhatItHolds", "local kb, b = collectgarbage('count') error(type(kb) .. ' ' .. type(b))",
+     "script:1: number number"},
     // The engine sets "dt" before each step of a scripted object.
     {"GlobalsThatLoopWhenWritten",
      "rawset(_G, 'dt', nil) setmetatable(_G, {__newindex = function(t, k, v) "
@@ -96,12 +103,37 @@ const HostileCase kCases[] = {
      "debug.setmetatable: metatables of string values are not for scripts"},
     {"LoadedChunkWritesItsOwnGlobals", "load('getGvi = print')() assert(getGvi == print) error('own')",
      "script:1: own"},
+    {"LoadedChunkFromAnotherFunction",
+     "local ld = load local function f() ld('getGvi = print')() end f() assert(rawget(_ENV, 'getGvi') == print) "
+     "error('own')",
+     "script:1: own"},
+    {"LoadedChunkFromACoroutine",
+     "coroutine.wrap(function() load('getGvi = print')() end)() assert(rawget(_ENV, 'getGvi') == print) "
+     "error('own')",
+     "script:1: own"},
+    {"LoadedChunkFromAProgramFunctionsCallback",
+     "local ld = load program_calls(function() ld('getGvi = print')() end) assert(rawget(_ENV, 'getGvi') == print) "
+     "error('own')",
+     "script:1: own"},
     {"ProgramFunctionsGlobals", "local _, g = debug.getupvalue(program_helper, 1) g.getGvi = nil",
      "debug.getupvalue: upvalues of the program's functions are not for scripts"},
     {"ProgramFunctionsEnvironmentReplaced", "debug.setupvalue(program_helper, 1, {})",
      "debug.setupvalue: upvalues of the program's functions are not for scripts"},
     {"ProgramFunctionsUpvalueJoined", "debug.upvaluejoin(function() return x end, 1, program_helper, 1)",
      "debug.upvaluejoin: upvalues of the program's functions are not for scripts"},
+    // Known by what they are: a script's function is its own whatever its chunk is called.
+    {"ChunkNamedAsTheProgram",
+     "local f = load('return function() return getGvi end', '=program')() "
+     "local _, env = debug.getupvalue(f, 1) error(env == _ENV and 'own' or 'other')",
+     "script:1: own"},
+    {"ProgramFunctionFromTheStack",
+     "program_calls(function() debug.setupvalue(debug.getinfo(2, 'f').func, 1, {}) end)",
+     "debug.setupvalue: upvalues of the program's functions are not for scripts"},
+    {"ProgramClosureMadeWhileItRan", "debug.setupvalue(program_closure(), 1, {})",
+     "debug.setupvalue: upvalues of the program's functions are not for scripts"},
+    {"ProgramFunctionsLocals", "program_calls(function() debug.getlocal(2, 1) end)",
+     "debug.getlocal: locals of the program's functions are not for scripts"},
+    {"ProgramTableWritten", "program_table.inner.x = 1", "script:1: program_table.inner.x is read-only to scripts"},
 
     // A notified object's script runs inside the sender's run: its stack ends at its own run.
     {"CallerWalkedFromANotification",
@@ -114,6 +146,15 @@ const HostileCase kCases[] = {
      "on_notify"},
     {"CallerLocalsChangedFromANotification", "debug.setlocal(3, 1, 'x')",
      "bad argument #1 to 'setlocal' (level out of range)", "on_notify"},
+    {"CallerFramesInATraceback",
+     "local function deeper() return debug.traceback('t') end local tb = deeper() "
+     "error((tb:gsub('\\n', ' | ')))",
+     "on_notify:1: t | stack traceback: | \\ton_notify:1: in function 'deeper' | \\ton_notify:1: in main chunk",
+     "on_notify"},
+    {"CallerFramesInATracebackOfTheMainThread",
+     "local main = coroutine.running() local tb = coroutine.wrap(function() return debug.traceback(main) end)() "
+     "error((tb:gsub('\\n', ' | ')))",
+     "on_notify:1: stack traceback: | \\t[C]: in ? | \\ton_notify:1: in main chunk", "on_notify"},
     {"CallerWalkedThroughTheMainThread",
      "local main = coroutine.running() local n = 0 while debug.getinfo(main, n + 1, 'f') do n = n + 1 end "
      "error('walked ' .. n .. ' levels')",
@@ -151,6 +192,12 @@ const HostileCase kCases[] = {
     {"LocalReadFromTheSortBelow",
      "table.sort({3, 2, 1}, function(a, b) debug.getlocal(2, 1) return a < b end)",
      "locals of C functions are not for scripts"},
+    // Each frame is found by a walk from the top of the stack.
+    {"TracebackOfADeepStack",
+     "local function f(n) if n == 0 then return debug.traceback() end return (f(n - 1)) end f(150000)", kTooLong},
+    {"InfoFarDownADeepStack",
+     "local function f(n) if n == 0 then return debug.getinfo(149000, 'f') end return (f(n - 1)) end f(150000)",
+     kTooLong},
     {"InfoOfWhateverLiesOnAStack",
      "local co = coroutine.create(function() coroutine.yield() end) coroutine.resume(co) "
      "debug.getinfo(co, 0, '>S')",
@@ -175,8 +222,6 @@ const HostileCase kCases[] = {
      kTooLong},
     {"UnpackOfABigTable",
      LONG_CALLS("local t = {} for i = 1, 2^19 do t[i] = i end", "select('#', table.unpack(t))"),
-     kTooLong},
-    {"CollectionOfABigHeap", LONG_CALLS("local t = {} for i = 1, 2^18 do t[i] = {} end", "collectgarbage()"),
      kTooLong},
     {"RepeatOfNothing", LONG_CALLS("", "local s = string.rep('', 2^31 - 1)"), kTooLong},
     {"SubstitutionOverABigString", LONG_CALLS("local s = ('x'):rep(2^22)", "s:gsub('x', 'y')"), kTooLong},
@@ -226,7 +271,7 @@ const HostileCase kCases[] = {
     {"SoundOfAHugeName", "play_sound(('n'):rep(2^20))", "play_sound: the name is longer than 256 bytes"},
     {"TexturesThatDoNotExist",
      "for i = 1, 20 do create_object('', 9100, '{\"tex\": \"nowhere/' .. ('t'):rep(2^13) .. i .. '.png\"}') end",
-     "create_object: no resource \"nowhere/tttt"},
+     "create_object: no picture \"nowhere/tttt"},
 
     // Engine messages the script's calls cause.
     {"StaticObjectDeleted", "delete_object('keeper')",
@@ -271,7 +316,12 @@ class HostileScript : public ScriptTest, public ::testing::WithParamInterface<Ho
     engine.factories.push_back(&textured);
     // A function of the program's own library, as stdlib.lua defines them.
     std::string error;
-    ASSERT_TRUE(RunLuaText("function program_helper() return getvi('unset') end", "=program", &error)) << error;
+    ASSERT_TRUE(RunLuaText("function program_helper() return getvi('unset') end "
+                           "function program_calls(f) local held = 1 f() return held end "
+                           "function program_closure() return function() return getvi('unset') end end "
+                           "program_table = {inner = {}}",
+                           "=program", &error))
+        << error;
     bound_before_ = SetScriptTimeBound(std::string(GetParam().told) == kTooLong ? 200 : 60000);
   }
   void TearDown() override {
@@ -315,6 +365,42 @@ TEST_P(HostileScript, FailsItsOwnRunsInOneLine) {
 
 INSTANTIATE_TEST_SUITE_P(Scripts, HostileScript, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// What one of an object's scripts makes (a function, the chunk itself) and another of them uses
+// later, outside the run that made it: it reaches the object's own globals, never the program's.
+TEST_F(ScriptTest, WhatAnotherScriptOfTheObjectMadeReachesItsOwnGlobals) {
+  const struct {
+    const char* name;
+    const char* script;
+    const char* on_notify;
+    const char* told;
+  } cases[] = {
+      {"FunctionCalled", "f = f or function() getGvi = print end",
+       "f() error(rawget(_ENV, 'getGvi') == print and 'own' or 'other')", "on_notify:1: own"},
+      {"ChunkCalledAgain", "chunk = chunk or debug.getinfo(1, 'f').func n = (n or 0) + 1 getGvi = n > 1 and print",
+       "chunk() error(rawget(_ENV, 'getGvi') == print and 'own' or 'other')", "on_notify:1: own"},
+      {"ChunksEnvironment", "chunk = chunk or debug.getinfo(1, 'f').func",
+       "local _, env = debug.getupvalue(chunk, 1) error(env == _ENV and 'own' or 'other')", "on_notify:1: own"},
+  };
+  level->SetSource("test/two.lev");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Json::Value json(Json::objectValue);
+    json["script"] = c.script;
+    json["on_notify"] = c.on_notify;
+    json["persistent_namespace"] = true;
+    CaptureStderr();
+    GOComputation* both = AddComputation(json.toStyledString(), c.name);
+    GOComputation* sender = AddComputation("{\"script\": \"notify('" + std::string(c.name) + "', 1)\"}");
+    // The object's own script runs first, then the sender notifies it; then the program's
+    // globals are looked at.
+    both->Update(1.0f / 60);
+    sender->Update(1.0f / 60);
+    EXPECT_THAT(LinesStarting(GetCapturedStderr(), "LUARUN: "),
+                ElementsAre(HasSubstr(std::string("on_notify: ") + c.told)));
+    EXPECT_EQ(Eval("return type(getGvi)"), "function");
+  }
+}
 
 // Names of sounds and of created objects' resources that the data does not hold fail the run
 // and are not kept, however many a script makes up; a name of the data plays.

@@ -110,15 +110,6 @@ void ExpectConstrainedDelaunay(const std::string& name, const Outline& o, const 
   }
 }
 
-// A fixed pseudo-random sequence in [0, 1).
-struct Sequence {
-  uint64_t state = 1;
-  double Next() {
-    state = state * 6364136223846793005ull + 1442695040888963407ull;
-    return double(state >> 11) / double(1ull << 53);
-  }
-};
-
 Outline Star(int n, float inner, float outer, uint64_t seed) {
   Sequence s{seed};
   Outline o;
@@ -202,6 +193,9 @@ TEST(TriangulateOutline, GoodOutlinesGiveTheirConstrainedDelaunayTriangulation) 
       {"path through a point inside an edge", {{0, 0}, {2, 2}, {4, 4}, {4, 0}, {0, 4}}, 2, 8},
       {"teeth on an edge", TeethOnAnEdge(301), 150},
       {"long edge through a slot", LongEdgeOutline(2001), 0},
+      {"edge over a flat fan", FanUnderAnEdge(2001, false), 0},
+      {"edge over a bulging fan", FanUnderAnEdge(2001, true), 0},
+      {"edge under a jagged chain", JaggedChainOverAnEdge(2001), 0},
   };
   for (const Case& c : cases) {
     Tris tris;
@@ -313,6 +307,76 @@ TEST(TriangulateOutline, SweepAgreesWithCrossingsFoundWhileInserting) {
   }
   EXPECT_GT(accepted, 500);
   EXPECT_GT(refused, 500);
+}
+
+// Triangles by their corners, each led by its least, in order.
+Tris Sorted(Tris tris) {
+  for (auto& t : tris) std::rotate(t.begin(), std::min_element(t.begin(), t.end()), t.end());
+  std::sort(tris.begin(), tris.end());
+  return tris;
+}
+
+// Where no four points are cocircular there is one constrained Delaunay triangulation: the
+// cavities must give the triangles that flipping gave. Where some are, both are good
+// triangulations of the same points, as many triangles.
+TEST(TriangulateOutline, CavitiesAgreeWithFlips) {
+  Sequence s{41};
+  auto size = [&] { return 5 + int(s.Next() * 200); };
+  struct Family {
+    std::string name;
+    std::function<Outline()> make;
+    bool cocircular;
+  };
+  const Family families[] = {
+      {"star", [&] { return Star(size(), 1 + float(s.Next() * 9), 10, uint64_t(s.Next() * 1e9)); }, false},
+      // Corners at random angles and radii: deep spikes, long edges across the middle.
+      {"spiky star",
+       [&] {
+         std::vector<double> angles(size());
+         for (double& a : angles) a = 2 * M_PI * s.Next();
+         std::sort(angles.begin(), angles.end());
+         Outline o;
+         for (double a : angles) {
+           const double r = 0.01 + 100 * s.Next();
+           o.push_back({float(r * std::cos(a)), float(r * std::sin(a))});
+         }
+         return o;
+       },
+       false},
+      {"edge over a bulging fan", [&] { return FanUnderAnEdge(size(), true); }, false},
+      {"edge under a jagged chain", [&] { return JaggedChainOverAnEdge(size()); }, false},
+      {"edge over a flat fan", [&] { return FanUnderAnEdge(size(), false); }, true},
+      {"long edge through a slot", [&] { return LongEdgeOutline(size()); }, true},
+      {"comb", [&] { return Comb(size() / 3); }, true},
+      {"star on a grid",
+       [&] {
+         const int n = size();
+         Outline o = Star(n, float(n) / 2, float(n), uint64_t(s.Next() * 1e9));
+         for (znVector2& p : o) p = {std::round(p.x), std::round(p.y)};
+         return o;
+       },
+       true},
+  };
+  for (const Family& family : families) {
+    int accepted = 0;
+    for (int round = 0; round < 30; ++round) {
+      const Outline o = family.make();
+      Tris cavities, flips;
+      const bool ok = TriangulateOutline(o, cavities);
+      ASSERT_EQ(TriangulateOutlineByFlips(o, flips), ok) << family.name << " round " << round;
+      if (!ok) continue;
+      ++accepted;
+      const std::string name = family.name + " round " + std::to_string(round);
+      if (family.cocircular) {
+        EXPECT_EQ(cavities.size(), flips.size()) << name;
+        ExpectConstrainedDelaunay(name, o, cavities, false);
+      } else {
+        EXPECT_EQ(Sorted(cavities), Sorted(flips)) << name;
+      }
+      if (testing::Test::HasFailure()) return;
+    }
+    EXPECT_GT(accepted, 15) << family.name;
+  }
 }
 
 }  // namespace

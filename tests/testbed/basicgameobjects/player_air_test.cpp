@@ -78,6 +78,7 @@ struct ExamineCase {
   bool with_switch;
   bool switch_answer;
   bool catchable;
+  bool enemy;
   size_t want_switch_hits;
   size_t want_moo_hits;
   uint32_t want_state;
@@ -95,6 +96,7 @@ TEST_P(BulletExamination, StopsAtTheFirstThatTakesTheHit) {
   auto* sw = static_cast<HittableDouble*>(Double(HittableDouble::kTypeId));
   if (sw) sw->answer = c.switch_answer;
   Moo()->catchable = c.catchable;
+  Moo()->enemy = c.enemy;
   Fire();
   EXPECT_EQ(player->wbi.state, c.want_state);
   if (sw) {
@@ -106,9 +108,9 @@ TEST_P(BulletExamination, StopsAtTheFirstThatTakesTheHit) {
 
 INSTANTIATE_TEST_SUITE_P(
     Player, BulletExamination,
-    ::testing::Values(ExamineCase{"switch_takes_it", true, true, true, 1, 0, P::kIdle},
-                      ExamineCase{"switch_passes_it_on", true, false, true, 1, 1, P::kCarrying},
-                      ExamineCase{"enemy_that_cannot_be_caught", false, false, false, 0, 1, P::kIdle}),
+    ::testing::Values(ExamineCase{"switch_takes_it", true, true, true, false, 1, 0, P::kIdle},
+                      ExamineCase{"switch_passes_it_on", true, false, true, false, 1, 1, P::kCarrying},
+                      ExamineCase{"enemy_that_cannot_be_caught", false, false, false, true, 0, 1, P::kIdle}),
     [](const ::testing::TestParamInfo<ExamineCase>& i) { return std::string(i.param.what); });
 
 // Something that says "moo" without being an enemy, and a body nobody owns, are passed over.

@@ -1,9 +1,11 @@
 // The player with the family's real enemies: catching, carrying and throwing a walking enemy,
-// jumping off one, being hurt by their touch, and the spiker that no bullet catches.
+// jumping off one, being hurt by their touch, the spiker that no bullet catches, and the remains of
+// a burst enemy that do not stop the bullet.
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "testbed/basicgameobjects/checkpoint.h"
 #include "testbed/go_characters/enemies.h"
 #include "tests/testbed/basicgameobjects/player_test_support.h"
 
@@ -74,13 +76,37 @@ TEST_F(PlayerEnemies, TouchHurts) {
   }
 }
 
-// The spiker cannot be caught: the bullet ends on it.
-TEST_F(PlayerEnemies, TheSpikerEndsTheBullet) {
-  auto* spiker = Begin<GOSpiker>(R"({"base": {"x": 4, "y": 1.3}})");
-  ASSERT_NE(spiker, nullptr);
-  fx.Step(4, KeyScript().Tap(0, kFire));
-  EXPECT_EQ(player->wbi.state, P::kIdle);
-  EXPECT_EQ(player->wbi.moo, nullptr);
+// A switch five units ahead, and between it and the player a spiker, which cannot be caught, or
+// what is left where a walking enemy burst (drawn as nothing): the bullet ends on the spiker and
+// goes on through the remains to the switch.
+TEST_F(PlayerEnemies, TheBulletGoesThroughWhereAnEnemyBurst) {
+  struct Case {
+    const char* between;
+    int id;
+    const char* fields;
+    bool burst;
+    bool thrown;
+  };
+  const Case cases[] = {
+      {"a spiker", GOSpiker::kTypeId, R"({"base": {"x": 2.5, "y": 1.3}})", false, false},
+      {"a burst walker", GOWalkingMoo::kTypeId, R"({"base_point_": {"x": 2.5, "y": 1.3}})", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.between);
+    Start(0, kStandHeight + 0.1f,
+          {GroundBlock(), {c.id, c.fields}, {GOSwitch::kTypeId, R"({"pos": {"x": 5, "y": 1.5}, "var_name": "opened"})"}});
+    auto* sw = fx.Objects<GOSwitch>(level).at(0);
+    if (c.burst) {
+      auto* moo = fx.Objects<GOWalkingMoo>(level).at(0);
+      moo->SetState(GOWalkingMoo::STATE_DESTROYED);
+      fx.Step(1);
+      ASSERT_FALSE(moo->Is("enemy"));
+    }
+    fx.Step(30, KeyScript().Tap(5, kFire));
+    EXPECT_EQ(sw->bActivated, c.thrown);
+    EXPECT_EQ(player->wbi.state, P::kIdle);
+    EXPECT_EQ(player->wbi.moo, nullptr);
+  }
 }
 
 }  // namespace

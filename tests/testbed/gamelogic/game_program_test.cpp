@@ -30,15 +30,15 @@ TEST(PlatformerProgram, ClearedVisionIsSavedAndOpensTheNext) {
   const long v = kVision;
   Keys clear = Keys::IntoVision();
   clear.Add(ShimPresses(recording, kVisionOpens))
-      .Press(kEscape, v + 1886)   // hub -> title
-      .Press(kEscape, v + 2006);  // title -> the program ends
+      .Press(kEscape, v + 2246)   // hub -> title
+      .Press(kEscape, v + 2366);  // title -> the program ends
   const Outcome first =
       Play(clear, {{90, "platformer_title"}, {190, "platformer_hub"}, {v + 347, "vision1_checkpoint_reached"},
                    {v + 356, "vision1_checkpoint_waking"},
-                   {v + 600, "platformer_vision1"}, {v + 1228, "platformer_tower_left"},
-                   {v + 1268, "platformer_tower_middle"}, {v + 1308, "platformer_tower_right"},
-                   {v + 1503, "platformer_exit"}, {v + 1556, "platformer_vision1_clear"},
-                   {v + 1826, "platformer_hub_after_clear"}});
+                   {v + 540, "platformer_vision1_walker_penned"}, {v + 1588, "platformer_tower_left"},
+                   {v + 1628, "platformer_tower_middle"}, {v + 1668, "platformer_tower_right"},
+                   {v + 1863, "platformer_exit"}, {v + 1916, "platformer_vision1_clear"},
+                   {v + 2186, "platformer_hub_after_clear"}});
   EXPECT_EQ(first.exit_code, 0) << first.errors;
   EXPECT_EQ(first.levels, Then(WayInto("data/levels/vision1.lev"), {kFlow, kHub, kFlow, kTitle, kFlow}));
   ASSERT_GE(first.frames.size(), 7u);

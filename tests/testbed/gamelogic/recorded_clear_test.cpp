@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/frame_file.h"
 #include "tests/support/key_recording.h"
 #include "tests/testbed/gamelogic/platformer_play.h"
 #include "tests/testbed/gamelogic/save_engine.h"
@@ -36,10 +37,37 @@ class Profile {
   SaveEngine save_;
 };
 
+struct Box {
+  int x0, y0, x1, y1;
+};
+
+// A pit in a kept frame, and ground of the level beside it.
+struct PitInView {
+  std::string shot;
+  Box pit, ground;
+};
+
 struct RecordedVision {
   int number;
   std::map<long, std::string> shots;  // frames from the one the vision opens in
+  std::vector<PitInView> pits;        // each reads as a drop into the dark, not as ground
 };
+
+// The mean of the box's pixels over the three channels, 0 to 255; -1 when the frame cannot be
+// read.
+double MeanBrightness(const std::string& shot, const Box& b) {
+  SDL_Surface* image = LoadFrame((kBuild / "artifacts" / (shot + ".png")).string());
+  if (!image) return -1;
+  double sum = 0;
+  int n = 0;
+  for (int y = b.y0; y < b.y1; ++y)
+    for (int x = b.x0; x < b.x1; ++x, ++n) {
+      const uint32_t px = FramePixel(image, x, y);
+      sum += ((px & 0xFF) + (px >> 8 & 0xFF) + (px >> 16 & 0xFF)) / 3.0;
+    }
+  SDL_FreeSurface(image);
+  return n ? sum / n : -1;
+}
 
 void PrintTo(const RecordedVision& c, std::ostream* os) { *os << "vision " << c.number; }
 
@@ -80,6 +108,12 @@ TEST_P(RecordedClear, ThePlayerOfTheRecordingReachesTheExitAndTheClearIsSaved) {
     }
   }
   EXPECT_EQ(profile.LevelsCleared(), c.number) << "the recorded player did not clear " << name;
+  // A pit's wall darkens from its rim down: at most a third as bright as the ground beside it.
+  for (const PitInView& p : c.pits) {
+    const double pit = MeanBrightness(p.shot, p.pit), ground = MeanBrightness(p.shot, p.ground);
+    ASSERT_GE(pit, 0) << p.shot;
+    EXPECT_LT(pit, ground / 3) << "the pit in " << p.shot << " reads as ground";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -91,13 +125,24 @@ INSTANTIATE_TEST_SUITE_P(
                                     {420, "vision2_ferry_crossing"},
                                     {700, "vision2_ferry_far_cue"},
                                     {1610, "vision2_spike_ball_flyer_up"},
-                                    {2470, "vision2_cleared"}}},
+                                    {1700, "vision2_star_over_the_lift"},
+                                    {2300, "vision2_upper_walker_penned"},
+                                    {2420, "vision2_switch_thrown"},
+                                    {2810, "vision2_cleared"}}},
                     RecordedVision{3,
-                                   {{690, "vision3_step_platforms_meet"},
-                                    {1190, "vision3_spike_ball_flyer_away"},
-                                    {1460, "vision3_ferry"},
+                                   {{250, "vision3_first_pit"},
+                                    {690, "vision3_step_platforms_meet"},
+                                    {826, "vision3_step_platform_at_the_ground"},
+                                    {1140, "vision3_first_walker_penned"},
+                                    {1575, "vision3_spike_ball_flyer_away"},
+                                    {1835, "vision3_ferry"},
                                     {2520, "vision3_spike_ball_on_the_hill"},
-                                    {3960, "vision3_cleared"}}}),
+                                    {2700, "vision3_star_over_the_lift"},
+                                    {3620, "vision3_switch_behind_the_wall"},
+                                    {3640, "vision3_switch_thrown"},
+                                    {3935, "vision3_cleared"}},
+                                   {{"vision3_first_pit", {560, 350, 780, 450}, {0, 340, 500, 450}},
+                                    {"vision3_ferry", {240, 345, 660, 450}, {0, 340, 180, 450}}}}),
     [](const testing::TestParamInfo<RecordedVision>& info) { return "Vision" + std::to_string(info.param.number); });
 
 }  // namespace

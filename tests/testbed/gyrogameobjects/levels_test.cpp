@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <random>
 #include <set>
@@ -111,6 +112,7 @@ TEST_F(GyroLevels, ScriptedRunOfEachLevelReachesItsGoal) {
     LevelRun game(c.name);
     ASSERT_TRUE(game.Ready());
     const Played played = Play(game, c.player);
+    const float time_at_goal = game.fx.engine().GetVariableF("lev_timer");
     GOGyroWheel* w = game.wheel;
     EXPECT_EQ(game.End(), 2) << "after " << played.steps << " steps, wheel at (" << w->Body().pos.x << ", "
                              << w->Body().pos.y << ")";
@@ -123,7 +125,49 @@ TEST_F(GyroLevels, ScriptedRunOfEachLevelReachesItsGoal) {
     EXPECT_TRUE(played.held_by_gate);
     EXPECT_TRUE(played.gravity_turned);
     EXPECT_EQ(game.Next(), c.next);
+    // The hud says the level is cleared, and in what time, over its shade as the level ends.
+    game.fx.StepFor(0.5f);
+    const std::string level = std::string(c.name).substr(5);
+    EXPECT_EQ(game.hud->GetVariableS("clear_text"), "LEVEL " + level + " CLEARED");
+    // The time shown by the timer ("m:ss:hh") when the wheel crossed the goal, a step or so
+    // before the level noticed.
+    int m = -1, sec = -1, hundredths = -1;
+    const std::string time = game.hud->GetVariableS("clear_time");
+    ASSERT_EQ(std::sscanf(time.c_str(), "TIME %d:%d:%d", &m, &sec, &hundredths), 3) << time;
+    EXPECT_NEAR(m * 60 + sec + hundredths / 100.0f, time_at_goal, 0.04f) << time;
+    for (const char* line : {"clear_line", "clear_time_line"}) {
+      auto* shown = game.fx.Named<GOHUDText>(game.hud, line);
+      ASSERT_NE(shown, nullptr) << line;
+      EXPECT_TRUE(shown->b_visible_) << line;
+    }
+    auto* why = game.fx.Named<GOHUDText>(game.hud, "why");
+    ASSERT_NE(why, nullptr);
+    EXPECT_FALSE(why->b_visible_);
   }
+}
+
+// On level 2 the booster and its ramp throw the wheel over the first pit, and an X pressed in the
+// air there flips the spin, so that the wheel lands rolling back into the water: the hud warns
+// against it from the booster on, until the wheel has landed and reached the switches.
+TEST_F(GyroLevels, LevelTwoWarnsAgainstXOverTheFirstPit) {
+  LevelRun run("level2");
+  ASSERT_TRUE(run.Ready());
+  auto* hint = run.fx.Named<GOHUDText>(run.hud, "hint");
+  ASSERT_NE(hint, nullptr);
+  int warned = 0, over = 0;
+  run.fx.Step(200, KeyScript().Tap(30, GOGyroWheel::kKeyZ));
+  for (int step = 0; step < 600 && run.wheel->Body().pos.x < 86; ++step) {
+    run.fx.Step(1);
+    const float x = run.wheel->Body().pos.x;
+    if (x < 58) continue;  // from the ramp's foot on
+    ++over;
+    const bool told = hint->b_visible_ && run.hud->GetVariableS("hint_text") == "DON'T FLIP WITH X OVER THE PIT";
+    warned += told;
+    EXPECT_TRUE(told) << "untold at x " << x;
+    if (!told) break;
+  }
+  EXPECT_GT(over, 30) << "the wheel never crossed the pit";
+  EXPECT_EQ(warned, over);
 }
 
 // A new player presses keys where nothing needs them. On level 2 a stray Z anywhere from the start

@@ -66,5 +66,39 @@ TEST(EditHostEngine, SnapSkipsTheGridWithoutAPositiveStep) {
   }
 }
 
+// What the host adds to a level stays within what a level file holds, so that a saved level
+// loads again: the most layers, and the most objects the level keeps.
+TEST(EditHostEngine, EditingStopsAtWhatALevelFileHolds) {
+  ProbeFactory factory;
+  FakeEngine engine;
+  engine.factories.push_back(&factory);
+  GameObject::engine = &engine;
+  Level layered(&engine, kMaxLayers - 1, nullptr, nullptr);
+  Json::Value add(Json::objectValue);
+  add["type"] = "add_layer";
+  add["data"]["disp_scale"] = 1;
+  add["data"]["name"] = "more";
+  EXPECT_TRUE(layered.QueryInfo(add).isUInt());
+  EXPECT_TRUE(layered.QueryInfo(add).isNull());
+  EXPECT_EQ(layered.GetLayerCount(), kMaxLayers);
+
+  static std::vector<GameObject*> handed;
+  Level::obj_adder_callback = [](GameObject* go) { handed.push_back(go); };
+  Level full(&engine, 1, nullptr, nullptr);
+  for (size_t i = 0; i + 1 < kMaxObjects; ++i) {
+    Probe* p = new Probe();
+    p->static_flag = true;
+    full.AddObject(p, 0, -1);
+  }
+  full.AddObject(new Probe(), 0, -1);  // a run-time object is not saved with the level
+  full.ProcessAddedList();
+  EXPECT_TRUE(full.AddEditorObject(new Probe(), 0));
+  EXPECT_FALSE(full.AddEditorObject(new Probe(), 0));
+  EXPECT_EQ(handed.size(), 1u);
+  EXPECT_EQ(size_t(Probe::alive), kMaxObjects + 1);
+  Level::obj_adder_callback = nullptr;
+  GameObject::engine = nullptr;
+}
+
 }  // namespace
 }  // namespace Zarnith

@@ -134,10 +134,11 @@ def caption(text, x, y, align=0):
 
 
 def gauges_layer():
-    """Fixed on the screen of the game level: the dial needs the level's own gravity."""
+    """Fixed on the screen of the game level: the dial needs the level's own gravity. Bottom left,
+    behind the wheel, which rolls to the right: what comes is never under it."""
     return {"name": "dial", "scale": 0, "objects": [
-        obj(214, name="gravity", pos={"x": 19.5, "y": -8.5}, z=5),
-        caption("GRAVITY", 19.5, -12.1, 1),
+        obj(214, name="gravity", pos={"x": -19.5, "y": -8.5}, z=5),
+        caption("GRAVITY", -19.5, -12.1, 1),
     ]}
 
 
@@ -277,6 +278,14 @@ def level2():
         obj(759, nodes=nodes([(91, 17), (POOL_END, 17), (POOL_END, 2), (91, 2), (91, 17)]),
             tex=TEX + "fills/water.png", tex_scale={"x": 0.2, "y": 0.2}, tex_offset_var="flow", z=-0.4),
         obj(700, name="water", script='setvf("flow_x", getvf("flow_x") + dt * 0.2) setvf("flow_y", getvf("flow_y") - dt * 0.05)'),
+        # X over the first pit would flip the spin, and the wheel would land rolling back into the
+        # water: the hud says so as the booster takes the wheel.
+        obj(700, name="pit_hint", script="\n".join([
+            'local x, y = getvf("camtgt_x"), getvf("camtgt_y")',
+            'if x >= getvf("lane_A_x") and x <= getvf("lane_B_x") and y >= getvf("lane_A_y")',
+            '  and y <= getvf("lane_B_y") and once("pit_hint") then',
+            '  hud_hint("%s", 4)' % PIT_HINT,
+            'end'])),
         # Right after the live stretch, so that a landing beyond it turns gravity down at once.
         *switch(LIVE + LIVE_LEN + 3.5, 28.6, 2),
         # Down again: the last sphere lights the fuse to the gate before the goal. A wheel that
@@ -316,11 +325,34 @@ def level2():
 
 
 FAIL_TEXTS = ("SHOCKED BY THE LIVE WATER", "YOU LEFT THE LEVEL")
+PIT_HINT = "DON'T FLIP WITH X OVER THE PIT"
 
 
 def spot(x, y):
     """A hud element's path that stays at one place."""
     return {"a": {"x": x, "y": y}, "b": {"x": x, "y": y}}
+
+
+def slide(y0, y1):
+    """A hud element's path up the middle of the screen from y0 to y1."""
+    return {"a": {"x": 0, "y": y0}, "b": {"x": 0, "y": y1}}
+
+
+# The keys' line: its letters' height and its plate's half-width; the hint's height above it.
+KEYS_H, KEYS_W = 0.8, 15
+HINT_Y = -10.6
+
+
+def ribbon_effect(name, tex, glow, y, size):
+    """A picture of the clear banner that opens in a quarter second and stays, above the shade."""
+    w, h = size
+    keys = [0, 0.25, 0.4, 2]
+    return obj(208, name=name, tex=TEX + "hud/" + tex + ".png", glow_tex=TEX + "hud/" + glow + ".png",
+               pos={"x": 0, "y": y}, z=92, duration=2,
+               size_x={"key_x": keys, "key_y": [0, w * 1.13, w * 0.93, w]},
+               size_y={"key_x": keys, "key_y": [0, h * 1.13, h * 0.93, h]},
+               alpha={"key_x": [0, 0.2, 2], "key_y": [0, 1, 1]},
+               glow={"key_x": [0, 0.3, 1.2, 2], "key_y": [1, 1, 0, 0]})
 
 
 def backing(x, y, w, h):
@@ -343,6 +375,13 @@ def hud():
         '  if i < #levels then setGvs("NEXT_LEVEL", levels[i + 1] .. ";%s") else setGvs("NEXT_LEVEL", "") end' % HUD,
         '  notify("shade", 20501)',
         '  setGvi("gyro_end", 2)',
+        # The clear banner, over the shade: the ribbons open, the lines join them.
+        '  setvs("clear_text", "LEVEL " .. i .. " CLEARED")',
+        '  setvs("clear_time", "TIME " .. getGvs("lev_timer"))',
+        '  notify("clear_ribbon", 20801)',
+        '  notify_delayed("clear_subribbon", 0.05, 20801)',
+        '  notify_delayed("clear_line", 0.3, 21001)',
+        '  notify_delayed("clear_time_line", 0.35, 21001)',
         "end",
     ])
     # Says why the wheel failed, over the shade, until the level starts again.
@@ -369,11 +408,28 @@ def hud():
         # On a plate, as the white title would vanish against a cloud passing behind it.
         obj(1216, name="title", pos={"x": 0, "y": 13.2}, z=50, var="gyro_title", font=FONT, h=0.8, w=9,
             draw_back=True),
-        obj(1216, name="keys", pos={"x": 0, "y": -14}, z=50, font=FONT, h=0.55, no_var=True,
-            var="Z jump and kick    X jump and flip    Esc leave"),
+        obj(1216, name="keys", pos={"x": 0, "y": -14}, z=50, font=FONT, h=KEYS_H, w=KEYS_W, no_var=True,
+            draw_back=True, var="Z jump and kick    X jump and flip    Esc leave"),
+        # Advice at the foot of the screen, above the keys, shown for some seconds by the levels'
+        # scripts (hud_hint of the script library).
+        obj(216, name="hint_bg", tex_=TEX + "hud/pill.png", w_=32, h_=2.6, z_=49, col_=0xFFFFFFFF,
+            b_show_on_load=False, show_time_=0.25, hide_time_=0.3, s_show_=slide(-17, HINT_Y),
+            s_hide_=slide(-17, HINT_Y)),
+        obj(215, name="hint", s_="hint_text", is_static_=False, h_=1.5, align_=1, z_=50, col_=0xFFFFF0B4,
+            font_=FONT, b_show_on_load=False, show_time_=0.25, hide_time_=0.3,
+            s_show_=slide(-16.25, HINT_Y + 0.75), s_hide_=slide(-16.25, HINT_Y + 0.75)),
         obj(205, name="shade", z=90, vel=2, col=0xFF000000, w=60, h=34, cur_alpha0=1, tgt_alpha0=0),
         obj(215, name="why", s_="fail_why", is_static_=False, h_=1.8, align_=1, z_=95, col_=0xFFFFC850,
             font_=FONT, show_time_=0.15, hide_time_=0, s_show_=spot(0, 3), s_hide_=spot(0, 3)),
+        # The clear banner, as the platformer's: the level on a ribbon, the time under it, over the
+        # shade as the fail cue is.
+        ribbon_effect("clear_ribbon", "clear_title", "clear_glow", 3, (36, 6.5)),
+        ribbon_effect("clear_subribbon", "clear_subtitle", "clear_subglow", -2.2, (18, 3.6)),
+        obj(215, name="clear_line", s_="clear_text", is_static_=False, h_=3, align_=1, z_=94, col_=0xFFFFF0B4,
+            font_=FONT, show_time_=0.15, hide_time_=0, s_show_=slide(4.4, 4.9), s_hide_=spot(0, 4.9)),
+        obj(215, name="clear_time_line", s_="clear_time", is_static_=False, h_=2.2, align_=1, z_=94,
+            col_=0xFFFFF080, font_=FONT, show_time_=0.15, hide_time_=0, s_show_=slide(-1.6, -1.1),
+            s_hide_=spot(0, -1.1)),
     ]
     # Under the translucent plates, so that what passes behind them does not wash them out. A
     # layer of their own, as a layer is drawn whole before the next, and the renderer would
@@ -383,6 +439,7 @@ def hud():
         backing(-21.5, 9.2, 4, 0.9),     # spheres
         backing(21.5, 13.2, 5, 1),       # time
         backing(0, 13.2, 9, 0.8),        # title
+        backing(0, -14, KEYS_W, KEYS_H),  # keys
     ]
     return {
         "info": "The gyro levels' HUD, loaded beside each under the name \"hud\": spin gauge, timer, the "

@@ -69,19 +69,25 @@ void ExpectThePlateOpaque(const std::string& shot, const char* plate, int x0, in
 }
 
 // Level 1 halfway down its slope: the earth under it reaches the bottom of the screen, with no
-// underside and none of the backdrop's black below it (dark pixels in the bottom rows, left of the
-// gravity dial).
+// underside and none of the backdrop's black below it (dark pixels in the bottom rows either side
+// of the keys' plate, right of the gravity dial).
 void ExpectTheGroundToTheBottom(const std::string& shot) {
   SDL_Surface* image = LoadFrame(shot);
   ASSERT_NE(image, nullptr) << shot;
-  int dark = 0;
-  for (int y = 443; y < 450; ++y)
-    for (int x = 0; x < 640; ++x) {
-      const uint32_t px = FramePixel(image, x, y);
-      dark += (px & 0xFF) < 40 && ((px >> 8) & 0xFF) < 40 && ((px >> 16) & 0xFF) < 40;
-    }
-  EXPECT_EQ(dark, 0);
+  const auto dark = [](int r, int g, int b) { return r < 40 && g < 40 && b < 40; };
+  EXPECT_EQ(CountPixels(image, 125, 443, 175, 450, dark) + CountPixels(image, 630, 443, 800, 450, dark), 0);
   SDL_FreeSurface(image);
+}
+
+// Pixels of the frame's box close to the colour, within `tol` on each channel.
+int PixelsNear(const std::string& shot, int x0, int y0, int x1, int y1, int r, int g, int b, int tol) {
+  SDL_Surface* image = LoadFrame(shot);
+  if (!image) return -1;
+  const int n = CountPixels(image, x0, y0, x1, y1, [&](int pr, int pg, int pb) {
+    return std::abs(pr - r) <= tol && std::abs(pg - g) <= tol && std::abs(pb - b) <= tol;
+  });
+  SDL_FreeSurface(image);
+  return n;
 }
 
 TEST(GyroRecordedProgram, TheRecordedPlayerTakesBothGoalsAndComesBackToTheFirstScreen) {
@@ -98,11 +104,29 @@ TEST(GyroRecordedProgram, TheRecordedPlayerTakesBothGoalsAndComesBackToTheFirstS
   run.presses = std::to_string(kG) + "@30-35," + ShimPresses(level1, kLevel1Opens) + "," + ShimPresses(level2, kLevel2Opens) + "," +
                 std::to_string(kEscape) + "@" + std::to_string(end + 300) + "-" + std::to_string(end + 305) + "," +
                 std::to_string(kEscape) + "@" + std::to_string(end + 400) + "-" + std::to_string(end + 405);
-  const long at_goal = end - 2, on_the_slope = kLevel1Opens + 300;
-  run.shot_frames = {on_the_slope, at_goal};
+  const long at_goal = end - 2, on_the_slope = kLevel1Opens + 300, level1_cleared = kLevel2Opens - 60;
+  const long level2_start = kLevel2Opens + 150, over_the_pit = kLevel2Opens + 420;
+  run.shot_frames = {on_the_slope, level1_cleared, level2_start, over_the_pit, at_goal};
   const ShimOutcome out = RunUnderShim(run);
   EXPECT_TRUE(KeepFrame(on_the_slope, "gyro_level1_on_the_slope"));
   ExpectTheGroundToTheBottom("frame" + std::to_string(on_the_slope) + ".png");
+  // Level 1's clear, over the shade: its line in the banner's cream on the ribbon.
+  EXPECT_TRUE(KeepFrame(level1_cleared, "gyro_level1_cleared"));
+  EXPECT_GT(PixelsNear("frame" + std::to_string(level1_cleared) + ".png", 200, 150, 600, 200, 255, 240, 180, 30), 1500);
+  // Level 2 as it opens: the booster's start at the bottom right, bright under no dial, and the
+  // keys on their plate, which nothing behind shows through.
+  EXPECT_TRUE(KeepFrame(level2_start, "gyro_level2_start"));
+  const std::string start = "frame" + std::to_string(level2_start) + ".png";
+  SDL_Surface* opening = LoadFrame(start);
+  ASSERT_NE(opening, nullptr);
+  EXPECT_GT(CountPixels(opening, 680, 360, 800, 380, [](int r, int g, int b) { return r > 220 && g > 140 && b < 150; }),
+            300)
+      << "the booster is under the dial";
+  SDL_FreeSurface(opening);
+  ExpectThePlateOpaque(start, "keys", 200, 427, 600, 445);
+  // Over the first pit the hud warns against X in its line above the keys.
+  EXPECT_TRUE(KeepFrame(over_the_pit, "gyro_level2_pit_hint"));
+  EXPECT_GT(PixelsNear("frame" + std::to_string(over_the_pit) + ".png", 200, 370, 600, 400, 255, 240, 180, 30), 800);
   EXPECT_TRUE(KeepFrame(at_goal, "gyro_level2_at_the_goal"));
   const std::string shot = "frame" + std::to_string(at_goal) + ".png";
   ExpectTheTitleReadable(shot);
