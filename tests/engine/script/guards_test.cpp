@@ -151,7 +151,8 @@ TEST_F(StepBudgetTest, SpinnersTakeTurnsWithTheOthers) {
   for (int step = 0; step < 6; ++step) {
     Step(objects);
     runs.push_back(Runs());
-    EXPECT_LE(LastRunWork(), 100000u + 1000);
+    // The meter looks a hook's period late at most, and the ending's own line is work too.
+    EXPECT_LE(LastRunWork(), 100000u + 2000);
   }
   EXPECT_THAT(runs, ::testing::ElementsAre(0, 0, 2, 2, 2, 4));
 }
