@@ -47,9 +47,11 @@ constexpr const char* kCopies = "create_object('', 700, getGvs('bomb')) create_o
 const HostileCase kCases[] = {
     {"RegistryEntryCleared", "debug.getregistry()[2] = nil", "debug.getregistry is not for scripts", 30},
     // Whole allocations of 16 MB: the ceiling comes within a few of them, long before any bound.
+    // Each run keeps what it made before its time ran out: on a slow machine (or under the
+    // sanitizers, where fresh pages cost) a run may end on its time before the memory is full.
     {"OutOfMemoryThenTheEngine",
      "hoard = hoard or {} for i = 1, 4 do hoard[#hoard + 1] = ('x'):rep(2^24 + #hoard) end",
-     "not enough memory", 10, "script", 2},
+     "not enough memory", 20, "script", 2},
     {"CollectorPausedForGood", "collectgarbage('setpause', 100000)", "collectgarbage('setpause') is not for scripts",
      30},
     {"HookFromItsUpvalue", "local _, sh = debug.getupvalue(debug.sethook, 1) sh() while true do end",
