@@ -23,6 +23,12 @@ endfunction()
 # found): a test case is a process of its own, and a position-independent program of this size
 # spends much of a short case relocating itself, most of all under AddressSanitizer.
 set(ZN_TEST_CODE_OPTIONS -Og -g1)
+# The sanitizers are there to check the engine. The tests' own code is linked with their
+# runtime but not instrumented: it was most of the instrumented build's compile time.
+# ZN_SANITIZED tells it what __SANITIZE_ADDRESS__ tells the engine.
+if(ZN_SANITIZE)
+  list(APPEND ZN_TEST_CODE_OPTIONS -fno-sanitize=all -DZN_SANITIZED=1)
+endif()
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   find_program(ZN_GOLD ld.gold)
 endif()
