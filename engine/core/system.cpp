@@ -1,6 +1,7 @@
 #include "engine/core/system.h"
 
 #include <SDL.h>
+#include <malloc.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -223,6 +224,10 @@ bool System::GetColor(VIColor&) { return false; }
 void System::SetCursor(int) {}
 
 void System::Init(SDL_Window* window) {
+  // Without the allocator's fast bins a free coalesces at once. With them, the millions of
+  // small blocks a script's garbage frees were coalesced all in one go at the next large
+  // request: a third of a second that no meter can cut.
+  mallopt(M_MXFAST, 0);
   windowHandle = window;
   init_time = SDL_GetTicks();
   ShutDown();
