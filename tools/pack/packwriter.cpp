@@ -1,7 +1,6 @@
 #include "tools/pack/packwriter.h"
 
 #include <fstream>
-#include <iterator>
 #include <map>
 
 #include "engine/io/binary.h"
@@ -12,10 +11,14 @@ namespace Zarnith {
 
 namespace {
 
+// A block at a time: a character at a time, packing the game's data took a second under the
+// sanitizers, and the end-to-end tests pack it for each case.
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  out.clear();
+  char block[1 << 16];
+  while (in.read(block, sizeof block) || in.gcount() > 0) out.insert(out.end(), block, block + in.gcount());
   return !in.bad();
 }
 

@@ -77,8 +77,11 @@ class GyroObjectsTest : public testing::Test {
   void ExpectDefaultKept(int id, const std::string& json, const std::string& field) {
     std::unique_ptr<GameObject> go(TryPlace(id, json));
     ASSERT_NE(go, nullptr) << json;
-    for (const FieldDescr& f : *GetObjectFields(id))
-      if (f.name == field) EXPECT_EQ(go->GetFieldByName(field), f.canonical(f.initval)) << json;
+    for (const FieldDescr& f : *GetObjectFields(id)) {
+      if (f.name == field) {
+        EXPECT_EQ(go->GetFieldByName(field), f.canonical(f.initval)) << json;
+      }
+    }
   }
   void Step(int n = 1) { fx.Step(n); }
   // The object drawn alone into a fresh record.
