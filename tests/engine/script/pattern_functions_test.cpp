@@ -85,6 +85,14 @@ TEST_F(PatternFunctionsTest, CornersAnswerAsLuaDoes) {
       "string.find('a', '%bx')", "string.find('a', '%f')", "string.find('a', '%fa')",
       "string.find('a', '[a')", "string.find('a', '[%')", "string.find('a', 'a%')",
       "string.find('b', 'a%')", "string.find('b', 'a[')",
+      // places a plain second character does not follow are passed over, and only those
+      "string.find('aaxaxab', 'ab')", "string.find('aaab', 'aab')", "string.find('xa', 'ab')",
+      "string.find('ac', 'ab[')", "string.find('ab', 'ab[')", "string.find('aab', 'a+b')",
+      "string.find('acab', 'ab*')", "string.find('acab', 'ab?c')", "string.find('acb', 'ab-c')",
+      "string.find('a\\0b', 'a\\0')", "string.find('ab)', 'ab)')", "string.match('kez=1,key=2', 'key=(%d)')",
+      "string.find('a$a', 'a$')", "string.find('a.b', 'a.')", "string.find('a%b', 'a%%')",
+      "string.gsub('abacab', 'ab', '-')", "probe_collect(string.gmatch('abxabyab', 'ab'))",
+      "string.gsub('aXbaYb', 'a[XY]', '-')", "string.find('xab', 'ab', -2)",
       // how deep a pattern may go
       "string.find(('a'):rep(300), ('a?'):rep(199))", "string.find(('a'):rep(300), ('a?'):rep(200))",
       "string.find('', ('a?'):rep(300))", "string.find('a', ('a*'):rep(700))",
