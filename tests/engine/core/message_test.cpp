@@ -49,7 +49,9 @@ TEST_P(PrintableTest, EscapesAndCuts) {
   const std::string shown = Printable(c.text, c.most);
   EXPECT_EQ(shown, c.shown);
   // Shown again, it stays as it is: a line made of shown parts may be shown once more.
-  if (c.text.size() <= c.most) EXPECT_EQ(Printable(shown, shown.size()), shown);
+  if (c.text.size() <= c.most) {
+    EXPECT_EQ(Printable(shown, shown.size()), shown);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Message, PrintableTest, ::testing::ValuesIn(kPrintable),

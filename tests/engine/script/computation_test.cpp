@@ -59,7 +59,9 @@ TEST_F(ScriptTest, StepAndNotificationNumbersReachTheScripts) {
       "{\"script\": \"setvf('dt', dt)\", \"on_notify\": \"setvi('sum', sender + param * 10 + ext_param * 100)\"}");
   for (bool taken_away : {false, true}) {
     SCOPED_TRACE(taken_away);
-    if (taken_away) ASSERT_EQ(Eval("dt, sender, param, ext_param = nil return 1"), "1");
+    if (taken_away) {
+      ASSERT_EQ(Eval("dt, sender, param, ext_param = nil return 1"), "1");
+    }
     go->Update(0.25f);
     EXPECT_EQ(level->GetVariableF("dt"), 0.25f);
     go->ProcessNotification(nullptr, 3, 4);
