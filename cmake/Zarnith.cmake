@@ -17,14 +17,12 @@ function(zn_library name dir)
 endfunction()
 
 # Test code is the harness around the libraries it checks, which keep the build's own flags:
-# it is built for a quick compile (light optimisation, and no debug information outside a Debug
-# build: a failure names its line through the test framework, and the line tables were a fifth
-# of the compile), with one precompiled header of the test framework and the standard library
-# shared by every test target of the build. Programs are linked as fixed-address executables
-# (with gold where it is found): a test case is a process of its own, and a position-independent
-# program of this size spends much of a short case relocating itself, most of all under
-# AddressSanitizer.
-set(ZN_TEST_CODE_OPTIONS -Og $<IF:$<CONFIG:Debug>,-g1,-g0>)
+# it is built for a quick compile (line tables, light optimisation) in every build type, with
+# one precompiled header of the test framework and the standard library shared by every test
+# target of the build. Programs are linked as fixed-address executables (with gold where it is
+# found): a test case is a process of its own, and a position-independent program of this size
+# spends much of a short case relocating itself, most of all under AddressSanitizer.
+set(ZN_TEST_CODE_OPTIONS -Og -g1)
 # The sanitizers are there to check the engine. The tests' own code is linked with their
 # runtime but not instrumented: it was most of the instrumented build's compile time.
 # ZN_SANITIZED tells it what __SANITIZE_ADDRESS__ tells the engine.
