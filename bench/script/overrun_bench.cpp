@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/script/script_scene.h"
 #include "engine/core/system.h"
 #include "engine/engine/engine.h"
 #include "engine/engine/save_data.h"
@@ -64,17 +65,7 @@ class SavingEngine : public FakeEngine, public IScriptHost {
 };
 
 // A fresh interpreter state and a level, for one case.
-struct Scene {
-  GOFactoryCore core;
-  SavingEngine engine;
-  std::unique_ptr<Level> level;
-  Scene() {
-    InstallLuaApi();
-    System::Init(nullptr);
-    engine.factories = {&core};
-    GameObject::engine = &engine;
-    level.reset(new Level(&engine, 1, nullptr, nullptr));
-  }
+struct Scene : ScriptScene<SavingEngine> {
   ~Scene() {
     level.reset();
     GameObject::engine = nullptr;

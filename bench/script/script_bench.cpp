@@ -8,28 +8,17 @@
 
 #include <memory>
 
+#include "bench/script/script_scene.h"
 #include "engine/core/system.h"
 #include "engine/script/computation.h"
 #include "engine/script/guards.h"
 #include "engine/script/script.h"
-#include "tests/support/level_doubles.h"
 
 using namespace Zarnith;
 
 namespace {
 
-struct Bench {
-  GOFactoryCore core;
-  FakeEngine engine;
-  std::unique_ptr<Level> level;
-  Bench() {
-    InstallLuaApi();
-    System::Init(nullptr);
-    engine.factories = {&core};
-    GameObject::engine = &engine;
-    level.reset(new Level(&engine, 1, nullptr, nullptr));
-  }
-};
+using Bench = ScriptScene<FakeEngine>;
 
 Bench& Env() {
   static Bench b;
