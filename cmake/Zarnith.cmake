@@ -22,12 +22,15 @@ endfunction()
 # target of the build. Programs are linked as fixed-address executables (with gold where it is
 # found): a test case is a process of its own, and a position-independent program of this size
 # spends much of a short case relocating itself, most of all under AddressSanitizer.
-set(ZN_TEST_CODE_OPTIONS -Og -g1)
+# Frame pointers keep the sanitizers' fast stack traces whole through test code.
+set(ZN_TEST_CODE_OPTIONS -Og -g1 -fno-omit-frame-pointer)
 # The sanitizers are there to check the engine. The tests' own code is linked with their
-# runtime but not instrumented: it was most of the instrumented build's compile time.
-# ZN_SANITIZED tells it what __SANITIZE_ADDRESS__ tells the engine.
+# runtime but not instrumented: it was most of the instrumented build's compile time. Being the
+# same code in every build, it can be compiled once: a build given ZN_TEST_CODE_FROM links that
+# build's test code (archives lib<test>_code.a and the support libraries) instead of compiling
+# it again. What differs between builds is asked at run time (cmake/test_build.h).
 if(ZN_SANITIZE)
-  list(APPEND ZN_TEST_CODE_OPTIONS -fno-sanitize=all -DZN_SANITIZED=1)
+  list(APPEND ZN_TEST_CODE_OPTIONS -fno-sanitize=all)
 endif()
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   find_program(ZN_GOLD ld.gold)
@@ -43,6 +46,42 @@ function(zn_test_code target)
   target_precompile_headers(${target} REUSE_FROM zn_test_pch)
 endfunction()
 
+# zn_test_archive(NAME [SOURCES ...] [LIBS ...]): the static library NAME of test code, compiled
+# here, or taken from the build named by ZN_TEST_CODE_FROM, which must have built it.
+function(zn_test_archive name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;LIBS")
+  if(ZN_TEST_CODE_FROM)
+    file(RELATIVE_PATH folder "${PROJECT_BINARY_DIR}" "${CMAKE_CURRENT_BINARY_DIR}")
+    set(archive "${ZN_TEST_CODE_FROM}/${folder}/${CMAKE_STATIC_LIBRARY_PREFIX}${name}${CMAKE_STATIC_LIBRARY_SUFFIX}")
+    if(NOT EXISTS "${archive}")
+      message(FATAL_ERROR "ZN_TEST_CODE_FROM: ${archive} is missing; build the tests of ${ZN_TEST_CODE_FROM} first")
+    endif()
+    add_library(${name} STATIC IMPORTED GLOBAL)
+    set_target_properties(${name} PROPERTIES IMPORTED_LOCATION "${archive}")
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${arg_LIBS})
+  else()
+    add_library(${name} STATIC ${arg_SOURCES})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${arg_LIBS})
+    zn_test_code(${name})
+  endif()
+endfunction()
+
+# zn_test_definitions(TEST DEFINITIONS ...): compile definitions of the test program TEST's code.
+function(zn_test_definitions test)
+  if(NOT ZN_TEST_CODE_FROM)
+    target_compile_definitions(${test}_code PRIVATE ${ARGN})
+  endif()
+endfunction()
+
+# zn_test_build_file(TEST MACRO TARGET): MACRO in TEST's code is the file TARGET builds, as a
+# std::string; the path is kept relative to the build folder, so that the code serves any build.
+function(zn_test_build_file test macro target)
+  zn_test_definitions(${test}
+    "${macro}=ZN_TEST_IN_BUILD(\"$<PATH:RELATIVE_PATH,$<TARGET_FILE:${target}>,${PROJECT_BINARY_DIR}>\")")
+endfunction()
+
 # zn_test_pch(): the shared header's target, made once. Every test compile waits for it, so the
 # top folder makes it before any other target: Ninja starts ready steps in the order they were
 # declared, and the header is then built while the libraries are.
@@ -50,6 +89,7 @@ function(zn_test_pch)
   if(NOT TARGET zn_test_pch)
     add_library(zn_test_pch OBJECT "${PROJECT_SOURCE_DIR}/cmake/test_pch.cpp")
     target_link_libraries(zn_test_pch PRIVATE GTest::gtest GTest::gmock)
+    target_include_directories(zn_test_pch PRIVATE ${PROJECT_SOURCE_DIR})
     target_compile_options(zn_test_pch PRIVATE ${ZN_TEST_CODE_OPTIONS})
     target_compile_definitions(zn_test_pch PRIVATE _REENTRANT)
     target_precompile_headers(zn_test_pch PRIVATE "${PROJECT_SOURCE_DIR}/cmake/test_pch.h")
@@ -67,19 +107,24 @@ endfunction()
 function(zn_test name dir)
   file(GLOB srcs CONFIGURE_DEPENDS "${dir}/*.cpp")
   if(NOT TARGET zn_test_env)
+    # The one piece of test code each build compiles for itself: it says which build it is.
     add_library(zn_test_env OBJECT "${PROJECT_SOURCE_DIR}/cmake/test_env.cpp")
-    target_compile_definitions(zn_test_env PRIVATE
-      ZN_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}" ZN_TEST_BINARY_DIR="${PROJECT_BINARY_DIR}")
+    target_include_directories(zn_test_env PRIVATE ${PROJECT_SOURCE_DIR})
+    target_compile_definitions(zn_test_env PRIVATE ZN_TEST_BUILD_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+      ZN_TEST_BUILD_BINARY_DIR="${PROJECT_BINARY_DIR}" ZN_TEST_BUILD_SANITIZED=$<BOOL:${ZN_SANITIZE}>)
     target_compile_options(zn_test_env PRIVATE ${ZN_TEST_CODE_OPTIONS})
   endif()
-  add_executable(${name} ${srcs} $<TARGET_OBJECTS:zn_test_env>)
-  zn_test_code(${name})
-  # Test files share most of what they include; a batch of eight keeps the largest program from
-  # being the last step of the build.
-  set_target_properties(${name} PROPERTIES UNITY_BUILD_BATCH_SIZE 8)
-  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
-  target_compile_definitions(${name} PRIVATE
-    ZN_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}" ZN_TEST_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  zn_test_archive(${name}_code SOURCES ${srcs} LIBS ${ARGN} GTest::gtest GTest::gmock)
+  if(NOT ZN_TEST_CODE_FROM)
+    # Test files share most of what they include; a batch of eight keeps the largest program
+    # from being the last step of the build.
+    set_target_properties(${name}_code PROPERTIES UNITY_BUILD_BATCH_SIZE 8)
+  endif()
+  add_executable(${name} $<TARGET_OBJECTS:zn_test_env>)
+  set_target_properties(${name} PROPERTIES LINKER_LANGUAGE CXX)
+  # Whole: the test cases register themselves, and nothing else refers to them.
+  target_link_libraries(${name} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${name}_code>" ${ARGN}
+                        GTest::gtest GTest::gmock GTest::gtest_main)
   target_link_options(${name} PRIVATE -no-pie)
   if(ZN_GOLD)
     target_link_options(${name} PRIVATE -fuse-ld=gold)

@@ -2,12 +2,21 @@
 // source and build trees without depending on how CTest passes its environment, and each
 // process works in a scratch directory of its own, so that test cases CTest runs in parallel
 // never share a file ("*profile.dat", "zarnith.log", ...).
+#include "cmake/test_build.h"
+
 #include <ftw.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+
+namespace zn_test_build {
+const char* SourceDir() { return ZN_TEST_BUILD_SOURCE_DIR; }
+const char* BinaryDir() { return ZN_TEST_BUILD_BINARY_DIR; }
+std::string InBuild(const char* relative) { return std::string(ZN_TEST_BUILD_BINARY_DIR) + "/" + relative; }
+bool Sanitized() { return ZN_TEST_BUILD_SANITIZED; }
+}  // namespace zn_test_build
 
 namespace {
 

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
 
+#include "cmake/test_build.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>

@@ -213,11 +213,11 @@ TEST_P(HostileProgram, RunsTheLevelToItsEnd) {
   EXPECT_THAT(end.error, Not(HasSubstr("Lua: unprotected error")));
   EXPECT_LT(end.error.size(), kMostErrorBytes);
   ExpectPlainLines(end.error);
-#ifndef ZN_SANITIZED
-  rusage usage{};
-  getrusage(RUSAGE_CHILDREN, &usage);
-  EXPECT_LT(usage.ru_maxrss, kCeilingKb);
-#endif
+  if (!zn_test_build::Sanitized()) {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    EXPECT_LT(usage.ru_maxrss, kCeilingKb);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Headless, HostileProgram, ::testing::ValuesIn(kCases),
@@ -291,9 +291,8 @@ INSTANTIATE_TEST_SUITE_P(Headless, HostileNextLevel, ::testing::ValuesIn(kNextLe
 // by objects that publish under names of their own, made and deleted; the interpreter full. The
 // program stays within its memory and plays the level to its end.
 TEST(HostileProgramHoard, StaysWithinItsMemoryWithSoundOn) {
-#ifdef ZN_SANITIZED
-  GTEST_SKIP() << "an instrumented build's memory is its own, and it takes minutes to get there";
-#endif
+  if (zn_test_build::Sanitized())
+    GTEST_SKIP() << "an instrumented build's memory is its own, and it takes minutes to get there";
   ScratchDir scratch;
   std::string sounds;
   {

@@ -295,7 +295,7 @@ TEST(CorruptedPackage, IsRefusedAtOpenWithItsReason) {
 }
 
 TEST(BuiltPackage, ServesEveryStagedFile) {
-  const std::string bin = ZN_IO_BUILD_DIR;
+  const std::string bin = ZN_TEST_BINARY_DIR;
   std::vector<PackFile> files;
   ASSERT_EQ(ReadManifest(bin + "/data.manifest", files), "");
   std::unique_ptr<FileSystemPackage> opened = FileSystemPackage::TryOpen((bin + "/data.bin").c_str(), kPackageSeed);

@@ -158,7 +158,7 @@ TEST(DefaultLevelProgram, PlaysWithoutALevelOptionAndQuitsOnEscape) {
       std::string("ASAN_OPTIONS=") + (asan ? asan : "") + (asan && *asan ? ":" : "") + "verify_asan_link_order=0";
   const int status = RunProgram(
       {BinaryDir() + "/zarnith", "-windowed"},
-      {"LD_PRELOAD=" ZN_HEX_FRAME_SHIM, asan_options, "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
+      {"LD_PRELOAD=" + ZN_HEX_FRAME_SHIM, asan_options, "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
        "ZN_SHIM_CLOCK=1", "ZN_SHIM_DRAW=shots", "ZN_SHIM_SHOT=" + shot, "ZN_SHIM_SHOT_FRAME=990",
        "ZN_SHIM_PRESS=41@1000"},
       work, std::chrono::seconds(120));

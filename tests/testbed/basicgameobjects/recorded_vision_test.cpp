@@ -162,11 +162,10 @@ class RecordedVisionWindow : public WithLua<Moved> {};
 // forked from the recording's play at that step rather than played again from the start.
 TEST_P(RecordedVisionWindow, EachActionMovedAloneStillClears) {
   const Moved& c = GetParam();
-#ifdef ZN_SANITIZED
   // The sweep plays what the recorded clears play, a hundred times over; under the sanitizers
   // one of its twelve is enough to run the forks, and the normal build runs them all.
-  if (c.vision != 2 || c.by != 3) GTEST_SKIP() << "a sweep of gameplay: the normal build runs it";
-#endif
+  if (zn_test_build::Sanitized() && (c.vision != 2 || c.by != 3))
+    GTEST_SKIP() << "a sweep of gameplay: the normal build runs it";
   VisionPlay play(c.vision);
   ASSERT_EQ(play.Trouble(), "");
   const std::vector<KeyHold>& holds = play.Recorded();

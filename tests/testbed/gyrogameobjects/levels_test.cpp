@@ -184,11 +184,8 @@ TEST_F(GyroLevels, StrayKeysBeforeTheLiveStretchDoNotLoseLevelTwo) {
     float from, to;
   };
   const Stretch stretches[] = {{kZ, 4, 106}, {kX, 4, 64}, {kX, 82, 106}};
-#ifdef ZN_SANITIZED
-  const float every = 12;  // a sweep of gameplay: the normal build tries every place
-#else
-  const float every = 3;
-#endif
+  // A sweep of gameplay: the normal build tries every place.
+  const float every = zn_test_build::Sanitized() ? 12 : 3;
   for (const Stretch& s : stretches)
     for (float x = s.from; x <= s.to; x += every) {
       SCOPED_TRACE(testing::Message() << (s.key == kZ ? "Z" : "X") << " at x " << x);

@@ -60,7 +60,7 @@ int RunProgram(const std::string& args, const std::string& keys, const std::map<
   // Under AddressSanitizer the preloaded shim comes before the sanitizer's runtime, and the
   // GL driver keeps allocations past exit.
   const std::string command =
-      "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LD_PRELOAD='" ZN_FRAME_SHIM
+      "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LD_PRELOAD='" + ZN_FRAME_SHIM +
       "' ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0 ZN_SHIM_CLOCK=1 ZN_SHIM_DRAW=shots ZN_SHIM_SHOT=frame%ld.png"
       " ZN_SHIM_SHOT_FRAME=" + frames + " ZN_SHIM_PRESS=" + keys + " timeout --foreground 300 '" +
       (kBuild / "zarnith").string() + "' -windowed -realfs " + args + " >stdout.txt 2>stderr.txt";

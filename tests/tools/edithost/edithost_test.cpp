@@ -91,10 +91,11 @@ class Host {
       close(out[0]);
       // From the build folder, where the program's data lies.
       if (!bin || chdir(bin) != 0) _exit(127);
-      std::vector<char*> argv{const_cast<char*>(ZN_EDITHOST)};
+      std::string program = ZN_EDITHOST;
+      std::vector<char*> argv{&program[0]};
       for (std::string& a : args) argv.push_back(&a[0]);
       argv.push_back(nullptr);
-      execv(ZN_EDITHOST, argv.data());
+      execv(program.c_str(), argv.data());
       _exit(127);
     }
     close(in[0]);
@@ -174,7 +175,7 @@ bool Matches(const Json::Value& want, const Json::Value& got, bool partly) {
 }
 
 struct Exchange {
-  const char* request;
+  std::string request;
   const char* answer;
   bool partly = false;  // the answer need only cover what is given
 };
@@ -200,12 +201,16 @@ void Converse(Host& host, const std::vector<Exchange>& table, const Paths& paths
 
 const std::vector<std::string> kRealFs = {"-realfs", "-nosound"};
 
+std::string LoadSo(const std::string& path) {
+  return R"({"to": "host", "type": "load_so", "path": ")" + path + R"("})";
+}
+
 TEST(EditHost, AnswersEveryRequest) {
   std::string level = CompileFixture("fixture.lev", kFixture);
   std::string single = CompileFixture("single.lev", kSingleLayer);
   Host host(kRealFs);
   const std::vector<Exchange> table = {
-      {R"({"to": "host", "type": "load_so", "path": ")" ZN_PROBE_FULL R"("})", "0"},
+      {LoadSo(ZN_PROBE_FULL), "0"},
       {R"({"to": "host", "type": "load_level", "path": "%LEVEL%"})", "0"},
       {"not json", "null"},
       {R"({"type": "gvars"})", "null"},  // nobody addressed
@@ -363,10 +368,10 @@ TEST(EditHost, ObjectLibrariesLoadReplaceAndUnload) {
   Host host(kRealFs, "libs.err");
   Converse(host, {
       {R"({"to": "host", "type": "load_so", "path": "/nonexistent/probe.so"})", "1"},
-      {R"({"to": "host", "type": "load_so", "path": ")" ZN_PROBE_NOSYM R"("})", "2"},
-      {R"({"to": "host", "type": "load_so", "path": ")" ZN_PROBE_NONE R"("})", "3"},
+      {LoadSo(ZN_PROBE_NOSYM), "2"},
+      {LoadSo(ZN_PROBE_NONE), "3"},
       {R"({"to": "host", "type": "load_so", "path": "%LIB%"})", "0"},
-      {R"({"to": "host", "type": "load_so", "path": ")" ZN_PROBE_CLASH R"("})", "4"},
+      {LoadSo(ZN_PROBE_CLASH), "4"},
       {R"({"to": "host", "type": "load_so"})", "null"},
       {R"({"to": "host", "type": "load_level", "path": "%LEVEL%"})", "0"},
   }, {{"%LEVEL%", level}, {"%LIB%", lib}});
@@ -416,7 +421,7 @@ TEST(EditHost, EditsSurviveSavingAndLoading) {
   std::string geometry = Cwd() + "/edited_geometry";
   Host host(kRealFs, "edit.err");
   Converse(host, {
-      {R"({"to": "host", "type": "load_so", "path": ")" ZN_PROBE_FULL R"("})", "0"},
+      {LoadSo(ZN_PROBE_FULL), "0"},
       {R"({"to": "host", "type": "load_level", "path": "%LEVEL%"})", "0"},
       {R"({"to": "level", "type": "set_init_var", "name": "speed", "vtype": 2, "val": 1.5})", "true"},
       {R"({"to": "level", "type": "set_level_info", "data": "edited"})", "true"},

@@ -46,8 +46,8 @@ void PlayLevel(const std::string& level, const std::string& shim) {
   for (const char* dir : {"data", "internaldata"})
     if (!fs::exists(dir)) fs::create_directory_symlink(kBuild / dir, dir);
   const std::string command =
-      "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LD_PRELOAD='" ZN_FRAME_SHIM
-      "' ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0 " + shim + " timeout --foreground 300 '" ZN_PROGRAM
+      "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LD_PRELOAD='" + ZN_FRAME_SHIM +
+      "' ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0 " + shim + " timeout --foreground 300 '" + ZN_PROGRAM +
       "' -windowed -realfs -level data/levels/gyro/" + level + ".lev 'data/levels/gyro/hud.lev|hud'"
       " >stdout.txt 2>stderr.txt";
   const int status = std::system(command.c_str());
