@@ -21,8 +21,8 @@ endfunction()
 # one precompiled header of the test framework and the standard library shared by every test
 # target of the build. Programs are linked as fixed-address executables (with gold where it is
 # found): a test case is a process of its own, and a position-independent program of this size
-# spends much of a short case relocating itself, most of all under AddressSanitizer.
-# Frame pointers keep the sanitizers' fast stack traces whole through test code.
+# spends much of a short case relocating itself, most of all under AddressSanitizer. Frame
+# pointers keep the sanitizers' fast stack traces whole through test code.
 set(ZN_TEST_CODE_OPTIONS -Og -g1 -fno-omit-frame-pointer)
 # The sanitizers are there to check the engine. The tests' own code is linked with their
 # runtime but not instrumented: it was most of the instrumented build's compile time. Being the

@@ -81,6 +81,7 @@ class Host {
     EXPECT_EQ(pipe(in), 0);
     EXPECT_EQ(pipe(out), 0);
     const char* bin = std::getenv("ZN_BINARY_DIR");
+    std::string program = ZN_EDITHOST;
     pid_ = fork();
     if (pid_ == 0) {
       dup2(in[0], 0);
@@ -91,7 +92,6 @@ class Host {
       close(out[0]);
       // From the build folder, where the program's data lies.
       if (!bin || chdir(bin) != 0) _exit(127);
-      std::string program = ZN_EDITHOST;
       std::vector<char*> argv{&program[0]};
       for (std::string& a : args) argv.push_back(&a[0]);
       argv.push_back(nullptr);
